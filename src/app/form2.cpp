@@ -1,0 +1,60 @@
+#include "app/form2.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+Form2::Form2(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("Form2");
+    auto* layout = new QVBoxLayout(this);
+    m_welcome = new QLabel(QStringLiteral("欢迎使用多功能字幕机"), this);
+    m_welcome->setObjectName("Label1");
+    QFont big = m_welcome->font();
+    big.setPointSize(18);
+    big.setBold(true);
+    m_welcome->setFont(big);
+    m_welcome->setAlignment(Qt::AlignCenter);
+    m_wait = new QLabel(QStringLiteral("正在加载设置，请稍候。。。"), this);
+    m_wait->setObjectName("Label2");
+    m_wait->setAlignment(Qt::AlignCenter);
+    m_text = new QTextEdit(this);
+    m_text->setObjectName("RichTextBox1");
+    m_text->setReadOnly(true);
+    layout->addWidget(m_welcome);
+    layout->addWidget(m_wait);
+    layout->addWidget(m_text);
+}
+
+void Form2::showStartup()
+{
+    setWindowTitle(QString());
+    m_welcome->show();
+    m_wait->show();
+    m_text->hide();
+    resize(420, 160);
+    show();
+}
+
+void Form2::showText(const QString& title, const QString& text)
+{
+    setWindowTitle(title);
+    m_welcome->hide();
+    m_wait->hide();
+    m_text->setPlainText(QString(text).replace("\r\n", "\n"));
+    m_text->show();
+    show();
+    raise();
+}
+
+void Form2::closeEvent(QCloseEvent* event)
+{
+    QDialog::closeEvent(event);
+}
+
+void Form2::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    emit closed();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QTextEdit;
+
+// The small dialog form. In turn the startup wait window, the report window
+// (scan and read-backs) and the help window.
+class Form2 : public QDialog {
+    Q_OBJECT
+public:
+    explicit Form2(QWidget* parent = nullptr);
+
+    void showStartup();
+    // A report: title and text in the rich text box.
+    void showText(const QString& title, const QString& text);
+
+    QLabel* welcomeLabel() const { return m_welcome; }
+    QLabel* waitLabel() const { return m_wait; }
+    QTextEdit* textBox() const { return m_text; }
+
+signals:
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QLabel* m_welcome;
+    QLabel* m_wait;
+    QTextEdit* m_text;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+
+#include <QObject>
+#include <QPointer>
+
+#include "link/operator.h"
+
+class QWidget;
+
+// The person at the desk, seen from an operation: message boxes with the
+// system's titles and icons, the notice box, beeps and progress. Safe to call
+// from the device thread: every call is carried to the GUI thread.
+class GuiOperator : public QObject, public Operator {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<void(const QString&)> showNotice;  // NoticeBox with text
+        std::function<void()> hideNotice;
+        std::function<void(int, int, const QString&)> progress;
+        std::function<void(const QString&, const QString&)> report;  // Form2 report role
+    };
+
+    GuiOperator(QWidget* window, Hooks hooks, QObject* parent = nullptr);
+
+    void message(const QString& text, const QString& title, Icon icon) override;
+    bool confirm(const QString& text, const QString& title, Icon icon, bool defaultYes) override;
+    void busyNotice(const QString& text) override;
+    void hideNotice() override;
+    void timedNotice(const QString& text, int ms) override;
+    void beep() override;
+    void progress(int done, int total, const QString& what) override;
+    void report(const QString& title, const QString& text) override;
+
+    // Test seam: answers message boxes and questions instead of showing them.
+    using Interceptor = std::function<bool(const QString& text, const QString& title, Icon icon, bool question)>;
+    void setInterceptor(Interceptor interceptor) { m_interceptor = std::move(interceptor); }
+
+private:
+    void onGui(const std::function<void()>& fn);
+    QPointer<QWidget> m_window;
+    Hooks m_hooks;
+    Interceptor m_interceptor;
+};

@@ -1,0 +1,48 @@
+// captiondesk: the operator's window.
+#include <cstdio>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QGuiApplication>
+
+#include "app/appcontext.h"
+#include "app/mainwindow.h"
+
+namespace {
+
+bool displayAvailable()
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return true;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+#else
+    return true;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!displayAvailable()) {
+        std::fprintf(stderr,
+                     "captiondesk: no display found (DISPLAY is not set). Run it on a desktop, under xvfb-run,\n"
+                     "or use captionctl for the same operations without a window.\n");
+        return 3;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("captiondesk");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Caption publishing for video caption machines");
+    parser.addHelpOption();
+    QCommandLineOption dirOption("dir", "Program folder holding savefiles/ and data.txt.", "FOLDER");
+    parser.addOption(dirOption);
+    parser.process(app);
+
+    AppContext ctx(SettingsFolder::defaultProgramDir(parser.value(dirOption)));
+    MainWindow window(ctx);
+    window.startup();
+    return app.exec();
+}

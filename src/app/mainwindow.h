@@ -1,0 +1,84 @@
+#pragma once
+
+#include <functional>
+
+#include <QMainWindow>
+
+#include "link/operator.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTextEdit;
+class QTimer;
+class Form2;
+class GuiOperator;
+class SerialLink;
+struct AppContext;
+
+// Form1: the one main window. It reads its widgets into plain inputs, runs
+// operations on the device thread and shows what they report.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(AppContext& ctx, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The load sequence: wait window, lists, settings, line, final port test.
+    void startup();
+    // The unload sequence: saves what the run changed.
+    void shutdown();
+
+    // Twips of the window's design to pixels of this screen.
+    int px(double twips) const;
+    double twipsPerPixel() const { return m_twipsPerPixel; }
+
+    // Runs job on the device thread; done runs afterwards on the GUI thread.
+    // False (and a message) when another device action is still running.
+    bool runDevice(std::function<void(SerialLink&, Operator&)> job, std::function<void()> done = {});
+    bool deviceBusy() const;
+    // Blocks (processing events) until the device thread is idle; tests use it.
+    void waitDeviceIdle();
+
+    AppContext& context() { return m_ctx; }
+    GuiOperator& guiOperator() { return *m_op; }
+    Form2* form2() const { return m_form2; }
+    bool startupDone() const { return m_startupDone; }
+
+    // Notice box (Text11).
+    void showNotice(const QString& text);
+    void hideNotice();
+
+    // Port and baud lists (Part of the line settings).
+    QComboBox* portList() const { return m_combo1; }
+    QComboBox* baudList() const { return m_combo2; }
+    void updatePortStatus();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildWidgets();
+    void onPortChosen(int index);
+    void onBaudChosen(int index);
+    void applyWindowSize();
+
+    AppContext& m_ctx;
+    GuiOperator* m_op = nullptr;
+    Form2* m_form2 = nullptr;
+    double m_twipsPerPixel = 15.0;
+    bool m_startupDone = false;
+    bool m_shutdownDone = false;
+    bool m_portChoiceQuiet = false;
+
+    QPushButton* m_topButtons[4] = {};
+    QPushButton* m_helpButton = nullptr;
+    QComboBox* m_combo1 = nullptr;
+    QComboBox* m_combo2 = nullptr;
+    QFrame* m_frame9 = nullptr;
+    QLabel* m_label25 = nullptr;
+    QTextEdit* m_text11 = nullptr;
+    QLabel* m_deviceStatus = nullptr;
+};

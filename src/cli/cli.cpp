@@ -1,0 +1,157 @@
+#include "cli/cli.h"
+
+#include <cstdio>
+
+#include <QFile>
+
+#include "link/timing.h"
+
+namespace cli {
+
+namespace {
+QTextStream& errStream()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+}  // namespace
+
+void CliOperator::message(const QString& text, const QString& title, Icon icon)
+{
+    if (icon == Icon::Critical || icon == Icon::Warning)
+        m_sawError = true;
+    QString shown = text;
+    shown.replace("\r\n", "\n");
+    errStream() << (title.isEmpty() ? QString() : title + ": ") << shown << Qt::endl;
+}
+
+bool CliOperator::confirm(const QString& text, const QString& title, Icon, bool)
+{
+    if (m_yes)
+        return true;
+    m_refused = true;
+    QString shown = text;
+    shown.replace("\r\n", "\n");
+    errStream() << (title.isEmpty() ? QString() : title + ": ") << shown << Qt::endl
+                << "(refused: run again with --yes to answer Yes)" << Qt::endl;
+    return false;
+}
+
+void CliOperator::busyNotice(const QString& text)
+{
+    errStream() << text << Qt::endl;
+}
+
+void CliOperator::timedNotice(const QString& text, int ms)
+{
+    errStream() << text << Qt::endl;
+    timing::sleepMs(ms);
+}
+
+void CliOperator::progress(int done, int total, const QString& what)
+{
+    errStream() << QStringLiteral("%1/%2 %3").arg(done).arg(total).arg(what) << Qt::endl;
+}
+
+void CliOperator::report(const QString& title, const QString& text)
+{
+    QString shown = text;
+    shown.replace("\r\n", "\n");
+    static QTextStream out(stdout);
+    if (!title.isEmpty())
+        errStream() << title << Qt::endl;
+    out << shown << Qt::endl;
+}
+
+bool Args::flag(const QString& name)
+{
+    return m_args.removeAll(name) > 0;
+}
+
+std::optional<QString> Args::value(const QString& name)
+{
+    const qsizetype i = m_args.indexOf(name);
+    if (i < 0)
+        return std::nullopt;
+    if (i + 1 >= m_args.size()) {
+        m_error = name + " needs a value";
+        m_args.removeAt(i);
+        return std::nullopt;
+    }
+    const QString v = m_args.at(i + 1);
+    m_args.remove(i, 2);
+    return v;
+}
+
+std::optional<int> Args::intValue(const QString& name, int lo, int hi)
+{
+    auto v = value(name);
+    if (!v)
+        return std::nullopt;
+    bool ok = false;
+    const int n = v->toInt(&ok);
+    if (!ok || n < lo || n > hi) {
+        m_error = QStringLiteral("%1 takes a whole number from %2 to %3").arg(name).arg(lo).arg(hi);
+        return std::nullopt;
+    }
+    return n;
+}
+
+bool Args::ok() const
+{
+    if (!m_error.isEmpty())
+        return false;
+    for (const QString& a : m_args) {
+        if (a.startsWith("--"))
+            return false;
+    }
+    return true;
+}
+
+QString Args::error() const
+{
+    if (!m_error.isEmpty())
+        return m_error;
+    for (const QString& a : m_args) {
+        if (a.startsWith("--"))
+            return "unknown option " + a;
+    }
+    return {};
+}
+
+int Context::usage(const QString& text)
+{
+    err << text << Qt::endl;
+    return kUsage;
+}
+
+void registerCommand(Command command)
+{
+    const_cast<std::vector<Command>&>(commands()).push_back(std::move(command));
+}
+
+const std::vector<Command>& commands()
+{
+    static std::vector<Command> list;
+    return list;
+}
+
+QString textArgument(const QString& arg)
+{
+    QString text = arg;
+    if (arg == "-") {
+        QFile in;
+        if (in.open(stdin, QIODevice::ReadOnly))
+            text = QString::fromUtf8(in.readAll());
+        // A trailing line end of a piped text is not part of the caption.
+        while (text.endsWith('\n') || text.endsWith('\r'))
+            text.chop(1);
+    }
+    text.replace("\\n", "\n");
+    text.replace("\r\n", "\n");
+    text.replace('\r', '\n');
+    text.replace("\n", "\r\n");
+    return text;
+}
+
+}  // namespace cli

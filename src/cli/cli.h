@@ -1,0 +1,91 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include "link/operator.h"
+#include "link/seriallink.h"
+#include "settings/settingsfolder.h"
+
+namespace cli {
+
+inline constexpr int kDone = 0;
+inline constexpr int kFailed = 1;
+inline constexpr int kUsage = 2;
+
+// Operator of the command line: messages to stderr, confirmations answered by --yes.
+class CliOperator : public Operator {
+public:
+    explicit CliOperator(bool yes) : m_yes(yes) {}
+    void message(const QString& text, const QString& title, Icon icon) override;
+    bool confirm(const QString& text, const QString& title, Icon icon, bool defaultYes) override;
+    void busyNotice(const QString& text) override;
+    void hideNotice() override {}
+    void timedNotice(const QString& text, int ms) override;
+    void beep() override {}
+    void progress(int done, int total, const QString& what) override;
+    void report(const QString& title, const QString& text) override;
+
+    bool refused() const { return m_refused; }
+    bool sawError() const { return m_sawError; }
+
+private:
+    bool m_yes;
+    bool m_refused = false;
+    bool m_sawError = false;
+};
+
+// Arguments of one subcommand: options are taken out by name, what remains is positional.
+class Args {
+public:
+    explicit Args(QStringList args) : m_args(std::move(args)) {}
+    bool flag(const QString& name);
+    // The value after name; nullopt when absent. A missing value sets an error.
+    std::optional<QString> value(const QString& name);
+    // An integer option within [lo, hi]; a bad value sets an error.
+    std::optional<int> intValue(const QString& name, int lo, int hi);
+    QStringList positional() const { return m_args; }
+    // Any option left over (an unknown --name) or an earlier bad value.
+    bool ok() const;
+    QString error() const;
+
+private:
+    QStringList m_args;
+    QString m_error;
+};
+
+struct Context {
+    explicit Context(const QString& programDir, bool yes) : folder(programDir), op(yes) {}
+    SettingsFolder folder;
+    SerialLink link;
+    CliOperator op;
+    QString to = QStringLiteral("all");  // all | ADDRESS | book
+    QTextStream out{stdout};
+    QTextStream err{stderr};
+    // Prints a usage error and returns kUsage.
+    int usage(const QString& text);
+};
+
+struct Command {
+    QString name;
+    QString synopsis;
+    std::function<int(Context&, Args&)> run;
+};
+
+void registerCommand(Command command);
+const std::vector<Command>& commands();
+
+struct Registrar {
+    explicit Registrar(Command command) { registerCommand(std::move(command)); }
+};
+
+// Command-line text argument: "-" reads standard input; "\n" and real line
+// breaks become CR LF.
+QString textArgument(const QString& arg);
+
+}  // namespace cli

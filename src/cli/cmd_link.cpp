@@ -1,0 +1,55 @@
+// Subcommands that work on the line itself: raw frames and the port list.
+#include <QSerialPortInfo>
+
+#include "cli/cli.h"
+
+namespace {
+
+int runRaw(cli::Context& ctx, cli::Args& args)
+{
+    const auto reply = args.intValue("--reply", 1, 32767);
+    const auto timeout = args.intValue("--timeout", 1, 600000);
+    if (!args.ok())
+        return ctx.usage(args.error());
+    QByteArray frame;
+    for (const QString& piece : args.positional()) {
+        QString hex = piece;
+        hex.remove(' ');
+        const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+        if (hex.isEmpty() || hex.size() % 2 != 0 || bytes.size() * 2 != hex.size()
+            || QString::fromLatin1(bytes.toHex()).compare(hex, Qt::CaseInsensitive) != 0)
+            return ctx.usage("not hexadecimal bytes: " + piece);
+        frame += bytes;
+    }
+    if (frame.isEmpty())
+        return ctx.usage("usage: captionctl raw HEX... [--reply N] [--timeout MS]");
+
+    if (!ctx.link.openPort(ctx.op))
+        return cli::kFailed;
+    const bool written = ctx.link.writeFrame(frame);
+    QString text;
+    if (written && reply)
+        text = ctx.link.readReply(*reply, timeout.value_or(1000));
+    ctx.link.closePort();
+    if (!written)
+        return cli::kFailed;
+    if (reply) {
+        ctx.out << text << Qt::endl;
+        return text == "Err" ? cli::kFailed : cli::kDone;
+    }
+    return cli::kDone;
+}
+
+int runPorts(cli::Context& ctx, cli::Args& args)
+{
+    if (!args.ok() || !args.positional().isEmpty())
+        return ctx.usage("usage: captionctl ports");
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        ctx.out << info.systemLocation() << "\t" << info.description() << Qt::endl;
+    return cli::kDone;
+}
+
+const cli::Registrar raw({"raw", "HEX... [--reply N] [--timeout MS]   write bytes as one frame, print the reply", runRaw});
+const cli::Registrar ports({"ports", "                                   list the serial devices of this system", runPorts});
+
+}  // namespace

@@ -1,0 +1,103 @@
+// captionctl: every device operation from the command line.
+#include <QCoreApplication>
+#include <QSerialPortInfo>
+
+#include "cli/cli.h"
+#include "link/baudrates.h"
+#include "link/portnames.h"
+
+namespace {
+
+void printHelp(QTextStream& out)
+{
+    out << "usage: captionctl [--dir FOLDER] [--port DEVICE] [--baud RATE] [--to all|ADDRESS|book] [--yes]\n"
+           "                  COMMAND [ARGS...]\n\ncommands:\n";
+    for (const cli::Command& c : cli::commands())
+        out << "  " << c.name << " " << c.synopsis << "\n";
+    out.flush();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+
+    QString dir, port, baud, to = QStringLiteral("all");
+    bool yes = false;
+    QStringList rest;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        auto takeValue = [&](QString& into) {
+            if (i + 1 >= args.size())
+                return false;
+            into = args.at(++i);
+            return true;
+        };
+        bool ok = true;
+        if (a == "--dir")
+            ok = takeValue(dir);
+        else if (a == "--port")
+            ok = takeValue(port);
+        else if (a == "--baud")
+            ok = takeValue(baud);
+        else if (a == "--to")
+            ok = takeValue(to);
+        else if (a == "--yes")
+            yes = true;
+        else if (a == "--help" || a == "-h") {
+            QTextStream out(stdout);
+            printHelp(out);
+            return cli::kDone;
+        } else
+            rest << a;
+        if (!ok) {
+            QTextStream(stderr) << a << " needs a value" << Qt::endl;
+            return cli::kUsage;
+        }
+    }
+    if (rest.isEmpty()) {
+        QTextStream err(stderr);
+        printHelp(err);
+        return cli::kUsage;
+    }
+
+    cli::Context ctx(SettingsFolder::defaultProgramDir(dir), yes);
+    ctx.to = to;
+
+    // The port: a device path, COMn through the folder's mapping, or COM.TXT's choice.
+    int comNumber = portnames::comNumber(port);
+    if (port.isEmpty()) {
+        comNumber = ctx.folder.readSaveIndex("COM.TXT", 1, 12).value_or(1);
+    }
+    if (comNumber > 0) {
+        ctx.link.setPortNumber(comNumber);
+        ctx.link.setDevice(portnames::deviceFor(comNumber, ctx.folder));
+        ctx.link.setPortText(QStringLiteral("COM%1").arg(comNumber));
+    } else {
+        ctx.link.setDevice(port);
+        ctx.link.setPortText(port);
+    }
+
+    int rate = 0;
+    if (!baud.isEmpty()) {
+        bool ok = false;
+        rate = baud.toInt(&ok);
+        if (!ok || rate <= 0)
+            return ctx.usage("--baud takes a baud rate such as 115200");
+    } else {
+        const auto index = ctx.folder.readSaveIndex("BTL.TXT", 0, baudrates::kCount - 1);
+        rate = baudrates::rate(index.value_or(baudrates::kDefaultIndex));
+    }
+    ctx.link.setLineSettings(SerialLink::lineSettingsFor(rate));
+
+    const QString name = rest.takeFirst();
+    for (const cli::Command& c : cli::commands()) {
+        if (c.name == name) {
+            cli::Args cmdArgs(rest);
+            return c.run(ctx, cmdArgs);
+        }
+    }
+    return ctx.usage("unknown command " + name + " (captionctl --help lists them)");
+}

@@ -1,0 +1,55 @@
+#include "link/porterrors.h"
+
+namespace porterrors {
+
+int numberFor(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::NoError: return kNone;
+    case QSerialPort::DeviceNotFoundError: return kPortMissing;
+    case QSerialPort::PermissionError: return kPortBusy;
+    case QSerialPort::OpenError: return kAlreadyOpen;
+    case QSerialPort::NotOpenError: return kNotOpen;
+    case QSerialPort::WriteError: return kDeviceBusy;
+    case QSerialPort::ReadError: return kReadFailure;
+    case QSerialPort::ResourceError: return kReadFailure;
+    case QSerialPort::UnsupportedOperationError: return kSettingsRejected;
+    case QSerialPort::TimeoutError: return 8001;
+    case QSerialPort::UnknownError: return 9000;
+    }
+    return 9000;
+}
+
+QString textFor(int number, const QString& portText)
+{
+    switch (number) {
+    case 0: return {};
+    case 1: return QStringLiteral("发送字符");
+    case 7: return QStringLiteral("EOF");
+    case 1006: return QStringLiteral("端口溢出");
+    case 1008: return QStringLiteral("接收缓冲区溢出");
+    case 8000: return QStringLiteral("Operation not valid while the port is opened");
+    case 8001: return QStringLiteral("Timeout value must be greater than zero");
+    case 8002: return QStringLiteral("该串口不存在！");
+    case 8003: return QStringLiteral("Property available only at run time");
+    case 8004: return QStringLiteral("Property is read only at runtime");
+    case 8005: return QStringLiteral("串口") + portText + QStringLiteral("已被其它程序占用");
+    case 8006: return QStringLiteral("The device identifier is invalid or unsupported");
+    case 8007: return QStringLiteral("The Device 's baud rate is unsupported");
+    case 8008: return QStringLiteral("The specified byte size is invalid");
+    case 8009: return QStringLiteral("The default parameters are in error");
+    case 8010: return QStringLiteral("The hardware is not available (locked by another device)");
+    case 8011: return QStringLiteral("The function cannot allocate the queues");
+    case 8012: return QStringLiteral("串口还没打开，先选好波特率！");
+    case 8013: return QStringLiteral("The device is already open");
+    case 8014: return QStringLiteral("Could not enable comm notification");
+    case 8015: return QStringLiteral("Could not set comm state");
+    case 8016: return QStringLiteral("Could not set comm event mask");
+    case 8018: return QStringLiteral("串口尚未打开!");
+    case 8019: return QStringLiteral("Device busy");
+    case 8020: return QStringLiteral("Error reading comm device");
+    default: return QString::number(number);
+    }
+}
+
+}  // namespace porterrors

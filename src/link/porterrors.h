@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QSerialPort>
+#include <QString>
+
+// Port failures carry the numbers of the classic serial control so that the
+// operator sees the same words whatever serial interface is underneath.
+namespace porterrors {
+
+inline constexpr int kNone = 0;
+inline constexpr int kPortMissing = 8002;
+inline constexpr int kPortBusy = 8005;
+inline constexpr int kBaudUnsupported = 8007;
+inline constexpr int kAlreadyOpen = 8013;
+inline constexpr int kSettingsRejected = 8015;
+inline constexpr int kNotOpen = 8018;
+inline constexpr int kDeviceBusy = 8019;
+inline constexpr int kReadFailure = 8020;
+inline constexpr int kOverrun = 1006;
+
+// Maps a QSerialPort error onto the failure number of the same meaning.
+int numberFor(QSerialPort::SerialPortError error);
+
+// The text of the port failure message; empty for 0 (nothing is shown).
+// portText is the port list's text ("COM3"), used by 8005.
+QString textFor(int number, const QString& portText);
+
+inline const char* const kTitle = "警告！";
+
+}  // namespace porterrors

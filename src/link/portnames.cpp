@@ -1,0 +1,56 @@
+#include "link/portnames.h"
+
+#include "settings/settingsfolder.h"
+
+namespace portnames {
+
+QString deviceFor(int portNumber, const SettingsFolder& folder)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(folder);
+    return QStringLiteral("COM%1").arg(portNumber);
+#else
+    const QString key = QStringLiteral("COM%1").arg(portNumber);
+    if (auto lines = SettingsFolder::readLines(folder.savePath(kMapFile))) {
+        for (const QString& line : *lines) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq <= 0)
+                continue;
+            if (line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+                const QString device = line.mid(eq + 1).trimmed();
+                if (!device.isEmpty())
+                    return device;
+            }
+        }
+    }
+    return QStringLiteral("/dev/ttyS%1").arg(portNumber - 1);
+#endif
+}
+
+int comNumber(const QString& name)
+{
+    if (!name.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
+        return 0;
+    bool ok = false;
+    const int n = name.mid(3).toInt(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
+bool setMapping(const SettingsFolder& folder, int portNumber, const QString& device)
+{
+    const QString key = QStringLiteral("COM%1").arg(portNumber);
+    QStringList out;
+    if (auto lines = SettingsFolder::readLines(folder.savePath(kMapFile))) {
+        for (const QString& line : *lines) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq > 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+                continue;
+            out << line;
+        }
+    }
+    out << key + "=" + device;
+    folder.ensureSaveDir();
+    return SettingsFolder::writeLines(folder.savePath(kMapFile), out);
+}
+
+}  // namespace portnames

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QString>
+
+class QSerialPort;
+class Operator;
+
+// The one serial line to the caption machines. Held open only for the length
+// of an operation: openPort -> writeFrame... -> readReply -> closePort.
+// All calls of one operation come from one thread (the device thread);
+// configuration setters may be called from any thread.
+class SerialLink {
+public:
+    // Observes every frame written and every reply read (the line monitor).
+    using Monitor = std::function<void(bool outgoing, const QByteArray& bytes)>;
+
+    SerialLink();
+    ~SerialLink();
+    SerialLink(const SerialLink&) = delete;
+    SerialLink& operator=(const SerialLink&) = delete;
+
+    // Port number 1..12 (COMn). Starts as 1.
+    void setPortNumber(int number);
+    int portNumber() const;
+    // The device the port number maps to ("/dev/ttyS0", a pty, "COM1").
+    void setDevice(const QString& device);
+    QString device() const;
+    // The port list's text shown in messages ("COM3"); defaults to COMn.
+    void setPortText(const QString& text);
+    QString portText() const;
+
+    // "115200,N,8,1": the baud rate and fixed framing.
+    void setLineSettings(const QString& settings);
+    QString lineSettings() const;
+    int baudRate() const;
+    static QString lineSettingsFor(int baud) { return QString::number(baud) + ",N,8,1"; }
+
+    // Called after a "port does not exist" report (the GUI sets the port list to "关闭").
+    void setPortMissingHandler(std::function<void()> handler);
+    void setMonitor(Monitor monitor);
+
+    // OpenPort: opens when closed and waits 5 ms. A failure is reported through
+    // op and false returned; the caller stops quietly.
+    bool openPort(Operator& op);
+    // TryOpenPort: opens without a wait; 0 on success, else the failure number
+    // (already reported through op).
+    int tryOpenPort(Operator& op);
+    // ClosePort: waits 100 ms, closes, waits 5 ms. Failures are ignored.
+    void closePort();
+    // Opens and closes at once without waits (the port test of the port choice).
+    // Returns the failure number, already reported.
+    int testPort(Operator& op);
+    bool isOpen() const;
+
+    // WriteFrame: 2 ms, pieces of 64 bytes with 2 ms pauses, 2 ms. False when
+    // the port failed (reported once through the operator of openPort).
+    bool writeFrame(const QByteArray& bytes);
+    // Returns when everything written has left the PC.
+    void waitOutputDrained();
+    // ReadReply: n bytes exactly, or "Err" after timeoutMs of silence. The
+    // receive queue is empty afterwards. timeoutMs is scaled by timing::scale().
+    QString readReply(int n, int timeoutMs);
+    // Like readReply but returns the raw bytes (empty on Err).
+    QByteArray readReplyBytes(int n, int timeoutMs);
+
+    // Shows the failure with its number through op (nothing for 0).
+    void reportPortError(Operator& op, int number);
+    int lastFailure() const { return m_lastFailure; }
+
+    static QString toReplyText(const QByteArray& bytes);
+
+private:
+    int openInternal(Operator& op, bool report);
+    void fail(int number);
+    void pullAvailable();
+
+    mutable std::mutex m_mutex;
+    int m_portNumber = 1;
+    QString m_device;
+    QString m_portText;
+    QString m_lineSettings = QStringLiteral("115200,N,8,1");
+    std::function<void()> m_portMissing;
+    Monitor m_monitor;
+
+    std::unique_ptr<QSerialPort> m_port;
+    Operator* m_op = nullptr;
+    QByteArray m_rx;
+    int m_lastFailure = 0;
+    bool m_failureReported = false;
+};

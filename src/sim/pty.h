@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// A pseudo-terminal pair: the program opens slavePath() like a serial port;
+// the simulated machine (or a test's scripted peer) reads and writes the master.
+class Pty {
+public:
+    Pty();
+    ~Pty();
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    bool isValid() const { return m_master >= 0; }
+    int masterFd() const { return m_master; }
+    QString slavePath() const { return m_slavePath; }
+
+    // The line speed the program set on its side (0 when unknown).
+    int lineSpeed() const;
+    // Waits up to timeoutMs for bytes; returns what came (possibly empty).
+    QByteArray read(int timeoutMs);
+    bool write(const QByteArray& bytes);
+    // Creates or replaces a symbolic link to the slave side.
+    bool linkTo(const QString& path) const;
+
+private:
+    int m_master = -1;
+    int m_slaveKeep = -1;  // keeps the slave side alive between the program's opens
+    QString m_slavePath;
+};
