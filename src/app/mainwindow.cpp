@@ -12,9 +12,12 @@
 #include <QTextEdit>
 #include <QWindowStateChangeEvent>
 
+#include "app/addressingui.h"
 #include "app/appcontext.h"
+#include "app/captionui.h"
 #include "app/form2.h"
 #include "app/guioperator.h"
+#include "app/monitorui.h"
 #include "link/baudrates.h"
 #include "link/portnames.h"
 #include "link/seriallink.h"
@@ -45,6 +48,9 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
     m_op = new GuiOperator(this, hooks, this);
 
     buildWidgets();
+    buildAddressingPanels();
+    buildCaptionPanels();
+    buildMonitor();
 
     // A port that does not exist sets the port list to "关闭".
     m_ctx.link.setPortMissingHandler([this] {
@@ -56,6 +62,9 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
 MainWindow::~MainWindow()
 {
     m_ctx.link.setPortMissingHandler({});
+    delete m_addressing;
+    delete m_captions;
+    delete m_monitor;
 }
 
 int MainWindow::px(double twips) const
@@ -220,8 +229,10 @@ void MainWindow::applyWindowSize()
 void MainWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
+    if (event->type() == QEvent::WindowStateChange) {
         applyWindowSize();
+        restoreAddressingMode();
+    }
 }
 
 void MainWindow::startup()
@@ -238,15 +249,21 @@ void MainWindow::startup()
     QApplication::processEvents();
     QApplication::processEvents();
 
+    setActivePanel(0);
     setWindowTitle(QString::fromUtf8(kTitle));
     m_combo1->hide();
     if (auto title = SettingsFolder::readFirstLine(folder.programPath("SoFtwareName.TXT")); title && !title->isEmpty())
         setWindowTitle(*title);
 
+    startupCaptionText();
+    refreshSendModeLayout();
+
     if (!folder.ensureSaveDir()) {
         m_op->message(QStringLiteral("无法创建设置文件夹：") + folder.saveDir(), QStringLiteral("错误"),
                       Operator::Icon::Critical);
     }
+
+    startupAddressBook();
 
     // The line: 115200 until BTL.TXT says otherwise.
     m_ctx.link.setLineSettings(SerialLink::lineSettingsFor(115200));
@@ -284,7 +301,9 @@ void MainWindow::startup()
 
     show();
     m_form2->hide();
+    refreshSendModeLayout();
     QApplication::processEvents();
+    restoreSendMode();
     show();
     m_form2->hide();
     m_combo1->setEnabled(true);
@@ -305,6 +324,7 @@ void MainWindow::shutdown()
         return;
     m_shutdownDone = true;
     m_ctx.worker.waitIdle();
+    shutdownCaptions();
     m_form2->close();
 }
 

@@ -4,8 +4,12 @@
 
 #include <QMainWindow>
 
+#include "link/addressing.h"
 #include "link/operator.h"
 
+struct AddressingUi;
+struct CaptionUi;
+struct MonitorUi;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -55,6 +59,34 @@ public:
     QComboBox* baudList() const { return m_combo2; }
     void updatePortStatus();
 
+    // Which editing panel the centre shows: 0 send panel, 1 scroll parameters,
+    // 2 static picture editor, 3 power-on scroll editor, 4 picture message editor.
+    int activePanel() const { return m_activePanel; }
+    void setActivePanel(int panel) { m_activePanel = panel; }
+
+    // ---- Addressing, address book, bus scan, top buttons, other-functions
+    // panel, help and countdown: mainwindow_addressing.cpp ----
+    void buildAddressingPanels();
+    void startupAddressBook();     // loads data.txt and Lv1Checked.TXT
+    void restoreAddressingMode();  // part of the window size rule
+    AddressingInput addressingInput() const;  // snapshot for ResolveTarget
+    AddressingUi& addressingUi() { return *m_addressing; }
+
+    // ---- Send modes, caption editor, scroll parameters, power-on scroll:
+    // mainwindow_captions.cpp ----
+    void buildCaptionPanels();
+    void startupCaptionText();     // the scrolling editor's saved text
+    void refreshSendModeLayout();  // standard layout + SwitchSendMode
+    void restoreSendMode();        // end_fs_mode.txt
+    void shutdownCaptions();       // send mode and texts of the run
+    int currentSendMode() const;
+    QString sendModeCaption() const;
+    CaptionUi& captionUi() { return *m_captions; }
+
+    // ---- Line monitor and simulated machine preview: mainwindow_monitor.cpp ----
+    void buildMonitor();
+    MonitorUi& monitorUi() { return *m_monitor; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -81,4 +113,9 @@ private:
     QLabel* m_label25 = nullptr;
     QTextEdit* m_text11 = nullptr;
     QLabel* m_deviceStatus = nullptr;
+    int m_activePanel = 0;
+
+    AddressingUi* m_addressing = nullptr;
+    CaptionUi* m_captions = nullptr;
+    MonitorUi* m_monitor = nullptr;
 };

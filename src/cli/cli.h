@@ -89,3 +89,13 @@ struct Registrar {
 QString textArgument(const QString& arg);
 
 }  // namespace cli
+
+#include "link/addressing.h"
+
+namespace cli {
+// The --to option as addressing inputs: all, an address 0..255, or book (the
+// checked entries of the folder's address book). nullopt: a usage error was printed.
+std::optional<AddressingInput> addressingFromOption(Context& ctx);
+// addressingFromOption + ResolveTarget; nullopt when nothing may be sent.
+std::optional<TargetSelection> resolveTarget(Context& ctx);
+}  // namespace cli

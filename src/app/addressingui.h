@@ -1,0 +1,5 @@
+#pragma once
+
+// The widgets and state of this part of the main window.
+struct AddressingUi {
+};

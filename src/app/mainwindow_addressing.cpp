@@ -1,0 +1,16 @@
+#include "app/addressingui.h"
+#include "app/mainwindow.h"
+
+void MainWindow::buildAddressingPanels()
+{
+    m_addressing = new AddressingUi;
+}
+
+void MainWindow::startupAddressBook() {}
+
+void MainWindow::restoreAddressingMode() {}
+
+AddressingInput MainWindow::addressingInput() const
+{
+    return {};
+}
