@@ -71,6 +71,9 @@ public:
     void restoreAddressingMode();  // part of the window size rule
     AddressingInput addressingInput() const;  // snapshot for ResolveTarget
     AddressingUi& addressingUi() { return *m_addressing; }
+    // DisplayCountdown: counts box down once a second from its value, then
+    // shows the value again (Timer4). onPicturePanel: the box is Text15, else Text18.
+    void startDisplayCountdown(class QLineEdit* box, bool onPicturePanel);
 
     // ---- Send modes, caption editor, scroll parameters, power-on scroll:
     // mainwindow_captions.cpp ----
@@ -79,6 +82,7 @@ public:
     void refreshSendModeLayout();  // standard layout + SwitchSendMode
     void restoreSendMode();        // end_fs_mode.txt
     void shutdownCaptions();       // send mode and texts of the run
+    void updateCaptionPanelCaption();  // "当前发送模式 → " + mode; last step of the window size rule
     int currentSendMode() const;
     QString sendModeCaption() const;
     CaptionUi& captionUi() { return *m_captions; }

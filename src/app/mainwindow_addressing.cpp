@@ -14,3 +14,5 @@ AddressingInput MainWindow::addressingInput() const
 {
     return {};
 }
+
+void MainWindow::startDisplayCountdown(QLineEdit*, bool) {}

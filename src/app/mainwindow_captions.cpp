@@ -23,3 +23,5 @@ QString MainWindow::sendModeCaption() const
 {
     return QStringLiteral("滚动—大号字");
 }
+
+void MainWindow::updateCaptionPanelCaption() {}
