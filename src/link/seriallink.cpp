@@ -85,6 +85,12 @@ void SerialLink::setMonitor(Monitor monitor)
     m_monitor = std::move(monitor);
 }
 
+void SerialLink::setPieceObserver(std::function<void(const QByteArray&)> observer)
+{
+    std::lock_guard lock(m_mutex);
+    m_pieceObserver = std::move(observer);
+}
+
 bool SerialLink::isOpen() const
 {
     return m_port && m_port->isOpen();
@@ -194,6 +200,8 @@ bool SerialLink::writeFrame(const QByteArray& bytes)
             break;
         }
         m_port->flush();
+        if (m_pieceObserver)
+            m_pieceObserver(bytes.mid(offset, piece));
         if (m_port->error() != QSerialPort::NoError && m_port->error() != QSerialPort::TimeoutError)
             ok = false;
         offset += piece;

@@ -44,6 +44,8 @@ public:
     // Called after a "port does not exist" report (the GUI sets the port list to "关闭").
     void setPortMissingHandler(std::function<void()> handler);
     void setMonitor(Monitor monitor);
+    // Sees every piece handed to the port, as written (tests of the pacing).
+    void setPieceObserver(std::function<void(const QByteArray& piece)> observer);
 
     // OpenPort: opens when closed and waits 5 ms. A failure is reported through
     // op and false returned; the caller stops quietly.
@@ -87,6 +89,7 @@ private:
     QString m_lineSettings = QStringLiteral("115200,N,8,1");
     std::function<void()> m_portMissing;
     Monitor m_monitor;
+    std::function<void(const QByteArray&)> m_pieceObserver;
 
     std::unique_ptr<QSerialPort> m_port;
     Operator* m_op = nullptr;

@@ -16,6 +16,11 @@ struct ReplyCase {
     QString reply;
 };
 
+void PrintTo(const ReplyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ReadReplyTest : public ::testing::TestWithParam<ReplyCase> {};
 
 TEST_P(ReadReplyTest, GivesTextOrErr)
@@ -85,23 +90,6 @@ TEST(ReadReply, LongReplyWithShortGapsCompletes)
     EXPECT_TRUE(text.startsWith("0000"));
     EXPECT_TRUE(text.endsWith("0F0F"));
     link.closePort();
-}
-
-TEST(WriteFrame, CutsIntoPiecesOf64WithPauses)
-{
-    for (int size : {64, 65, 128, 300}) {
-        ScriptedPeer peer;
-        SerialLink link;
-        link.setDevice(peer.device());
-        RecordingOperator op;
-        ASSERT_TRUE(link.openPort(op));
-        QByteArray frame(size, 'x');
-        ASSERT_TRUE(link.writeFrame(frame));
-        link.waitOutputDrained();
-        ASSERT_TRUE(peer.waitForBytes(size, 2000));
-        link.closePort();
-        EXPECT_EQ(peer.received(), frame) << size;
-    }
 }
 
 }  // namespace

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include "link/porterrors.h"
+#include "link/portnames.h"
+#include "link/seriallink.h"
+#include "settings/settingsfolder.h"
+#include "support/recordingoperator.h"
+#include "support/scriptedpeer.h"
+
+namespace {
+
+TEST(PortErrors, EveryRowOfTheTable)
+{
+    const std::pair<int, const char*> rows[] = {
+        {1, "发送字符"},
+        {7, "EOF"},
+        {1006, "端口溢出"},
+        {1008, "接收缓冲区溢出"},
+        {8000, "Operation not valid while the port is opened"},
+        {8001, "Timeout value must be greater than zero"},
+        {8002, "该串口不存在！"},
+        {8003, "Property available only at run time"},
+        {8004, "Property is read only at runtime"},
+        {8005, "串口COM3已被其它程序占用"},
+        {8006, "The device identifier is invalid or unsupported"},
+        {8007, "The Device 's baud rate is unsupported"},
+        {8008, "The specified byte size is invalid"},
+        {8009, "The default parameters are in error"},
+        {8010, "The hardware is not available (locked by another device)"},
+        {8011, "The function cannot allocate the queues"},
+        {8012, "串口还没打开，先选好波特率！"},
+        {8013, "The device is already open"},
+        {8014, "Could not enable comm notification"},
+        {8015, "Could not set comm state"},
+        {8016, "Could not set comm event mask"},
+        {8018, "串口尚未打开!"},
+        {8019, "Device busy"},
+        {8020, "Error reading comm device"},
+        {8017, "8017"},
+        {42, "42"},
+    };
+    for (const auto& [number, text] : rows)
+        EXPECT_EQ(porterrors::textFor(number, "COM3"), QString::fromUtf8(text)) << number;
+    EXPECT_TRUE(porterrors::textFor(0, "COM3").isEmpty());
+}
+
+TEST(PortErrors, QtErrorsMapByMeaning)
+{
+    EXPECT_EQ(porterrors::numberFor(QSerialPort::NoError), 0);
+    EXPECT_EQ(porterrors::numberFor(QSerialPort::DeviceNotFoundError), 8002);
+    EXPECT_EQ(porterrors::numberFor(QSerialPort::PermissionError), 8005);
+    EXPECT_EQ(porterrors::numberFor(QSerialPort::NotOpenError), 8018);
+    EXPECT_EQ(porterrors::numberFor(QSerialPort::ResourceError), 8020);
+}
+
+TEST(SerialLinkOpen, MissingPortIsReportedAndHandled)
+{
+    SerialLink link;
+    link.setDevice("/dev/does-not-exist-captiondesk");
+    link.setPortText("COM7");
+    bool handled = false;
+    link.setPortMissingHandler([&] { handled = true; });
+    RecordingOperator op;
+    EXPECT_FALSE(link.openPort(op));
+    EXPECT_FALSE(link.isOpen());
+    ASSERT_EQ(op.messages().size(), 1);
+    EXPECT_EQ(op.messages()[0].text, "该串口不存在！");
+    EXPECT_EQ(op.messages()[0].title, "警告！");
+    EXPECT_EQ(op.messages()[0].icon, Operator::Icon::Critical);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(link.tryOpenPort(op), 8002);
+    // A write after a failed open reports nothing new and sends nothing.
+    op.clear();
+    EXPECT_FALSE(link.writeFrame("\x5A\x5B"));
+    EXPECT_EQ(link.readReply(1, 50), "Err");
+    link.closePort();
+}
+
+TEST(SerialLinkOpen, PortHeldByAnotherProgramNamesThePort)
+{
+    ScriptedPeer peer;
+    SerialLink holder;
+    holder.setDevice(peer.device());
+    RecordingOperator op;
+    ASSERT_TRUE(holder.openPort(op));
+
+    SerialLink link;
+    link.setDevice(peer.device());
+    link.setPortText("COM3");
+    bool handled = false;
+    link.setPortMissingHandler([&] { handled = true; });
+    EXPECT_EQ(link.tryOpenPort(op), 8005);
+    EXPECT_EQ(op.messageTexts(), QStringList{"串口COM3已被其它程序占用"});
+    EXPECT_FALSE(handled);
+    holder.closePort();
+    EXPECT_EQ(link.tryOpenPort(op), 0);
+    link.closePort();
+}
+
+TEST(SerialLinkOpen, LineSettingsReachTheLine)
+{
+    ScriptedPeer peer;
+    SerialLink link;
+    link.setDevice(peer.device());
+    link.setLineSettings(SerialLink::lineSettingsFor(9600));
+    EXPECT_EQ(link.lineSettings(), "9600,N,8,1");
+    RecordingOperator op;
+    ASSERT_TRUE(link.openPort(op));
+    EXPECT_EQ(peer.lineSpeed(), 9600);
+    link.closePort();
+}
+
+TEST(SerialLinkVanish, PortGoneMidOperationIsReportedOnceAndNothingHangs)
+{
+    auto peer = std::make_unique<ScriptedPeer>();
+    SerialLink link;
+    link.setDevice(peer->device());
+    RecordingOperator op;
+    ASSERT_TRUE(link.openPort(op));
+    ASSERT_TRUE(link.writeFrame("\x5A\x5B\xFF\x12\x00\x00"));
+    peer.reset();  // the adapter is unplugged
+    QElapsedTimer t;
+    t.start();
+    bool anyFailed = false;
+    for (int i = 0; i < 3; ++i)
+        anyFailed |= !link.writeFrame(QByteArray(100, 'x'));
+    EXPECT_EQ(link.readReply(1, 200), "Err");
+    link.closePort();
+    EXPECT_LT(t.elapsed(), 5000);
+    // The loss shows on the next write; the operator hears of it once.
+    EXPECT_TRUE(anyFailed);
+    ASSERT_EQ(op.messages().size(), 1);
+    EXPECT_EQ(op.messages()[0].title, "警告！");
+}
+
+TEST(WriteFramePacing, PiecesOf64WithTwoMillisecondPauses)
+{
+    struct Case {
+        int size;
+        QList<int> pieces;
+    };
+    const Case cases[] = {{6, {6}}, {64, {64}}, {65, {64, 1}}, {128, {64, 64}}, {200, {64, 64, 64, 8}}};
+    for (const Case& c : cases) {
+        ScriptedPeer peer;
+        SerialLink link;
+        link.setDevice(peer.device());
+        QList<int> sizes;
+        QList<qint64> atUs;
+        QElapsedTimer clock;
+        link.setPieceObserver([&](const QByteArray& piece) {
+            sizes << int(piece.size());
+            atUs << clock.nsecsElapsed() / 1000;
+        });
+        RecordingOperator op;
+        ASSERT_TRUE(link.openPort(op));
+        clock.start();
+        const QByteArray frame(c.size, 'p');
+        ASSERT_TRUE(link.writeFrame(frame));
+        const qint64 totalUs = clock.nsecsElapsed() / 1000;
+        link.waitOutputDrained();
+        ASSERT_TRUE(peer.waitForBytes(c.size, 2000));
+        link.closePort();
+        EXPECT_EQ(sizes, c.pieces) << c.size;
+        EXPECT_EQ(peer.received(), frame);
+        // 2 ms before the first piece, 2 ms after the last, 2 ms between pieces.
+        ASSERT_FALSE(atUs.isEmpty());
+        EXPECT_GE(atUs.first(), 2000);
+        for (qsizetype i = 1; i < atUs.size(); ++i)
+            EXPECT_GE(atUs[i] - atUs[i - 1], 2000) << c.size;
+        EXPECT_GE(totalUs - atUs.last(), 2000);
+    }
+}
+
+TEST(PortNames, ComNumbersResolveThroughTheMapping)
+{
+    QTemporaryDir dir;
+    SettingsFolder folder(dir.path());
+    EXPECT_EQ(portnames::deviceFor(1, folder), "/dev/ttyS0");
+    EXPECT_EQ(portnames::deviceFor(12, folder), "/dev/ttyS11");
+    ASSERT_TRUE(portnames::setMapping(folder, 3, "/dev/ttyUSB0"));
+    ASSERT_TRUE(portnames::setMapping(folder, 1, "/tmp/sim-tty"));
+    ASSERT_TRUE(portnames::setMapping(folder, 3, "/dev/ttyUSB1"));
+    EXPECT_EQ(portnames::deviceFor(3, folder), "/dev/ttyUSB1");
+    EXPECT_EQ(portnames::deviceFor(1, folder), "/tmp/sim-tty");
+    EXPECT_EQ(portnames::deviceFor(2, folder), "/dev/ttyS1");
+    EXPECT_EQ(portnames::comNumber("COM12"), 12);
+    EXPECT_EQ(portnames::comNumber("com4"), 4);
+    EXPECT_EQ(portnames::comNumber("/dev/ttyS0"), 0);
+    EXPECT_EQ(portnames::comNumber("COMx"), 0);
+}
+
+}  // namespace
