@@ -39,6 +39,12 @@ void ScriptedPeer::setRule(Rule rule)
     m_rule = std::move(rule);
 }
 
+QList<int> ScriptedPeer::speedsSeen() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_speeds;
+}
+
 QList<ScriptedPeer::Chunk> ScriptedPeer::chunks() const
 {
     std::lock_guard lock(m_mutex);
@@ -74,8 +80,13 @@ void ScriptedPeer::run()
     };
     QList<Scheduled> schedule;
     while (!m_stop) {
-        const QByteArray in = m_pty.read(2);
+        const QByteArray in = m_pty.read(1);
         const qint64 now = nowNs();
+        if (const int speed = m_pty.lineSpeed(); speed != 0) {
+            std::lock_guard lock(m_mutex);
+            if (m_speeds.isEmpty() || m_speeds.last() != speed)
+                m_speeds << speed;
+        }
         QList<QByteArray> immediate;
         if (!in.isEmpty()) {
             std::lock_guard lock(m_mutex);

@@ -40,6 +40,10 @@ public:
     // A general rule, consulted after every received chunk.
     void setRule(Rule rule);
 
+    // Every line speed the program set while the peer watched, in order
+    // (a port opened for a few milliseconds or longer shows up here).
+    QList<int> speedsSeen() const;
+
     QList<Chunk> chunks() const;
     QByteArray received() const;
     void clearReceived();
@@ -64,5 +68,6 @@ private:
     QList<Pending> m_pending;
     QList<QByteArray> m_outbox;
     Rule m_rule;
+    QList<int> m_speeds;
     qint64 m_startNs = 0;
 };
