@@ -47,7 +47,22 @@ int main(int argc, char** argv)
     const double cpu = cpuSeconds() - cpu0;
     const double seconds = wall.nsecsElapsed() / 1e9;
     link.closePort();
+
+    // Side by side: the same silence watched by polling the receive count
+    // without sleeping, as a classic serial control loop would.
+    const int pollMs = silenceMs / 3;
+    QElapsedTimer pollWall;
+    pollWall.start();
+    const double pollCpu0 = cpuSeconds();
+    volatile qint64 spins = 0;
+    while (pollWall.elapsed() <= pollMs)
+        spins = spins + 1;
+    const double pollCpu = cpuSeconds() - pollCpu0;
+    const double pollSeconds = pollWall.nsecsElapsed() / 1e9;
+
     std::printf("silent ReadReply(1, %d ms): reply %s, wall %.3f s, cpu %.4f s, cpu/wall %.4f (goal <= 0.02)\n",
                 silenceMs, qPrintable(reply), seconds, cpu, cpu / seconds);
+    std::printf("busy polling for %d ms:      cpu/wall %.4f\n", pollMs, pollCpu / pollSeconds);
+    std::printf("ratio ReadReply / busy polling: %.4f\n", (cpu / seconds) / (pollCpu / pollSeconds));
     return cpu / seconds <= 0.02 ? 0 : 1;
 }
