@@ -1,5 +1,7 @@
 #include "cli/cli.h"
 
+#include "addressbook/addressbook.h"
+
 namespace cli {
 
 std::optional<AddressingInput> addressingFromOption(Context& ctx)
@@ -11,17 +13,19 @@ std::optional<AddressingInput> addressingFromOption(Context& ctx)
     }
     if (ctx.to == "book") {
         input.mode = AddressingMode::Queue;
-        // The address book is read here once it is kept in the folder.
+        // The checked entries of data.txt; no book is an empty queue, refused by ResolveTarget.
+        if (const auto book = LoadAddressBook(ctx.folder))
+            input.checkedCodes = book->checkedCodes();
         return input;
     }
-    bool ok = false;
-    const int address = ctx.to.toInt(&ok);
-    if (!ok || address < 0 || address > 255) {
+    // The same forms the window's address field takes.
+    const auto address = AddressFieldValue(ctx.to);
+    if (!address) {
         ctx.err << "--to takes all, book or an address from 0 to 255" << Qt::endl;
         return std::nullopt;
     }
     input.mode = AddressingMode::Specified;
-    input.addressText = QString::number(address);
+    input.addressText = QString::number(*address);
     return input;
 }
 
@@ -33,4 +37,4 @@ std::optional<TargetSelection> resolveTarget(Context& ctx)
     return ResolveTarget(*input, ctx.op);
 }
 
-}  // namespace cli
+} // namespace cli

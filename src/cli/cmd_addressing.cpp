@@ -1,0 +1,50 @@
+// Subcommands of addressing and discovery: the caption switch and the bus scan.
+#include "addressbook/addressbook.h"
+#include "addressbook/devicescan.h"
+#include "cli/cli.h"
+#include "link/captionswitch.h"
+
+namespace {
+
+int runSwitch(cli::Context& ctx, cli::Args& args)
+{
+    const QStringList pos = args.positional();
+    if (!args.ok() || pos.size() != 1 || (pos[0] != "off" && pos[0] != "on"))
+        return ctx.usage("usage: captionctl [--to all|ADDRESS|book] switch off|on");
+    const auto input = cli::addressingFromOption(ctx);
+    if (!input)
+        return cli::kUsage;
+    const CaptionSwitch state = pos[0] == "off" ? CaptionSwitch::Close : CaptionSwitch::Restore;
+    if (!SendCaptionSwitch(ctx.link, ctx.op, *input, state))
+        return cli::kFailed;
+    ctx.op.busyNotice(QStringLiteral("操作完成"));
+    return cli::kDone;
+}
+
+int runScan(cli::Context& ctx, cli::Args& args)
+{
+    if (!args.ok() || !args.positional().isEmpty())
+        return ctx.usage("usage: captionctl scan");
+    // The scan always probes the checked entries of the address book, whatever --to says.
+    AddressingInput input;
+    input.mode = AddressingMode::Queue;
+    if (const auto book = LoadAddressBook(ctx.folder))
+        input.checkedCodes = book->checkedCodes();
+    const auto target = ResolveTarget(input, ctx.op);
+    if (!target)
+        return cli::kFailed;
+    const auto result = ScanDevices(ctx.link, ctx.op, target->queue);
+    if (!result)
+        return cli::kFailed;
+    ctx.op.report(QString(), ScanReportText(*result));
+    return result->silent.isEmpty() ? cli::kDone : cli::kFailed;
+}
+
+const cli::Registrar switchCommand({"switch", "off|on                         close (off) or restore (on) the captions",
+                                    runSwitch});
+const cli::Registrar scanCommand({"scan",
+                                  "                                   ask each checked machine of the address "
+                                  "book for its address; exit 1 when one is silent",
+                                  runScan});
+
+} // namespace
