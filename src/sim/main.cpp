@@ -1,11 +1,211 @@
-// captionsim: a simulated caption machine on a pseudo-terminal.
+// captionsim: simulated caption machines on a pseudo-terminal or a serial port.
+#include <csignal>
 #include <cstdio>
 
-#include <QCoreApplication>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include "link/baudrates.h"
+#include "sim/lineio.h"
+#include "sim/screen.h"
+#include "sim/simrunner.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void onSignal(int)
+{
+    g_stop = 1;
+}
+
+// "3,7@9600,12": addresses, each with its own speed when given.
+std::optional<QList<MachineSetup>> parseMachines(const QString& text, int baud, int version)
+{
+    QList<MachineSetup> out;
+    for (const QString& piece : text.split(',', Qt::SkipEmptyParts)) {
+        MachineSetup m;
+        m.baud = baud;
+        m.version = quint8(version);
+        const QStringList parts = piece.trimmed().split('@');
+        bool ok = false;
+        const int address = parts.at(0).toInt(&ok);
+        if (!ok || address < 0 || address > 254 || parts.size() > 2)
+            return std::nullopt;
+        m.address = quint8(address);
+        if (parts.size() == 2) {
+            m.baud = parts.at(1).toInt(&ok);
+            if (!ok || baudrates::indexOf(m.baud) < 0)
+                return std::nullopt;
+        }
+        out.append(m);
+    }
+    if (out.isEmpty())
+        return std::nullopt;
+    return out;
+}
+
+std::optional<Fault> parseFault(const QString& text)
+{
+    Fault f;
+    if (text.isEmpty())
+        return f;
+    const QString kind = text.section(':', 0, 0);
+    const QString arg = text.section(':', 1);
+    bool ok = true;
+    if (kind == "no-answer")
+        f.kind = Fault::Kind::NoAnswer;
+    else if (kind == "wrong-byte")
+        f.kind = Fault::Kind::WrongByte;
+    else if (kind == "late")
+        f = {Fault::Kind::Late, arg.toInt(&ok), {}, false};
+    else if (kind == "extra")
+        f = {Fault::Kind::ExtraBytes, 0, QByteArray::fromHex(arg.toLatin1()), false};
+    else
+        return std::nullopt;
+    if (!ok)
+        return std::nullopt;
+    return f;
+}
+
+QString eventLine(const SimLine::Event& e)
+{
+    QString line = QStringLiteral("%1 @%2 ").arg(e.atMs / 1000.0, 9, 'f', 3).arg(e.lineSpeed);
+    line += describeItem(e.item);
+    if (e.item.kind == FrameDecoder::Item::Kind::Frame) {
+        QStringList heard;
+        for (quint8 a : e.heardBy)
+            heard << QString::number(a);
+        line += " -> " + (heard.isEmpty() ? QStringLiteral("nobody") : "machine " + heard.join(','));
+        if (!e.reply.isEmpty())
+            line += " reply " + spacedHex(e.reply, 24);
+    }
+    return line;
+}
+
+void print(const QString& line)
+{
+    const QByteArray bytes = line.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    std::fprintf(stderr, "captionsim: not built yet\n");
-    return 1;
+    // The simulator never opens a window; it only paints its screen into a file.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName("captionsim");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Simulated caption machines on one line (a pseudo-terminal unless --port)");
+    parser.addHelpOption();
+    const QCommandLineOption machinesOpt("machines", "Addresses of the machines, e.g. 3,7@9600,12 (default 1).",
+                                         "LIST", "1");
+    const QCommandLineOption baudOpt("baud", "Speed of the machines without their own (default 115200).", "RATE",
+                                     "115200");
+    const QCommandLineOption versionOpt("version", "Version number the machines report (default 15).", "N", "15");
+    const QCommandLineOption linkOpt("link", "Symbolic link to create to the pseudo-terminal.", "PATH");
+    const QCommandLineOption portOpt("port", "Serve a real serial port instead of a pseudo-terminal.", "DEVICE");
+    const QCommandLineOption screenOpt("screen", "Write the first machine's screen to this PNG on every change.",
+                                       "FILE.png");
+    const QCommandLineOption rateOpt("rate", "Let bytes take the time they take at the line's speed.");
+    const QCommandLineOption faultOpt("fault", "For tests: no-answer, wrong-byte, late:MS or extra:HEX.", "FAULT");
+    parser.addOptions({machinesOpt, baudOpt, versionOpt, linkOpt, portOpt, screenOpt, rateOpt, faultOpt});
+    parser.process(app);
+
+    bool ok = false;
+    const int baud = parser.value(baudOpt).toInt(&ok);
+    if (!ok || baudrates::indexOf(baud) < 0) {
+        print("captionsim: --baud takes one of 1200 2400 4800 9600 19200 38400 57600 115200");
+        return 2;
+    }
+    const int version = parser.value(versionOpt).toInt(&ok);
+    if (!ok || version < 0 || version > 255) {
+        print("captionsim: --version takes a number from 0 to 255");
+        return 2;
+    }
+    const auto machines = parseMachines(parser.value(machinesOpt), baud, version);
+    if (!machines) {
+        print("captionsim: --machines takes addresses 0..254 separated by commas, each optionally @RATE");
+        return 2;
+    }
+    const auto fault = parseFault(parser.value(faultOpt));
+    if (!fault) {
+        print("captionsim: --fault takes no-answer, wrong-byte, late:MS or extra:HEX");
+        return 2;
+    }
+
+    std::unique_ptr<LineIo> io;
+    PtyIo* pty = nullptr;
+    if (parser.isSet(portOpt)) {
+        io = std::make_unique<SerialIo>(parser.value(portOpt), machines->front().baud);
+    } else {
+        auto p = std::make_unique<PtyIo>();
+        pty = p.get();
+        io = std::move(p);
+    }
+    SimRunner runner(std::move(io), *machines);
+    runner.setRateEmulation(parser.isSet(rateOpt));
+    runner.withLine([&](SimLine& line) {
+        for (Machine& m : line.machines())
+            m.setFault(*fault);
+        return 0;
+    });
+    runner.setEventHandler([](const SimLine::Event& e) { print(eventLine(e)); });
+
+    const QString screenPath = parser.value(screenOpt);
+    QTimer redraw;
+    redraw.setSingleShot(true);
+    redraw.setInterval(50);
+    QObject::connect(&redraw, &QTimer::timeout, [&] {
+        const MachineState state = runner.withLine([](SimLine& line) { return line.machines().front().state(); });
+        if (!screen::save(state, screenPath))
+            print("captionsim: cannot write " + screenPath);
+    });
+    if (!screenPath.isEmpty()) {
+        runner.setChangeHandler([&redraw] { QMetaObject::invokeMethod(&redraw, qOverload<>(&QTimer::start)); });
+    }
+
+    if (!runner.start()) {
+        print("captionsim: cannot open the line: " + runner.error());
+        return 1;
+    }
+    const QString link = parser.value(linkOpt);
+    if (pty && !link.isEmpty() && !pty->linkTo(link)) {
+        print("captionsim: cannot create the link " + link);
+        return 1;
+    }
+    QStringList who;
+    for (const MachineSetup& m : *machines)
+        who << QStringLiteral("%1@%2").arg(m.address).arg(m.baud);
+    print(QStringLiteral("captionsim: line %1%2, machines %3, version %4")
+              .arg(runner.device(), link.isEmpty() ? QString() : " (linked at " + link + ")", who.join(' '))
+              .arg(version));
+    if (!screenPath.isEmpty())
+        redraw.start();
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    QTimer stopCheck;
+    QObject::connect(&stopCheck, &QTimer::timeout, [] {
+        if (g_stop)
+            QCoreApplication::quit();
+    });
+    stopCheck.start(100);
+    const int rc = app.exec();
+    runner.stop();
+    if (!screenPath.isEmpty()) {
+        const MachineState state = runner.withLine([](SimLine& line) { return line.machines().front().state(); });
+        screen::save(state, screenPath);
+    }
+    if (pty && !link.isEmpty())
+        QFile::remove(link);
+    return rc;
 }

@@ -1,6 +1,8 @@
 #include "sim/pty.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -73,6 +75,11 @@ int Pty::lineSpeed() const
 
 QByteArray Pty::read(int timeoutMs)
 {
+    return read(timeoutMs, std::numeric_limits<int>::max());
+}
+
+QByteArray Pty::read(int timeoutMs, int maxBytes)
+{
     QByteArray out;
     if (m_master < 0)
         return out;
@@ -80,8 +87,9 @@ QByteArray Pty::read(int timeoutMs)
     if (::poll(&p, 1, timeoutMs) <= 0 || !(p.revents & POLLIN))
         return out;
     char buf[4096];
-    for (;;) {
-        const ssize_t n = ::read(m_master, buf, sizeof buf);
+    while (out.size() < maxBytes) {
+        const size_t want = std::min<size_t>(sizeof buf, static_cast<size_t>(maxBytes - out.size()));
+        const ssize_t n = ::read(m_master, buf, want);
         if (n <= 0)
             break;
         out.append(buf, n);

@@ -19,6 +19,8 @@ public:
     int lineSpeed() const;
     // Waits up to timeoutMs for bytes; returns what came (possibly empty).
     QByteArray read(int timeoutMs);
+    // The same, taking at most maxBytes (the rest stays for the next read).
+    QByteArray read(int timeoutMs, int maxBytes);
     bool write(const QByteArray& bytes);
     // Creates or replaces a symbolic link to the slave side.
     bool linkTo(const QString& path) const;

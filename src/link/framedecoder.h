@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// Takes the PC -> machine byte stream apart the way a caption machine does:
+// the command byte fixes the header's length, the header says where the
+// address queue's count sits and how long the payload behind the queue is.
+// Shared by the line monitor and the simulated machine.
+
+// One command frame as it came off the line.
+struct DecodedFrame {
+    QByteArray header;   // 5A 5B address command and the fixed parameters
+    QByteArray queue;    // the address queue right behind the header
+    QByteArray payload;  // what the header announces after the queue
+
+    quint8 address() const { return at(2); }
+    quint8 command() const { return at(3); }
+    // Header byte at an offset counted from the 5A; 0 beyond the header.
+    quint8 at(int offset) const;
+    // Two header bytes, high byte first.
+    int word(int offset) const { return at(offset) * 256 + at(offset + 1); }
+    QByteArray raw() const { return header + queue + payload; }
+    // A machine with this address takes the frame: its own address, 255
+    // without a queue, or 255 with a queue that names it.
+    bool reaches(quint8 machineAddress) const;
+};
+
+class FrameDecoder {
+public:
+    struct Item {
+        enum class Kind {
+            Frame,      // a complete frame
+            Junk,       // bytes that belong to no frame
+            Truncated,  // a frame that stopped before its end (the line went quiet)
+        };
+        Kind kind = Kind::Junk;
+        DecodedFrame frame;  // Frame; what there was of it for Truncated
+        QByteArray bytes;    // every byte of the item, in arrival order
+    };
+
+    // Takes the next bytes; returns what they completed.
+    QList<Item> feed(const QByteArray& bytes);
+    // The line has gone quiet: what is still pending is finished as far as it
+    // can be (a five-byte 0x14 video test is complete, anything else shorter
+    // than its layout is truncated).
+    QList<Item> flush();
+    bool hasPending() const { return !m_buf.isEmpty() || !m_junk.isEmpty(); }
+    void reset();
+
+private:
+    enum class Need { More, Done, Unknown };
+    Need measure(DecodedFrame& f, qsizetype& total) const;
+    void emitJunk(QList<Item>& out);
+
+    QByteArray m_buf;
+    QByteArray m_junk;
+};
+
+namespace framelayout {
+
+// Whether the command byte is one of the protocol's commands.
+bool isKnownCommand(quint8 command);
+// Header length of a command; firstParam is header byte 4 (0x90 has two forms).
+int headerLength(quint8 command, quint8 firstParam);
+// Offset of the queue count in the header, or -1 when the command has no queue.
+int queueCountOffset(quint8 command);
+// Short name of the command ("ReadAddress", "ScrollText", ...).
+QString commandName(quint8 command, quint8 firstParam = 0);
+// Number of reply bytes a machine sends (the first piece for replies that
+// come in two parts); 0 for commands without a reply.
+int replyLength(const DecodedFrame& frame);
+
+}  // namespace framelayout
+
+// One line for people: command, target and fields.
+QString describeFrame(const DecodedFrame& frame);
+QString describeItem(const FrameDecoder::Item& item);
+// Upper-case hexadecimal with a blank between bytes, cut after maxBytes.
+QString spacedHex(const QByteArray& bytes, int maxBytes = 64);

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QList>
+
+#include "link/framedecoder.h"
+#include "sim/machinestate.h"
+
+// A reply as it leaves the machine: pieces with the pause before each.
+struct ReplyPiece {
+    int delayMs = 0;
+    QByteArray bytes;
+};
+using Reply = QList<ReplyPiece>;
+
+// Something to do wrong, for tests of the PC side.
+struct Fault {
+    enum class Kind { None, NoAnswer, WrongByte, Late, ExtraBytes };
+    Kind kind = Kind::None;
+    int lateMs = 0;       // Late: added before the reply
+    QByteArray extra;     // ExtraBytes: sent after the reply
+    bool once = false;    // cleared after the first reply it touched
+};
+
+// One caption machine: takes the frames that reach it and answers those that
+// have a reply. Which frames it hears at all (line speed) is the line's business.
+class Machine {
+public:
+    // Pause between the two parts of a two-part reply (status, static caption):
+    // the PC reads them with two separate reads.
+    static constexpr int kSecondPartGapMs = 30;
+
+    Machine(quint8 address, int baud, quint8 version);
+
+    const MachineState& state() const { return m_state; }
+    MachineState& state() { return m_state; }
+    quint8 address() const { return m_state.address; }
+    int baud() const { return m_state.baud; }
+
+    // Applies a frame that reaches this machine; returns its reply (possibly
+    // empty). nowMs is the line's clock, for the timed closes.
+    Reply handle(const DecodedFrame& frame, qint64 nowMs);
+    // Lets timed closes fall due; true when the screen changed.
+    bool tick(qint64 nowMs);
+
+    // The 3-byte header and the body of the status reply to 0x84.
+    QByteArray statusHeader() const;
+    QByteArray statusBody() const;
+    // The 4 bytes and the text of the static caption reply to 90 55 09.
+    QByteArray staticCaptionInfo() const;
+
+    void setFault(const Fault& fault) { m_fault = fault; }
+    Reply applyFault(Reply reply);
+
+private:
+    void restart();
+    void displayCode(quint8 save, quint8 code);
+    void staticText(const DecodedFrame& f, qint64 nowMs);
+    void staticPicture(const DecodedFrame& f, qint64 nowMs);
+    void pictureDisplay(const DecodedFrame& f);
+    void scrollParameters(const QByteArray& p);
+    void pictureMessage(const DecodedFrame& f);
+
+    MachineState m_state;
+    Fault m_fault;
+};

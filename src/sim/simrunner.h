@@ -1,0 +1,61 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "sim/lineio.h"
+#include "sim/simline.h"
+
+// Runs a line of simulated machines on its own thread: reads what the PC
+// sends, lets the machines take it, and puts their answers on the line.
+class SimRunner {
+public:
+    using EventHandler = std::function<void(const SimLine::Event&)>;
+
+    SimRunner(std::unique_ptr<LineIo> io, const QList<MachineSetup>& machines);
+    ~SimRunner();
+    SimRunner(const SimRunner&) = delete;
+    SimRunner& operator=(const SimRunner&) = delete;
+
+    // Let bytes take the time they take on a real line at its speed, both
+    // ways (for benchmarks). Off: bytes pass as fast as the system moves them.
+    void setRateEmulation(bool on) { m_rate = on; }
+    // Called on the runner's thread for every frame, junk or truncated piece.
+    void setEventHandler(EventHandler handler);
+    // Called on the runner's thread when what a machine shows may have changed.
+    void setChangeHandler(std::function<void()> handler);
+
+    // Opens the line and starts the thread; false (see error()) when the line cannot be opened.
+    bool start();
+    void stop();
+    QString device() const { return m_io->device(); }
+    QString error() const { return m_error; }
+    LineIo& io() { return *m_io; }
+
+    // Runs f on the line under the runner's lock (state, faults, frames).
+    template <class F>
+    auto withLine(F f)
+    {
+        std::lock_guard lock(m_mutex);
+        return f(m_line);
+    }
+
+private:
+    void run();
+    qint64 nowMs() const;
+    void pace(qsizetype bytes, int speed);
+
+    std::unique_ptr<LineIo> m_io;
+    SimLine m_line;
+    std::mutex m_mutex;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_rate{false};
+    EventHandler m_onEvent;
+    std::function<void()> m_onChange;
+    QString m_error;
+    qint64 m_startNs = 0;
+};
