@@ -11,34 +11,23 @@ constexpr char kSync1 = 0x5B;
 struct Layout {
     quint8 command;
     int headerLength;
-    int countOffset;  // -1: no queue
+    int countOffset; // -1: no queue
     const char* name;
 };
 
 // Header lengths and queue count positions of every command the PC sends.
 constexpr Layout kLayouts[] = {
-    {0x10, 6, -1, "ReadVersion"},
-    {0x11, 6, -1, "WriteAddress"},
-    {0x12, 6, -1, "ReadAddress"},
-    {0x13, 7, 6, "DisplayItems"},
-    {0x14, 6, 5, "VideoSource"},
-    {0x15, 6, 5, "DeviceControl"},
-    {0x17, 6, -1, "SetBaudRate"},
-    {0x19, 6, 5, "CaptionSwitch"},
-    {0x1A, 10, -1, "CaptionDataRead"},
-    {0x20, 5, 4, "ScrollParameters"},
-    {0x22, 6, 4, "ScrollText"},
-    {0x23, 16, 4, "StaticText"},
-    {0x24, 8, 4, "AutoClose"},
-    {0x48, 6, -1, "GlyphWrite"},
-    {0x80, 10, 8, "PowerOnScroll"},
-    {0x81, 11, 9, "PictureMessage"},
-    {0x84, 5, -1, "ReadStatus"},
-    {0x88, 16, 12, "StaticPicture"},
-    {0x89, 5, -1, "DiagnosticRead"},
-    {0x8B, 11, 10, "StaticPictureDisplay"},
-    {0x90, 5, -1, "FontDownloadStart"},
-    {0x91, 5, -1, "FontBlock"},
+    {0x10, 6, -1, "ReadVersion"},       {0x11, 6, -1, "WriteAddress"},
+    {0x12, 6, -1, "ReadAddress"},       {0x13, 7, 6, "DisplayItems"},
+    {0x14, 6, 5, "VideoSource"},        {0x15, 6, 5, "DeviceControl"},
+    {0x17, 6, -1, "SetBaudRate"},       {0x19, 6, 5, "CaptionSwitch"},
+    {0x1A, 10, -1, "CaptionDataRead"},  {0x20, 5, 4, "ScrollParameters"},
+    {0x22, 6, 4, "ScrollText"},         {0x23, 16, 4, "StaticText"},
+    {0x24, 8, 4, "AutoClose"},          {0x48, 6, -1, "GlyphWrite"},
+    {0x80, 10, 8, "PowerOnScroll"},     {0x81, 11, 9, "PictureMessage"},
+    {0x84, 5, -1, "ReadStatus"},        {0x88, 16, 12, "StaticPicture"},
+    {0x89, 5, -1, "DiagnosticRead"},    {0x8B, 11, 10, "StaticPictureDisplay"},
+    {0x90, 5, -1, "FontDownloadStart"}, {0x91, 5, -1, "FontBlock"},
 };
 
 const Layout* layoutOf(quint8 command)
@@ -100,14 +89,22 @@ QString captionText(const QByteArray& code)
 
 QString sizeName(quint8 size)
 {
-    return size == 0 ? QStringLiteral("large") : size == 1 ? QStringLiteral("small") : QStringLiteral("size%1").arg(size);
+    return size == 0   ? QStringLiteral("large")
+           : size == 1 ? QStringLiteral("small")
+                       : QStringLiteral("size%1").arg(size);
 }
 
 QString displayCodeName(quint8 code)
 {
-    static const char* const kFunctions[] = {"cancel intermission", "scroll and intermission off", "resume intermission",
-                                             "code 11",             "static off",                  "static on",
-                                             "logo off",            "logo on",                     "scroll on",
+    static const char* const kFunctions[] = {"cancel intermission",
+                                             "scroll and intermission off",
+                                             "resume intermission",
+                                             "code 11",
+                                             "static off",
+                                             "static on",
+                                             "logo off",
+                                             "logo on",
+                                             "scroll on",
                                              "scroll without stop"};
     if (code <= 7) {
         QStringList on;
@@ -169,7 +166,10 @@ QString fields(const DecodedFrame& f)
             .arg(byteAt(p, 11) * 256 + byteAt(p, 12));
     case 0x22:
         return QStringLiteral("%1 %2 %3 bytes %4")
-            .arg(f.at(5) == 0 ? "refresh" : f.at(5) == 1 ? "append" : "kind?", sizeName(byteAt(p, 0)))
+            .arg(f.at(5) == 0   ? "refresh"
+                 : f.at(5) == 1 ? "append"
+                                : "kind?",
+                 sizeName(byteAt(p, 0)))
             .arg(p.size() - 3)
             .arg(captionText(p.mid(3)));
     case 0x23:
@@ -183,8 +183,7 @@ QString fields(const DecodedFrame& f)
             .arg(f.word(14))
             .arg(p.size())
             .arg(captionText(p));
-    case 0x24:
-        return QStringLiteral("after %1 s close %2").arg(f.word(5)).arg(f.at(7) == 1 ? "scrolling" : "static");
+    case 0x24: return QStringLiteral("after %1 s close %2").arg(f.word(5)).arg(f.at(7) == 1 ? "scrolling" : "static");
     case 0x48: return QStringLiteral("code %1").arg(QString::fromLatin1(f.header.mid(4, 2).toHex().toUpper()));
     case 0x80:
         return QStringLiteral("%1 %2 bytes %3").arg(sizeName(f.at(5))).arg(p.size() - 4).arg(captionText(p.mid(4)));
@@ -216,7 +215,7 @@ QString fields(const DecodedFrame& f)
     }
 }
 
-}  // namespace
+} // namespace
 
 quint8 DecodedFrame::at(int offset) const
 {
@@ -300,7 +299,8 @@ QList<FrameDecoder::Item> FrameDecoder::feed(const QByteArray& bytes)
             m_buf.remove(0, next);
             continue;
         }
-        emitJunk(out);
+        if (m_buf.size() >= 2)
+            emitJunk(out);
         DecodedFrame f;
         qsizetype total = 0;
         const Need need = measure(f, total);
@@ -367,7 +367,7 @@ bool isKnownCommand(quint8 command)
 int headerLength(quint8 command, quint8 firstParam)
 {
     if (command == 0x90 && firstParam == 0x55)
-        return 6;  // the static caption query 90 55 09
+        return 6; // the static caption query 90 55 09
     const Layout* l = layoutOf(command);
     return l ? l->headerLength : 4;
 }
@@ -404,7 +404,7 @@ int replyLength(const DecodedFrame& f)
     }
 }
 
-}  // namespace framelayout
+} // namespace framelayout
 
 QString spacedHex(const QByteArray& bytes, int maxBytes)
 {

@@ -11,9 +11,9 @@
 
 // One command frame as it came off the line.
 struct DecodedFrame {
-    QByteArray header;   // 5A 5B address command and the fixed parameters
-    QByteArray queue;    // the address queue right behind the header
-    QByteArray payload;  // what the header announces after the queue
+    QByteArray header;  // 5A 5B address command and the fixed parameters
+    QByteArray queue;   // the address queue right behind the header
+    QByteArray payload; // what the header announces after the queue
 
     quint8 address() const { return at(2); }
     quint8 command() const { return at(3); }
@@ -31,13 +31,13 @@ class FrameDecoder {
 public:
     struct Item {
         enum class Kind {
-            Frame,      // a complete frame
-            Junk,       // bytes that belong to no frame
-            Truncated,  // a frame that stopped before its end (the line went quiet)
+            Frame,     // a complete frame
+            Junk,      // bytes that belong to no frame
+            Truncated, // a frame that stopped before its end (the line went quiet)
         };
         Kind kind = Kind::Junk;
-        DecodedFrame frame;  // Frame; what there was of it for Truncated
-        QByteArray bytes;    // every byte of the item, in arrival order
+        DecodedFrame frame; // Frame; what there was of it for Truncated
+        QByteArray bytes;   // every byte of the item, in arrival order
     };
 
     // Takes the next bytes; returns what they completed.
@@ -72,7 +72,7 @@ QString commandName(quint8 command, quint8 firstParam = 0);
 // come in two parts); 0 for commands without a reply.
 int replyLength(const DecodedFrame& frame);
 
-}  // namespace framelayout
+} // namespace framelayout
 
 // One line for people: command, target and fields.
 QString describeFrame(const DecodedFrame& frame);

@@ -59,7 +59,7 @@ quint8 messageHeight(quint8 size)
     return size == 1 ? 32 : 48;
 }
 
-}  // namespace
+} // namespace
 
 Machine::Machine(quint8 address, int baud, quint8 version)
 {
@@ -210,7 +210,7 @@ void Machine::displayCode(quint8 save, quint8 code)
     case 15: s.displayItems |= 4; break;
     case 16: s.displayItems |= 1; break;
     case 17: s.scroll.countCode = 26; break;
-    default: break;  // 11 and anything else: ignored
+    default: break; // 11 and anything else: ignored
     }
 }
 

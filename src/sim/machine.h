@@ -16,9 +16,9 @@ using Reply = QList<ReplyPiece>;
 struct Fault {
     enum class Kind { None, NoAnswer, WrongByte, Late, ExtraBytes };
     Kind kind = Kind::None;
-    int lateMs = 0;       // Late: added before the reply
-    QByteArray extra;     // ExtraBytes: sent after the reply
-    bool once = false;    // cleared after the first reply it touched
+    int lateMs = 0;    // Late: added before the reply
+    QByteArray extra;  // ExtraBytes: sent after the reply
+    bool once = false; // cleared after the first reply it touched
 };
 
 // One caption machine: takes the frames that reach it and answers those that

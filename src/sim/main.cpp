@@ -93,7 +93,7 @@ void print(const QString& line)
     std::fflush(stdout);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -106,8 +106,8 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription("Simulated caption machines on one line (a pseudo-terminal unless --port)");
     parser.addHelpOption();
-    const QCommandLineOption machinesOpt("machines", "Addresses of the machines, e.g. 3,7@9600,12 (default 1).",
-                                         "LIST", "1");
+    const QCommandLineOption machinesOpt("machines", "Addresses of the machines, e.g. 3,7@9600,12 (default 1).", "LIST",
+                                         "1");
     const QCommandLineOption baudOpt("baud", "Speed of the machines without their own (default 115200).", "RATE",
                                      "115200");
     const QCommandLineOption versionOpt("version", "Version number the machines report (default 15).", "N", "15");

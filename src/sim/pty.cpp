@@ -27,7 +27,7 @@ int speedOf(speed_t s)
     default: return 0;
     }
 }
-}  // namespace
+} // namespace
 
 Pty::Pty()
 {

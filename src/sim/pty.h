@@ -27,6 +27,6 @@ public:
 
 private:
     int m_master = -1;
-    int m_slaveKeep = -1;  // keeps the slave side alive between the program's opens
+    int m_slaveKeep = -1; // keeps the slave side alive between the program's opens
     QString m_slavePath;
 };

@@ -21,7 +21,7 @@ QColor videoColour(quint8 source)
     case 6: return QColor(0, 180, 180);
     case 7: return QColor(220, 220, 0);
     case 8: return Qt::white;
-    default: return QColor();  // external video
+    default: return QColor(); // external video
     }
 }
 
@@ -178,7 +178,7 @@ void paintPicture(QPainter& p, const PictureContent& pic)
               look.ink);
 }
 
-}  // namespace
+} // namespace
 
 QImage render(const MachineState& s)
 {
@@ -212,4 +212,4 @@ bool save(const MachineState& state, const QString& path)
     return file.commit();
 }
 
-}  // namespace screen
+} // namespace screen

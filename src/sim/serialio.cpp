@@ -2,7 +2,11 @@
 
 #include "sim/lineio.h"
 
-SerialIo::SerialIo(const QString& device, int baud) : m_device(device), m_baud(baud) {}
+SerialIo::SerialIo(const QString& device, int baud)
+    : m_device(device)
+    , m_baud(baud)
+{
+}
 
 SerialIo::~SerialIo() = default;
 
@@ -10,9 +14,9 @@ bool SerialIo::open()
 {
     m_port = std::make_unique<QSerialPort>();
     m_port->setPortName(m_device);
-    if (!m_port->open(QIODevice::ReadWrite) || !m_port->setBaudRate(m_baud) || !m_port->setDataBits(QSerialPort::Data8)
-        || !m_port->setParity(QSerialPort::NoParity) || !m_port->setStopBits(QSerialPort::OneStop)
-        || !m_port->setFlowControl(QSerialPort::NoFlowControl)) {
+    if (!m_port->open(QIODevice::ReadWrite) || !m_port->setBaudRate(m_baud) ||
+        !m_port->setDataBits(QSerialPort::Data8) || !m_port->setParity(QSerialPort::NoParity) ||
+        !m_port->setStopBits(QSerialPort::OneStop) || !m_port->setFlowControl(QSerialPort::NoFlowControl)) {
         m_error = m_port->errorString();
         m_port.reset();
         return false;

@@ -25,8 +25,8 @@ public:
         qint64 atMs = 0;
         int lineSpeed = 0;
         FrameDecoder::Item item;
-        QList<quint8> heardBy;  // addresses (before the frame) of the machines that took it
-        QByteArray reply;       // everything they answer, in order
+        QList<quint8> heardBy; // addresses (before the frame) of the machines that took it
+        QByteArray reply;      // everything they answer, in order
     };
 
     explicit SimLine(const QList<MachineSetup>& machines);

@@ -15,10 +15,12 @@ std::chrono::microseconds lineTime(qsizetype bytes, int speed)
 {
     return std::chrono::microseconds(speed > 0 ? bytes * 10 * 1000000LL / speed : 0);
 }
-}  // namespace
+} // namespace
 
 SimRunner::SimRunner(std::unique_ptr<LineIo> io, const QList<MachineSetup>& machines)
-    : m_io(std::move(io)), m_line(machines), m_startNs(steadyNs())
+    : m_io(std::move(io))
+    , m_line(machines)
+    , m_startNs(steadyNs())
 {
 }
 
@@ -100,10 +102,12 @@ void SimRunner::run()
             if (m_line.hasPartialFrame())
                 wait = std::min(wait, std::max<qint64>(1, lastRxMs + SimLine::kIdleFlushMs - nowMs()));
         }
-        const int speed = m_io->lineSpeed();
+        const int speedBefore = m_io->lineSpeed();
         // At the line's rate a 5 ms slice of bytes at a time.
-        const int maxBytes = m_rate && speed > 0 ? std::max(1, speed / 10 / 200) : 1 << 20;
+        const int maxBytes = m_rate && speedBefore > 0 ? std::max(1, speedBefore / 10 / 200) : 1 << 20;
         const QByteArray in = m_io->read(int(wait), maxBytes);
+        // The speed the bytes came at: the PC may have reopened the line while we waited.
+        const int speed = m_io->lineSpeed();
         pace(in.size(), speed);
 
         QList<SimLine::Event> events;

@@ -36,8 +36,7 @@ public:
     LineIo& io() { return *m_io; }
 
     // Runs f on the line under the runner's lock (state, faults, frames).
-    template <class F>
-    auto withLine(F f)
+    template <class F> auto withLine(F f)
     {
         std::lock_guard lock(m_mutex);
         return f(m_line);

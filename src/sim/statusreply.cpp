@@ -46,7 +46,7 @@ TextBox textBox(const StaticTextContent& t)
     return {longest * dots / 8, count * dots + (count - 1) * t.lineSpacing};
 }
 
-}  // namespace
+} // namespace
 
 QByteArray Machine::statusHeader() const
 {

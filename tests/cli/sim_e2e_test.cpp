@@ -1,0 +1,84 @@
+// The real captionctl against the real captionsim on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "support/cliprocess.h"
+
+namespace {
+
+class SimProcess {
+public:
+    explicit SimProcess(const QStringList& args)
+    {
+        m_proc.setProcessChannelMode(QProcess::SeparateChannels);
+        m_proc.start(QStringLiteral(CAPTIONSIM_PATH), args);
+        m_proc.waitForStarted(10000);
+        // Ready once it has said where the line is.
+        while (!m_out.contains("captionsim: line") && m_proc.waitForReadyRead(10000))
+            m_out += m_proc.readAllStandardOutput();
+    }
+    ~SimProcess() { stop(); }
+    bool ready() const { return m_out.contains("captionsim: line"); }
+    QString stop()
+    {
+        if (m_proc.state() != QProcess::NotRunning) {
+            m_proc.terminate();
+            if (!m_proc.waitForFinished(5000)) {
+                m_proc.kill();
+                m_proc.waitForFinished();
+            }
+        }
+        m_out += m_proc.readAllStandardOutput();
+        return QString::fromLocal8Bit(m_out);
+    }
+
+private:
+    QProcess m_proc;
+    QByteArray m_out;
+};
+
+struct RawCase {
+    const char* baud;
+    const char* frame;
+    const char* reply;
+    int exitCode;
+};
+
+TEST(SimEndToEnd, ReadsAddressAndVersionAtTheMachinesSpeedOnly)
+{
+    QTemporaryDir dir;
+    const QString tty = dir.filePath("sim-tty");
+    SimProcess sim({"--machines", "3,7@9600", "--version", "21", "--link", tty, "--screen", dir.filePath("s.png")});
+    ASSERT_TRUE(sim.ready());
+
+    const RawCase cases[] = {
+        {"115200", "5A5B03120000", "03", 0},  {"9600", "5A5B03120000", "Err", 1},  {"9600", "5A5B07120000", "07", 0},
+        {"115200", "5A5B07120000", "Err", 1}, {"115200", "5A5BFF100102", "15", 0},
+    };
+    for (const RawCase& c : cases) {
+        const CliResult r = runCaptionctl(
+            {"--dir", dir.path(), "--port", tty, "--baud", c.baud, "raw", c.frame, "--reply", "1", "--timeout", "300"});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.frame << " at " << c.baud << ": " << r.err.toStdString();
+        EXPECT_EQ(r.out.trimmed(), QString::fromLatin1(c.reply)) << c.frame << " at " << c.baud;
+    }
+
+    // A scrolling caption: the machine takes it and shows it.
+    const CliResult r =
+        runCaptionctl({"--dir", dir.path(), "--port", tty, "raw", "5A5BFF220000", "000004", "C4E3BAC3"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QThread::msleep(300);
+    const QString log = sim.stop();
+    EXPECT_TRUE(log.contains(QStringLiteral("ScrollText to all: refresh large 4 bytes \"你好\" -> machine 3")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("@9600 ReadAddress to 3 -> nobody")) << log.toStdString();
+    QImage shot(dir.filePath("s.png"));
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.width(), 896);
+}
+
+} // namespace
