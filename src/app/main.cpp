@@ -39,10 +39,15 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     QCommandLineOption dirOption("dir", "Program folder holding savefiles/ and data.txt.", "FOLDER");
     parser.addOption(dirOption);
+    QCommandLineOption previewOption("sim-screen", "Show the screen a simulated machine paints into FILE.png.",
+                                     "FILE.png");
+    parser.addOption(previewOption);
     parser.process(app);
 
     AppContext ctx(SettingsFolder::defaultProgramDir(parser.value(dirOption)));
     MainWindow window(ctx);
     window.startup();
+    if (parser.isSet(previewOption))
+        window.openSimPreview(parser.value(previewOption));
     return app.exec();
 }

@@ -90,6 +90,9 @@ public:
     // ---- Line monitor and simulated machine preview: mainwindow_monitor.cpp ----
     void buildMonitor();
     MonitorUi& monitorUi() { return *m_monitor; }
+    void openLineMonitor();
+    // Shows the screen a simulated machine paints into pngPath.
+    void openSimPreview(const QString& pngPath);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

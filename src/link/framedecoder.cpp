@@ -81,7 +81,7 @@ QString captionText(const QByteArray& code)
     QByteArray bytes = code;
     bytes.replace('\xFF', "\n");
     QString text = cp936::decode(bytes);
-    text.replace('\n', QStringLiteral("⏎"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
     if (text.size() > 40)
         text = text.left(40) + QStringLiteral("…");
     return '"' + text + '"';

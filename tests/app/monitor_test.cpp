@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "app/appcontext.h"
+#include "app/guioperator.h"
+#include "app/linemonitor.h"
+#include "app/mainwindow.h"
+#include "app/monitorui.h"
+#include "app/simpreview.h"
+#include "link/portnames.h"
+#include "sim/screen.h"
+#include "sim/simrunner.h"
+#include "text/codepage.h"
+
+namespace {
+
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+// The window on COM1, which leads to a simulated machine with address 12.
+class MonitorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim = std::make_unique<SimRunner>(std::make_unique<PtyIo>(), QList<MachineSetup>{{12, 115200, 15}});
+        ASSERT_TRUE(sim->start());
+        SettingsFolder folder(dir.path());
+        ASSERT_TRUE(folder.ensureSaveDir());
+        ASSERT_TRUE(portnames::setMapping(folder, 1, sim->device()));
+        ctx = std::make_unique<AppContext>(dir.path());
+        window = std::make_unique<MainWindow>(*ctx);
+        window->guiOperator().setInterceptor(
+            [](const QString&, const QString&, Operator::Icon, bool) { return false; });
+        window->startup();
+        window->waitDeviceIdle();
+    }
+
+    // Runs the writes (and a read) on the device thread as an operation would.
+    void exchange(const QList<QByteArray>& writes, int replyBytes)
+    {
+        ASSERT_TRUE(window->runDevice([writes, replyBytes](SerialLink& link, Operator& op) {
+            if (!link.openPort(op))
+                return;
+            for (const QByteArray& w : writes)
+                link.writeFrame(w);
+            if (replyBytes > 0)
+                link.readReply(replyBytes, 300);
+            link.closePort();
+        }));
+        window->waitDeviceIdle();
+        QApplication::processEvents();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<SimRunner> sim;
+    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MonitorTest, OffUntilOpenedThenShowsFramesAndReplies)
+{
+    exchange({hex("5A5B0C120000")}, 1);
+    EXPECT_EQ(window->monitorUi().monitor, nullptr);
+
+    window->findChild<QToolButton*>("MonitorButton")->click();
+    LineMonitor* monitor = window->monitorUi().monitor;
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_TRUE(monitor->isVisible());
+
+    exchange({hex("5A5B0C120000")}, 1);
+    // A scrolling caption in its three writes.
+    exchange({hex("5A5BFF220000"), hex("000004"), hex("C4E3BAC3")}, 0);
+    const QStringList lines = monitor->text().split('\n');
+    ASSERT_EQ(lines.size(), 5) << monitor->text().toStdString();
+    EXPECT_TRUE(lines[0].contains("-> 5A 5B 0C 12 00 00    ReadAddress to 12"));
+    EXPECT_TRUE(lines[1].contains("<- 0C    reply to ReadAddress, 1 bytes = 12"));
+    EXPECT_TRUE(lines[2].contains("(part of a frame)"));
+    EXPECT_TRUE(lines[4].contains(QStringLiteral("C4 E3 BA C3    ScrollText to all: refresh large 4 bytes \"你好\"")));
+
+    // Closed: the line is no longer watched.
+    monitor->close();
+    exchange({hex("5A5B0C120000")}, 1);
+    EXPECT_EQ(monitor->text().split('\n').size(), 5);
+
+    const QString path = dir.filePath("log.txt");
+    ASSERT_TRUE(monitor->saveTo(path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    EXPECT_EQ(saved.count("\r\n"), 5);
+    EXPECT_TRUE(saved.contains(cp936::encode(QStringLiteral("你好"))));
+}
+
+TEST_F(MonitorTest, PreviewShowsTheSimulatedScreen)
+{
+    const QString png = dir.filePath("screen.png");
+    MachineState s;
+    s.videoSource = 2;
+    ASSERT_TRUE(screen::save(s, png));
+    window->openSimPreview(png);
+    SimPreview* preview = window->monitorUi().preview;
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_TRUE(window->findChild<QToolButton*>("PreviewButton")->isVisibleTo(window.get()));
+    EXPECT_FALSE(preview->reload()); // already shown, unchanged
+}
+
+} // namespace
