@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include <QByteArray>
@@ -59,7 +60,7 @@ public:
 
 private:
     QString m_device;
-    int m_baud;
+    std::atomic<int> m_baud; // read by other threads
     QString m_error;
     std::unique_ptr<QSerialPort> m_port;
     QByteArray m_buffer;

@@ -58,10 +58,11 @@ bool SimRunner::start()
     m_thread = std::thread([&, this] {
         const bool ok = m_io->open();
         {
+            // Notified under the lock: start() may return and drop m and cv right after.
             std::lock_guard lock(m);
             opened = ok ? 1 : 0;
+            cv.notify_one();
         }
-        cv.notify_one();
         if (ok)
             run();
     });
