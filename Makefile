@@ -30,6 +30,7 @@ sanitize:
 
 bench: build
 	$(BUILD)/bench/bench_readreply 3000
+	$(BUILD)/bench/bench_simrate
 
 clean:
 	rm -rf $(BUILD) build-asan

@@ -1,0 +1,57 @@
+// How closely the simulator's byte-rate emulation follows a real line: a font
+// block (header and 4096 bytes) is sent and acknowledged at several rates, and
+// the time taken is set beside the time the bytes need at that rate.
+#include <chrono>
+#include <cstdio>
+
+#include <QCoreApplication>
+
+#include "link/operator.h"
+#include "link/seriallink.h"
+#include "sim/simrunner.h"
+
+namespace {
+
+class QuietOperator : public Operator {
+public:
+    void message(const QString& text, const QString&, Icon) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    bool confirm(const QString&, const QString&, Icon, bool) override { return false; }
+    void busyNotice(const QString&) override {}
+    void hideNotice() override {}
+    void timedNotice(const QString&, int) override {}
+    void beep() override {}
+    void progress(int, int, const QString&) override {}
+    void report(const QString&, const QString&) override {}
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::printf("%8s %10s %10s %8s\n", "rate", "taken s", "line s", "ratio");
+    for (int baud : {9600, 38400, 115200}) {
+        SimRunner sim(std::make_unique<PtyIo>(), {{1, baud, 15}});
+        sim.setRateEmulation(true);
+        if (!sim.start())
+            return 1;
+        SerialLink link;
+        QuietOperator op;
+        link.setDevice(sim.device());
+        link.setLineSettings(SerialLink::lineSettingsFor(baud));
+        if (!link.openPort(op))
+            return 1;
+        link.writeFrame(QByteArray::fromHex("5A5BFF9000"));
+        if (link.readReply(1, 1000) != "55")
+            return 1;
+        const QByteArray block = QByteArray::fromHex("5A5BFF9100") + QByteArray(4096, '\x11');
+        const auto start = std::chrono::steady_clock::now();
+        link.writeFrame(block);
+        const QString reply = link.readReply(1, 5500);
+        const double taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        link.closePort();
+        const double line = (block.size() + 1) * 10.0 / baud;
+        std::printf("%8d %10.3f %10.3f %8.2f%s\n", baud, taken, line, taken / line, reply == "55" ? "" : "  (no ack)");
+    }
+    return 0;
+}
