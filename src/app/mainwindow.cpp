@@ -301,6 +301,8 @@ void MainWindow::startup()
 
     show();
     m_form2->hide();
+    // Showing the window lays it out: the saved addressing mode comes back with it.
+    restoreAddressingMode();
     refreshSendModeLayout();
     QApplication::processEvents();
     restoreSendMode();

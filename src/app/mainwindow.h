@@ -74,6 +74,13 @@ public:
     // DisplayCountdown: counts box down once a second from its value, then
     // shows the value again (Timer4). onPicturePanel: the box is Text15, else Text18.
     void startDisplayCountdown(class QLineEdit* box, bool onPicturePanel);
+    // ShowReportWindow: Form2 with the text; the window takes no input until Form2 closes.
+    void showReportWindow(const QString& text);
+    // ShowHelp: Form2 as the help window with help/<file>, titled "使用帮助---" + title.
+    void showHelp(const QString& file, const QString& title);
+    // "关闭字幕" (0) / "恢复字幕" (1) to the chosen target, then "操作完成".
+    void sendCaptionSwitch(int state);
+    QFrame* portStatusPanel() const { return m_frame9; }
 
     // ---- Send modes, caption editor, scroll parameters, power-on scroll:
     // mainwindow_captions.cpp ----

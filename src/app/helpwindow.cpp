@@ -1,0 +1,39 @@
+#include "app/helpwindow.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include "settings/settingsfolder.h"
+
+HelpTopic HelpTopicFor(int activePanel, int sendMode, const QString& sendModeCaption)
+{
+    switch (activePanel) {
+    case 1: return {QStringLiteral("edit_gdcs_readme.txt"), QStringLiteral("设置滚动参数")};
+    case 2: return {QStringLiteral("edit_jztw_readme.txt"), QStringLiteral("编辑静止图文及台标")};
+    case 3: return {QStringLiteral("edit_zhkj_readme.txt"), QStringLiteral("编辑组合滚动快捷")};
+    case 4: return {QStringLiteral("edit_dx_readme.txt"), QStringLiteral("编辑滚动图文短信")};
+    default: break;
+    }
+    if (sendMode <= 1)
+        return {QStringLiteral("gd_nzzk_readme.txt"), sendModeCaption};
+    if (sendMode <= 3)
+        return {QStringLiteral("jz_nzzk_readme.txt"), sendModeCaption};
+    return {QStringLiteral("edit_jztw_readme.txt"), sendModeCaption};
+}
+
+QString ReadHelpFile(const QString& path)
+{
+    if (!SettingsFolder::exists(path))
+        return QStringLiteral("帮助文件未找到");
+    const auto lines = SettingsFolder::readLines(path);
+    return lines ? lines->join("\r\n") : QStringLiteral("帮助文件未找到");
+}
+
+QString HelpFilePath(const SettingsFolder& folder, const QString& file)
+{
+    const QString own = SettingsFolder::resolve(folder.programDir() + "/help", file);
+    if (SettingsFolder::exists(own) || !QCoreApplication::instance())
+        return own;
+    const QString installed = SettingsFolder::resolve(QCoreApplication::applicationDirPath() + "/help", file);
+    return SettingsFolder::exists(installed) ? installed : own;
+}

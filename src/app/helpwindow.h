@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class SettingsFolder;
+
+// Which help text the help button shows, and the window title after "使用帮助---".
+struct HelpTopic {
+    QString file;
+    QString title;
+};
+
+// By the editing panel when it is 1..4, else by the send mode (0..6).
+HelpTopic HelpTopicFor(int activePanel, int sendMode, const QString& sendModeCaption);
+
+// The lines of a help file (code page 936) joined with CR LF between them, or
+// "帮助文件未找到" when the file does not exist.
+QString ReadHelpFile(const QString& path);
+
+// help/<file> in the program folder; when that folder has no help texts, the
+// ones installed beside the executable.
+QString HelpFilePath(const SettingsFolder& folder, const QString& file);

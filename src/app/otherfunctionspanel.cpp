@@ -1,0 +1,236 @@
+#include "app/otherfunctionspanel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include "app/mainwindow.h"
+
+namespace {
+
+const char16_t* const kEntryCaptions[OtherFunctionsPanel::kEntries] = {
+    u"⒈ 修改设备地址",
+    u"⒉ 修改波特率",
+    u"⒊ 指定地址静止字幕",
+    u"⒋ 读出设备参数",
+    u"⒌ 恢复出厂",
+    u"⒍ 设置开机字幕显示项目",
+    u"⒎ 指定地址当前字幕信息",
+    u"⒏ 关闭字幕",
+    u"⒐ 恢复字幕",
+    u"⒑ 设备重启",
+    u"⒒ 取消间歇滚动",
+    u"⒓ 恢复间歇滚动",
+    u"⒔ 关闭静止字幕",
+    u"⒕ 打开静止字幕",
+    u"⒖ 打开滚动",
+    u"⒗ 关闭台标/角标",
+    u"⒘ 打开台标/角标",
+    u"⒙ 关滚动及其间歇功能",
+    u"⒚ 开滚动及其间歇功能",
+    u"⒛ 不停滚动",
+};
+
+// The colour of inactive title bars on the desk's usual system.
+const char* const kPanelBackground = "rgb(191, 205, 219)";
+
+QFrame* line(QWidget* parent, const char* name, const char* colour, int width)
+{
+    auto* l = new QFrame(parent);
+    l->setObjectName(name);
+    l->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(colour));
+    l->setFixedHeight(width);
+    l->hide();
+    return l;
+}
+
+} // namespace
+
+OtherFunctionsPanel::OtherFunctionsPanel(MainWindow& window, QWidget* parent, QWidget* bookPanel,
+                                         QWidget* portStatusPanel)
+    : QFrame(parent)
+    , m_window(window)
+    , m_book(bookPanel)
+    , m_portStatus(portStatusPanel)
+{
+    setObjectName("Frame1");
+    setAutoFillBackground(true);
+    setMouseTracking(true);
+    installEventFilter(this);
+    parent->setMouseTracking(true);
+    parent->installEventFilter(this);
+    auto px = [&window](double twips) { return window.px(twips); };
+
+    for (int g = 0; g < 4; ++g) {
+        m_groups[g] = new QFrame(this);
+        m_groups[g]->setObjectName(QStringLiteral("Frame3_%1").arg(g));
+        m_groups[g]->setMouseTracking(true);
+        m_groups[g]->installEventFilter(this);
+        m_shapes[g] = new QFrame(m_groups[g]);
+        m_shapes[g]->setObjectName(QStringLiteral("Shape1_%1").arg(g));
+        m_shapes[g]->setStyleSheet(
+            QStringLiteral("#Shape1_%1 { border: 2px solid rgb(255, 128, 0); border-radius: 10px; }").arg(g));
+        m_shapes[g]->setAttribute(Qt::WA_TransparentForMouseEvents);
+        for (int k = 0; k < 5; ++k) {
+            const int i = g * 5 + k;
+            auto* label = new QLabel(QString::fromUtf16(kEntryCaptions[i]), m_groups[g]);
+            label->setObjectName(QStringLiteral("Label2_%1").arg(i));
+            label->setGeometry(px(70), px(170 + k * 430), px(2120), px(360));
+            m_entries[i] = label;
+        }
+    }
+
+    m_helpShape = new QFrame(parent);
+    m_helpShape->setObjectName("Shape2");
+    m_entries[kHelpEntry] = new QLabel(QStringLiteral("使用帮助"), parent);
+    m_entries[kHelpEntry]->setObjectName("Label2_20");
+    m_entries[kHelpEntry]->setAlignment(Qt::AlignCenter);
+    m_caption = new QLabel(QStringLiteral("其它功能"), parent);
+    m_caption->setObjectName("Label19");
+    m_caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont bold = m_caption->font();
+    bold.setBold(true);
+    m_caption->setFont(bold);
+
+    for (int i = 0; i <= kHelpEntry; ++i) {
+        QLabel* label = m_entries[i];
+        label->setCursor(Qt::PointingHandCursor);
+        label->setMouseTracking(true);
+        label->installEventFilter(this);
+        paintEntry(i, false);
+    }
+
+    m_topLine = line(parent, "Line1", "rgb(128, 128, 128)", 2);
+    m_bottomLine = line(parent, "Line2", "rgb(64, 64, 64)", 3);
+
+    m_label8 = new QLabel(QStringLiteral("打开其它功能"), parent);
+    m_label8->setObjectName("Label8");
+    m_label8->setAlignment(Qt::AlignCenter);
+    m_label8->setCursor(Qt::PointingHandCursor);
+    m_label8->setStyleSheet("#Label8 { background: rgb(255, 214, 150); border: 1px solid rgb(255, 128, 0);"
+                            " border-radius: 8px; }");
+    m_label8->installEventFilter(this);
+
+    hide();
+    setDecorationsVisible(false);
+}
+
+void OtherFunctionsPanel::setDecorationsVisible(bool visible)
+{
+    m_helpShape->setVisible(visible);
+    m_entries[kHelpEntry]->setVisible(visible);
+    m_caption->setVisible(visible);
+    m_topLine->setVisible(visible);
+    m_bottomLine->setVisible(visible);
+    if (visible) {
+        m_helpShape->raise();
+        m_entries[kHelpEntry]->raise();
+        m_caption->raise();
+    }
+}
+
+void OtherFunctionsPanel::layOut()
+{
+    const MainWindow& w = m_window;
+    const QString background = QString::fromLatin1(kPanelBackground);
+    setStyleSheet(QStringLiteral("#Frame1 { background: %1; }").arg(background));
+    for (int g = 0; g < 4; ++g) {
+        m_groups[g]->setGeometry(w.px(80 + g * 2340), w.px(100), w.px(2260), w.px(2350));
+        m_shapes[g]->setGeometry(0, 0, w.px(2200), w.px(2350));
+    }
+    // The panel takes the address book's place.
+    const QRect book = m_book->geometry();
+    setGeometry(0, book.top() + w.px(200), w.px(9530), w.px(2550));
+    const int top = y();
+
+    m_topLine->setGeometry(0, top - 1, w.px(8330), 2);
+    m_bottomLine->setGeometry(0, m_label8->y() - w.px(60) - 3, w.px(9500), 3);
+    m_entries[kHelpEntry]->setGeometry(w.px(8320), top - w.px(250), w.px(1220), w.px(250));
+    m_helpShape->setGeometry(w.px(8320), top - w.px(350), w.px(1220), w.px(350));
+    m_helpShape->setStyleSheet(
+        QStringLiteral("#Shape2 { background: %1; border-top-left-radius: 8px; border-top-right-radius: 8px; }")
+            .arg(background));
+    m_caption->setGeometry(w.px(80), top - w.px(250), w.px(2000), w.px(250));
+}
+
+void OtherFunctionsPanel::toggle()
+{
+    if (!m_open) {
+        m_label8->setText(QStringLiteral("收起其他功能"));
+        layOut();
+        m_book->hide();
+        m_portStatus->hide();
+        show();
+        raise();
+    } else {
+        m_label8->setText(QStringLiteral("打开其他功能"));
+        m_book->show();
+        m_portStatus->show();
+        hide();
+    }
+    m_open = !m_open;
+    setDecorationsVisible(m_open);
+}
+
+void OtherFunctionsPanel::paintEntry(int index, bool red)
+{
+    QLabel* label = m_entries[index];
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, red ? QColor(255, 0, 0) : QApplication::palette().color(QPalette::ButtonText));
+    label->setPalette(p);
+}
+
+void OtherFunctionsPanel::hoverEntry(int index)
+{
+    if (m_highlight == 128 + index)
+        return;
+    paintEntry(index, true);
+    if (m_highlight >= 128)
+        paintEntry(m_highlight - 128, false);
+    m_highlight = 128 + index;
+}
+
+void OtherFunctionsPanel::clearHover()
+{
+    if (m_highlight < 128)
+        return;
+    m_highlight -= 128;
+    paintEntry(m_highlight, false);
+}
+
+bool OtherFunctionsPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == m_label8) {
+        if (type == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            toggle();
+        return QFrame::eventFilter(watched, event);
+    }
+    for (int i = 0; i <= kHelpEntry; ++i) {
+        if (watched != m_entries[i])
+            continue;
+        if (type == QEvent::Enter || type == QEvent::MouseMove) {
+            hoverEntry(i);
+            return type == QEvent::MouseMove; // the group underneath would clear it again
+        }
+        if (type == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            if (i == kHelpEntry)
+                emit helpRequested();
+            else
+                emit entryClicked(i);
+        }
+        return QFrame::eventFilter(watched, event);
+    }
+    if (type == QEvent::MouseMove) {
+        // The window background, the panel or one of its groups.
+        clearHover();
+        if (watched != parentWidget()) {
+            m_window.portList()->hide();
+            m_window.portList()->hidePopup();
+            m_window.baudList()->hidePopup();
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
