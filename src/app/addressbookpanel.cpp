@@ -27,7 +27,7 @@ AddressBookPanel::AddressBookPanel(MainWindow& window, QWidget* parent)
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setAllColumnsShowFocus(true);
     m_list->header()->resizeSection(0, px(1000));
-    m_list->setGeometry(px(120), px(300), px(4500), px(2700));
+    m_list->setGeometry(px(120), px(300), px(4500), px(2580));
     m_list->viewport()->installEventFilter(this);
     connect(m_list, &QTreeWidget::itemClicked, this, &AddressBookPanel::onItemClicked);
     connect(m_list, &QTreeWidget::itemChanged, this, &AddressBookPanel::onItemChanged);
@@ -53,10 +53,10 @@ AddressBookPanel::AddressBookPanel(MainWindow& window, QWidget* parent)
         int x, y, w;
     };
     const ButtonSpec buttons[] = {
-        {"AddButton", u"添加", 4780, 1600, 1100},
-        {"ModifyButton", u"修改", 5980, 1600, 1100},
-        {"ScanButton", u"扫描连接的设备", 4780, 2100, 2300},
-        {"BookHelpButton", u"帮助", 4780, 2600, 1100},
+        {"AddButton", u"添加", 4780, 1550, 1100},
+        {"ModifyButton", u"修改", 5980, 1550, 1100},
+        {"ScanButton", u"扫描连接的设备", 4780, 2030, 2300},
+        {"BookHelpButton", u"帮助", 4780, 2480, 1100},
     };
     QPushButton* made[4] = {};
     for (int i = 0; i < 4; ++i) {

@@ -135,13 +135,13 @@ void MainWindow::buildAddressingPanels()
     connect(ui.text1, &QLineEdit::textChanged, this, [this] { checkAddressField(*this); });
 
     ui.book = new AddressBookPanel(*this, central);
-    ui.book->setGeometry(0, px(3750), px(7200), px(3150));
+    ui.book->setGeometry(0, px(3750), px(7200), px(3000));
     connect(ui.book, &AddressBookPanel::helpRequested, this,
             [this] { showHelp(QStringLiteral("edit_addr_readme.txt"), QStringLiteral("编辑设备地址")); });
     connect(ui.book, &AddressBookPanel::scanRequested, this, [this] { scanDevices(*this); });
 
     ui.otherFunctions = new OtherFunctionsPanel(*this, central, ui.book, m_frame9);
-    ui.otherFunctions->toggleLabel()->setGeometry(px(120), px(6990), px(1800), px(330));
+    ui.otherFunctions->toggleLabel()->setGeometry(px(120), px(6840), px(1800), px(330));
     connect(ui.otherFunctions, &OtherFunctionsPanel::helpRequested, this,
             [this] { showHelp(QStringLiteral("other_readme.txt"), QStringLiteral("其他功能")); });
 

@@ -223,6 +223,12 @@ bool OtherFunctionsPanel::eventFilter(QObject* watched, QEvent* event)
         }
         return QFrame::eventFilter(watched, event);
     }
+    if (watched == parentWidget() && type == QEvent::Resize) {
+        // The toggle label keeps to the bottom left, above whatever the status bar takes.
+        m_label8->move(m_window.px(120), parentWidget()->height() - m_label8->height() - m_window.px(60));
+        if (m_open)
+            layOut();
+    }
     if (type == QEvent::MouseMove) {
         // The window background, the panel or one of its groups.
         clearHover();
