@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QLineEdit>
+#include <QPointer>
+
 class AddressBookPanel;
 class OtherFunctionsPanel;
 class QFrame;
 class QLabel;
-class QLineEdit;
 class QRadioButton;
 class QTimer;
 
@@ -20,7 +22,7 @@ struct AddressingUi {
 
     // DisplayCountdown (Timer4).
     QTimer* timer4 = nullptr;
-    QLineEdit* countdownBox = nullptr;
+    QPointer<QLineEdit> countdownBox;  // a box may go away while it counts
     int countdownTotal = 0;
     int countdownElapsed = 0;
     bool countdownOnPicturePanel = false;

@@ -97,6 +97,13 @@ TEST_F(AddressingWindow, CountdownCountsDownAndShowsTheValueAgain)
     EXPECT_EQ(other.text(), "5");
     EXPECT_FALSE(window->addressingUi().countdownOnPicturePanel);
 
+    // A box that goes away while it counts ends the countdown quietly.
+    auto* doomed = new QLineEdit("2", window.get());
+    window->startDisplayCountdown(doomed, false);
+    delete doomed;
+    while (window->addressingUi().timer4->isActive())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+
     // Nothing to count.
     box.setText("0");
     window->startDisplayCountdown(&box, false);
