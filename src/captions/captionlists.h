@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QStringList>
+
+// The fixed lists of the caption panels, shared by the window and captionctl.
+namespace captionlists {
+
+// Send modes by index: 0, 1 scrolling; 2, 3 static built-in font; 4..6 pictures.
+QStringList sendModes();
+inline constexpr int kModeCount = 7;
+
+// Static text brightness (10 entries) and background (17 entries).
+QStringList staticBrightness();
+QStringList backgrounds();
+inline constexpr int kBackgroundCount = 17;
+
+// Scroll parameter lists.
+QStringList scrollCounts();            // 25 entries, "不停滚动" last
+QStringList scrollBrightness();        // 6 entries
+QStringList scrollSpeeds();            // 16 entries
+QStringList videoSources();            // 8 entries, "外部视频输入" first
+QStringList noVideoFallbacks();        // 19 entries
+QStringList numbers(int from, int to); // "0", "1", ...
+
+// The list of the top button "视频选择": the eight sources, then "退出".
+QStringList videoSourceChoices();
+inline constexpr int kVideoExitIndex = 8;
+
+// The power-on editor's character size list.
+QStringList characterSizes();
+
+} // namespace captionlists

@@ -1,0 +1,84 @@
+#include "captions/modetexts.h"
+
+#include "captions/fieldchecks.h"
+#include "settings/settingsfolder.h"
+
+namespace {
+
+std::optional<int> indexIn(const QString& text, int lo, int hi)
+{
+    auto v = parsePlainInt(text);
+    if (!v || *v < lo || *v > hi)
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+QString CaptureStaticTextParams(const StaticTextParams& p)
+{
+    const QStringList lines{p.horizontal ? QStringLiteral("255") : QStringLiteral("0"),
+                            QString::number(p.fontIndex),
+                            QString::number(p.brightness),
+                            p.dotBox,
+                            QString::number(p.spacing),
+                            QString::number(p.offset),
+                            p.position,
+                            QString::number(p.verticalAdjust),
+                            QString::number(p.heighten),
+                            QString::number(p.background),
+                            p.bold ? QStringLiteral("1") : QStringLiteral("0")};
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+std::optional<StaticTextParamsReadBack> ParseStaticTextParams(const QStringList& lines)
+{
+    if (lines.size() != 11)
+        return std::nullopt;
+    const auto brightness = indexIn(lines[2], 0, 9);
+    const auto dot = parsePlainInt(lines[3]);
+    const auto spacing = indexIn(lines[4], 0, 16);
+    const auto offset = indexIn(lines[5], 0, 72);
+    const auto background = indexIn(lines[9], 0, 16);
+    const auto bold = indexIn(lines[10], 0, 1);
+    const bool positionOk = !lines[6].isEmpty() && CheckVerticalPosition(lines[6]).accepted;
+    if (!brightness || !dot || *dot < 0 || !spacing || !offset || !background || !bold || !positionOk)
+        return std::nullopt;
+    return StaticTextParamsReadBack{*brightness, lines[3], *spacing, *offset, lines[6], *background, *bold == 1};
+}
+
+QString StaticTextParamsFile(int mode)
+{
+    return mode == 2 ? QStringLiteral("jz_zkda_cs.txt") : QStringLiteral("jz_zkxia_cs.txt");
+}
+
+std::optional<StaticTextParamsReadBack> LoadStaticTextParams(const SettingsFolder& folder, int mode)
+{
+    auto lines = SettingsFolder::readLines(folder.savePath(StaticTextParamsFile(mode)));
+    if (!lines)
+        return std::nullopt;
+    return ParseStaticTextParams(*lines);
+}
+
+QString ModeTextFileName(int mode)
+{
+    static const char* const kNames[4] = {"Fszk_Gdd", "Fszk_Gdx", "Fszk_jzd", "Fszk_jzx"};
+    return QString::fromLatin1(kNames[mode]);
+}
+
+bool SaveModeTexts(const SettingsFolder& folder, const ModeTexts& texts, const std::array<StaticTextParams, 2>& params)
+{
+    bool ok = true;
+    for (int mode = 0; mode < 4; ++mode) {
+        if (!texts.sent[mode])
+            continue;
+        ok = folder.saveValueFile(ModeTextFileName(mode), texts.text[mode]) && ok;
+        if (mode >= 2) {
+            folder.ensureSaveDir();
+            ok = SettingsFolder::writeText(folder.savePath(StaticTextParamsFile(mode)),
+                                           CaptureStaticTextParams(params[mode - 2])) &&
+                 ok;
+        }
+    }
+    return ok;
+}

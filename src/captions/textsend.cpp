@@ -1,0 +1,225 @@
+#include "captions/textsend.h"
+
+#include "captions/captioncode.h"
+#include "captions/captiontiming.h"
+#include "captions/colourbyte.h"
+#include "captions/staticlayout.h"
+#include "link/seriallink.h"
+#include "link/timing.h"
+
+namespace {
+
+const QString kDone = QStringLiteral("操作完成");
+const QString kErrorTitle = QStringLiteral("错误");
+
+char hi(int value)
+{
+    return static_cast<char>((value >> 8) & 0xFF);
+}
+
+char lo(int value)
+{
+    return static_cast<char>(value & 0xFF);
+}
+
+QByteArray frameStart(const TargetSelection& target, quint8 command)
+{
+    QByteArray f;
+    f += '\x5A';
+    f += '\x5B';
+    f += static_cast<char>(target.address);
+    f += static_cast<char>(command);
+    return f;
+}
+
+bool isScrollMode(int mode)
+{
+    return mode == 0 || mode == 1;
+}
+
+} // namespace
+
+std::optional<CaptionRefusal> PrecheckCaptionSend(int mode, SendKind kind, bool powerOnTick, const QString& text,
+                                                  const QString& positionBox)
+{
+    if (text.isEmpty() || text == QStringLiteral("　") || text == QStringLiteral(" ") || text == QStringLiteral("\r\n"))
+        return CaptionRefusal{QStringLiteral("输入信息不能为空"), kErrorTitle};
+    if (isScrollMode(mode)) {
+        const QByteArray caption = EncodeCaptionText(text);
+        if (caption.size() / 2 > kScrollMaxCharacters)
+            return CaptionRefusal{QStringLiteral("超出范围，最多能发送") + QString::number(kScrollMaxCharacters) +
+                                      QStringLiteral("个字符"),
+                                  kErrorTitle};
+        if (kind == SendKind::Refresh && powerOnTick && caption.size() > kPowerOnMaxBytes)
+            return CaptionRefusal{QStringLiteral("输入的信息太长了"), kErrorTitle};
+    } else if (positionBox.trimmed().isEmpty()) {
+        // Offsets 8 and 9 of 0x23 need a value; nothing sensible can stand in.
+        return CaptionRefusal{QStringLiteral("垂直位置的参数不能为空"), kErrorTitle};
+    }
+    return std::nullopt;
+}
+
+CaptionSendResult SendCaption(SerialLink& link, Operator& op, const CaptionSend& in)
+{
+    CaptionSendResult result;
+    if (isScrollMode(in.mode)) {
+        bool ok = false;
+        if (in.kind == SendKind::Refresh && in.powerOnTick)
+            ok = SendPowerOnScroll(link, op, in.target, in.text, in.mode);
+        else
+            ok = GDFS_ZK(link, op, {in.target, in.text, in.kind, in.mode});
+        if (!ok) {
+            op.hideNotice();
+            return result;
+        }
+    } else {
+        if (!link.openPort(op)) {
+            op.hideNotice();
+            return result;
+        }
+        const QString wrapped = LayoutStaticText(in.text, in.mode, in.look.spacing, op);
+        if (wrapped.isEmpty()) {
+            op.hideNotice();
+            link.closePort();
+            return result;
+        }
+        op.busyNotice(QString::fromUtf8(kSendingNotice));
+        if (!SendStaticText(link, op, {in.target, wrapped, in.mode, in.look, in.powerOnTick, in.autoClose})) {
+            op.hideNotice();
+            return result;
+        }
+    }
+    result.sent = true;
+    if (in.autoClose > 0) {
+        timing::sleepMs(captiontiming::kAutoCloseLeadMs);
+        result.autoCloseSent = SendAutoClose(link, op, in.target, in.autoClose, isScrollMode(in.mode));
+    }
+    return result;
+}
+
+bool GDFS_ZK(SerialLink& link, Operator& op, const ScrollTextSend& in)
+{
+    const QByteArray caption = EncodeCaptionText(in.text);
+    const int length = static_cast<int>(caption.size());
+    if (!link.openPort(op))
+        return false;
+
+    QByteArray header = frameStart(in.target, 0x22);
+    header += static_cast<char>(in.target.queueCount());
+    header += static_cast<char>(in.kind == SendKind::Append ? 1 : 0);
+    header += in.target.queue;
+    QByteArray sizes;
+    sizes += static_cast<char>(in.fontSize);
+    sizes += hi(length);
+    sizes += lo(length);
+
+    bool ok = link.writeFrame(header);
+    if (ok) {
+        timing::sleepMs(captiontiming::kScrollPiecePauseMs);
+        ok = link.writeFrame(sizes);
+    }
+    if (ok) {
+        timing::sleepMs(captiontiming::kScrollPiecePauseMs);
+        ok = link.writeFrame(caption);
+    }
+    if (ok)
+        op.timedNotice(kDone, captiontiming::kSendDoneNoticeMs);
+    link.closePort();
+    return ok;
+}
+
+PowerOnScrollFrames BuildPowerOnScrollFrames(const TargetSelection& target, const QByteArray& caption, int fontSize)
+{
+    const int length = static_cast<int>(caption.size());
+    const int payloadSize = length + 4;
+    PowerOnScrollFrames f;
+    f.header = frameStart(target, 0x80);
+    f.header += '\x00';
+    f.header += static_cast<char>(fontSize);
+    f.header += hi(payloadSize);
+    f.header += lo(payloadSize);
+    f.header += static_cast<char>(target.queueCount());
+    f.header += '\x01';
+    f.queue = target.queue;
+    f.payload += '\xFE';
+    f.payload += '\x00';
+    f.payload += hi(length);
+    f.payload += lo(length);
+    f.payload += caption;
+    return f;
+}
+
+bool SendPowerOnScroll(SerialLink& link, Operator& op, const TargetSelection& target, const QString& text, int fontSize)
+{
+    const QByteArray caption = EncodeCaptionText(text);
+    if (caption.size() > kPowerOnMaxBytes) {
+        op.hideNotice();
+        op.message(QStringLiteral("输入的信息太长了"), kErrorTitle, Operator::Icon::Critical);
+        return false;
+    }
+    const PowerOnScrollFrames f = BuildPowerOnScrollFrames(target, caption, fontSize);
+    if (!link.openPort(op))
+        return false;
+    bool ok = link.writeFrame(f.header);
+    if (ok && !f.queue.isEmpty())
+        ok = link.writeFrame(f.queue);
+    if (ok)
+        ok = link.writeFrame(f.payload);
+    if (ok)
+        op.timedNotice(kDone, captiontiming::kSendDoneNoticeMs);
+    link.closePort();
+    return ok;
+}
+
+QByteArray BuildStaticTextHeader(const StaticTextSend& in, int captionLength)
+{
+    QByteArray h = frameStart(in.target, 0x23);
+    h += static_cast<char>(in.target.queueCount());
+    h += static_cast<char>(in.mode - 2);
+    h += static_cast<char>(in.look.spacing);
+    h += static_cast<char>(in.look.offset);
+    h += hi(in.look.position);
+    h += lo(in.look.position);
+    h += static_cast<char>(BrightnessBackgroundByte(in.look.brightness, in.look.background));
+    h += hi(captionLength);
+    h += lo(captionLength);
+    h += static_cast<char>(in.powerOn ? 1 : 0);
+    h += hi(in.autoClose);
+    h += lo(in.autoClose);
+    h += in.target.queue;
+    return h;
+}
+
+bool SendStaticText(SerialLink& link, Operator& op, const StaticTextSend& in)
+{
+    const QByteArray caption = EncodeCaptionTextWithBreaks(in.wrappedText);
+    if (!link.openPort(op))
+        return false;
+    bool ok = link.writeFrame(BuildStaticTextHeader(in, static_cast<int>(caption.size())));
+    if (ok) {
+        timing::sleepMs(captiontiming::kStaticHeaderPauseMs);
+        ok = link.writeFrame(caption);
+    }
+    if (ok)
+        op.timedNotice(kDone, captiontiming::kSendDoneNoticeMs);
+    link.closePort();
+    return ok;
+}
+
+bool SendAutoClose(SerialLink& link, Operator& op, const TargetSelection& target, int seconds, bool scrolling)
+{
+    timing::sleepMs(captiontiming::kAutoClosePauseMs);
+    if (!link.openPort(op))
+        return false;
+    QByteArray f = frameStart(target, 0x24);
+    f += static_cast<char>(target.queueCount());
+    f += hi(seconds);
+    f += lo(seconds);
+    f += static_cast<char>(scrolling ? 1 : 0);
+    f += target.queue;
+    const bool ok = link.writeFrame(f);
+    if (ok)
+        link.waitOutputDrained();
+    link.closePort();
+    return ok;
+}
