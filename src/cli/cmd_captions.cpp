@@ -1,0 +1,172 @@
+// Subcommands of the caption panels: scrolling and static texts, scroll
+// parameters, video source and the power-on scroll text.
+#include "captions/fieldchecks.h"
+#include "captions/poweron.h"
+#include "captions/scrollparams.h"
+#include "captions/textsend.h"
+#include "cli/cli.h"
+
+namespace {
+
+const QString kErrorTitle = QStringLiteral("错误");
+
+// The one text argument; nullopt after a usage error.
+std::optional<QString> takeText(cli::Context& ctx, cli::Args& args, const QString& usage)
+{
+    if (!args.ok()) {
+        ctx.usage(args.error());
+        return std::nullopt;
+    }
+    const QStringList rest = args.positional();
+    if (rest.size() != 1) {
+        ctx.usage(usage);
+        return std::nullopt;
+    }
+    return cli::textArgument(rest.first());
+}
+
+// --auto-close as the box would take it; nullopt after the box's message.
+std::optional<int> autoCloseOption(cli::Context& ctx, cli::Args& args)
+{
+    const QString text = args.value("--auto-close").value_or(QStringLiteral("0"));
+    const FieldVerdict verdict = CheckAutoCloseTime(text);
+    if (!verdict.accepted) {
+        ctx.op.message(verdict.message, FieldVerdict::title(), Operator::Icon::Critical);
+        return std::nullopt;
+    }
+    return BoxNumber(text).value_or(0);
+}
+
+int sendCaption(cli::Context& ctx, CaptionSend& in, const QString& positionBox)
+{
+    if (auto refusal = PrecheckCaptionSend(in.mode, in.kind, in.powerOnTick, in.text, positionBox)) {
+        ctx.op.message(refusal->text, refusal->title, Operator::Icon::Critical);
+        return cli::kFailed;
+    }
+    const bool scrolling = in.mode < 2;
+    if (scrolling)
+        ctx.op.busyNotice(QString::fromUtf8(kSendingNotice));
+    auto target = cli::resolveTarget(ctx);
+    if (!target) {
+        ctx.op.hideNotice();
+        return cli::kFailed;
+    }
+    in.target = *target;
+    return SendCaption(ctx.link, ctx.op, in).sent ? cli::kDone : cli::kFailed;
+}
+
+int runScroll(cli::Context& ctx, cli::Args& args)
+{
+    CaptionSend in;
+    in.mode = args.flag("--small") ? 1 : 0;
+    in.kind = args.flag("--append") ? SendKind::Append : SendKind::Refresh;
+    in.powerOnTick = args.flag("--power-on");
+    const auto autoClose = autoCloseOption(ctx, args);
+    const auto text =
+        takeText(ctx, args, "usage: captionctl scroll TEXT [--small] [--append] [--power-on] [--auto-close SECONDS]");
+    if (!text)
+        return cli::kUsage;
+    if (!autoClose)
+        return cli::kFailed;
+    in.text = *text;
+    in.autoClose = *autoClose;
+    return sendCaption(ctx, in, QString());
+}
+
+int runStatic(cli::Context& ctx, cli::Args& args)
+{
+    CaptionSend in;
+    in.mode = args.flag("--small") ? 3 : 2;
+    in.powerOnTick = args.flag("--power-on");
+    in.look.spacing = args.intValue("--spacing", 0, 16).value_or(in.look.spacing);
+    in.look.offset = args.intValue("--offset", 0, 72).value_or(in.look.offset);
+    in.look.position = args.intValue("--position", 0, 590).value_or(in.look.position);
+    in.look.brightness = args.intValue("--brightness", 0, 9).value_or(in.look.brightness);
+    in.look.background = args.intValue("--background", 0, 16).value_or(in.look.background);
+    const auto autoClose = autoCloseOption(ctx, args);
+    const auto text = takeText(ctx, args,
+                               "usage: captionctl static TEXT [--small] [--spacing 0-16] [--offset 0-72] "
+                               "[--position 0-590] [--brightness 0-9] [--background 0-16] [--power-on] "
+                               "[--auto-close SECONDS]");
+    if (!text)
+        return cli::kUsage;
+    if (!autoClose)
+        return cli::kFailed;
+    in.text = *text;
+    in.autoClose = *autoClose;
+    return sendCaption(ctx, in, QString::number(in.look.position));
+}
+
+int runParams(cli::Context& ctx, cli::Args& args)
+{
+    ScrollParameters boxes; // the boxes' own defaults: position 555, pause 30
+    ScrollParameters p = LoadScrollParameters(ctx.folder, boxes).value_or(DefaultScrollLists(boxes));
+    p.count = args.intValue("--count", 0, 24).value_or(p.count);
+    p.position = args.intValue("--position", 0, 590).value_or(p.position);
+    p.brightness = args.intValue("--brightness", 0, 5).value_or(p.brightness);
+    p.background = args.intValue("--bar", 0, 16).value_or(p.background);
+    p.above = args.intValue("--above", 0, 45).value_or(p.above);
+    p.below = args.intValue("--below", 0, 45).value_or(p.below);
+    p.speed = args.intValue("--speed", 0, 15).value_or(p.speed);
+    p.offset = args.intValue("--offset", 0, 63).value_or(p.offset);
+    p.video = args.intValue("--video", 0, 7).value_or(p.video);
+    p.fallback = args.intValue("--fallback", 0, 18).value_or(p.fallback);
+    p.pause = args.intValue("--pause", 0, 60000).value_or(p.pause);
+    p.save = !args.flag("--no-save");
+    if (!args.ok())
+        return ctx.usage(args.error());
+    if (!args.positional().isEmpty())
+        return ctx.usage("usage: captionctl params [--count 0-24] [--position 0-590] ... (captionctl --help)");
+    auto target = cli::resolveTarget(ctx);
+    if (!target)
+        return cli::kFailed;
+    return SendScrollParameters(ctx.link, ctx.op, ctx.folder, p, *target) ? cli::kDone : cli::kFailed;
+}
+
+int runVideo(cli::Context& ctx, cli::Args& args)
+{
+    const QStringList rest = args.positional();
+    bool ok = false;
+    const int source = rest.size() == 1 ? rest.first().toInt(&ok) : -1;
+    if (!args.ok() || !ok || source < 0 || source > 7)
+        return ctx.usage("usage: captionctl video 0-7");
+    auto target = cli::resolveTarget(ctx);
+    if (!target)
+        return cli::kFailed;
+    return SelectVideoSource(ctx.link, ctx.op, *target, source) ? cli::kDone : cli::kFailed;
+}
+
+int runPowerOnScroll(cli::Context& ctx, cli::Args& args)
+{
+    PowerOnScrollSave in;
+    in.fontSize = args.flag("--small") ? 1 : 0;
+    const auto text = takeText(ctx, args, "usage: captionctl power-on-scroll TEXT [--small]");
+    if (!text)
+        return cli::kUsage;
+    in.text = *text;
+    if (auto refusal = PrecheckPowerOnScroll(in.text)) {
+        ctx.op.message(*refusal, kErrorTitle, Operator::Icon::Critical);
+        return cli::kFailed;
+    }
+    auto target = cli::resolveTarget(ctx);
+    if (!target)
+        return cli::kFailed;
+    in.target = *target;
+    return SavePowerOnScroll(ctx.link, ctx.op, ctx.folder, in).sent ? cli::kDone : cli::kFailed;
+}
+
+const cli::Registrar
+    scroll({"scroll", "TEXT [--small] [--append] [--power-on] [--auto-close SECONDS]   scrolling caption", runScroll});
+const cli::Registrar staticText({"static",
+                                 "TEXT [--small] [--spacing N] [--offset N] [--position N] [--brightness N] "
+                                 "[--background N] [--power-on] [--auto-close SECONDS]   static caption",
+                                 runStatic});
+const cli::Registrar params({"params",
+                             "[--count N] [--position N] [--brightness N] [--bar N] [--above N] [--below N] "
+                             "[--speed N] [--offset N] [--video N] [--fallback N] [--pause SECONDS] [--no-save]   "
+                             "scroll parameters",
+                             runParams});
+const cli::Registrar video({"video", "0-7   video source", runVideo});
+const cli::Registrar powerOnScroll({"power-on-scroll", "TEXT [--small]   power-on scroll text", runPowerOnScroll});
+
+} // namespace
