@@ -1,0 +1,53 @@
+#include "app/poweronpanel.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include "app/mainwindow.h"
+#include "captions/captionlists.h"
+
+PowerOnPanel::PowerOnPanel(MainWindow& window, QWidget* parent)
+    : QGroupBox(parent)
+{
+    setObjectName("PowerOnPanel");
+    setTitle(QStringLiteral("编辑开机滚动信息"));
+    auto px = [&](double tw) { return window.px(tw); };
+
+    editorLabel = new QLabel(QStringLiteral("输入开机滚动信息"), this);
+    editorLabel->setGeometry(px(120), px(280), px(3000), px(240));
+    editor = new QTextEdit(this);
+    editor->setObjectName("PowerOnEditor");
+    editor->setAcceptRichText(false);
+    editor->setGeometry(px(120), px(540), px(6855), px(1720));
+
+    sizeLabel = new QLabel(QStringLiteral("字符尺寸"), this);
+    sizeLabel->setGeometry(px(7100), px(280), px(1600), px(240));
+    sizeList = new QComboBox(this);
+    sizeList->setObjectName("Combo18");
+    sizeList->addItems(captionlists::characterSizes());
+    sizeList->setGeometry(px(7100), px(540), px(1600), px(300));
+
+    slotLabel = new QLabel(QStringLiteral("组合滚动编号"), this);
+    slotList = new QComboBox(this);
+    slotList->setObjectName("Combo19");
+    slotList->addItems(captionlists::numbers(1, 16));
+    slotLabel->hide();
+    slotList->hide();
+
+    clearButton = new QPushButton(QStringLiteral("清除输入"), this);
+    clearButton->setObjectName("ClearPowerOnButton");
+    clearButton->setGeometry(px(7100), px(1000), px(1600), px(450));
+    saveButton = new QPushButton(QStringLiteral("保存为开机滚动"), this);
+    saveButton->setObjectName("SavePowerOnButton");
+    saveButton->setGeometry(px(7100), px(1600), px(1600), px(600));
+    connect(clearButton, &QPushButton::clicked, editor, &QTextEdit::clear);
+}
+
+QString PowerOnPanel::editorText() const
+{
+    QString text = editor->toPlainText();
+    text.replace(u'\n', QStringLiteral("\r\n"));
+    return text;
+}

@@ -1,0 +1,108 @@
+#include "app/scrollparamspanel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/mainwindow.h"
+#include "captions/captionlists.h"
+#include "captions/fieldchecks.h"
+
+namespace {
+
+const char* const kLabels[11] = {"滚动次数",       "滚动垂直位置",         "字符亮度",        "背景条效果",
+                                 "背景条上部高度", "背景条下部高度",       "滚动速度",        "水平偏移",
+                                 "视频选择",       "无视频输入自动切换为", "循环间歇时间(秒)"};
+
+QComboBox* makeList(QWidget* parent, const char* name, const QStringList& items)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->addItems(items);
+    return c;
+}
+
+} // namespace
+
+ScrollParamsPanel::ScrollParamsPanel(MainWindow& window, QWidget* parent)
+    : QGroupBox(parent)
+{
+    setObjectName("ScrollParamsPanel");
+    setTitle(QStringLiteral("滚动参数设置"));
+    countList = makeList(this, "ScrollCount", captionlists::scrollCounts());
+    positionBox = new QLineEdit(QStringLiteral("555"), this);
+    positionBox->setObjectName("ScrollPosition");
+    brightnessList = makeList(this, "ScrollBrightness", captionlists::scrollBrightness());
+    barList = makeList(this, "ScrollBar", captionlists::backgrounds());
+    aboveList = makeList(this, "ScrollBarAbove", captionlists::numbers(0, 45));
+    belowList = makeList(this, "ScrollBarBelow", captionlists::numbers(0, 45));
+    speedList = makeList(this, "ScrollSpeed", captionlists::scrollSpeeds());
+    offsetList = makeList(this, "ScrollOffset", captionlists::numbers(0, 63));
+    videoList = makeList(this, "ScrollVideo", captionlists::videoSources());
+    fallbackList = makeList(this, "ScrollFallback", captionlists::noVideoFallbacks());
+    pauseBox = new QLineEdit(QStringLiteral("30"), this);
+    pauseBox->setObjectName("ScrollPause");
+    saveTick = new QCheckBox(QStringLiteral("保存"), this);
+    saveTick->setObjectName("ScrollSaveTick");
+    saveTick->setChecked(true);
+    setButton = new QPushButton(QStringLiteral("设置"), this);
+    setButton->setObjectName("ScrollSetButton");
+    backButton = new QPushButton(QStringLiteral("返回"), this);
+    backButton->setObjectName("ScrollBackButton");
+
+    QWidget* fields[11] = {countList, positionBox, brightnessList, barList,      aboveList, belowList,
+                           speedList, offsetList,  videoList,      fallbackList, pauseBox};
+    auto px = [&](double tw) { return window.px(tw); };
+    for (int i = 0; i < 11; ++i) {
+        const int x = 120 + (i % 4) * 2300;
+        const int y = 300 + (i / 4) * 620;
+        m_labels[i] = new QLabel(this);
+        m_labels[i]->setGeometry(px(x), px(y), px(2150), px(240));
+        fields[i]->setGeometry(px(x), px(y + 250), px(2150), px(300));
+    }
+    saveTick->setGeometry(px(7020), px(1550), px(700), px(300));
+    setButton->setGeometry(px(7020), px(1840), px(1050), px(400));
+    backButton->setGeometry(px(8150), px(1840), px(1050), px(400));
+    writeLabels();
+    setStored(DefaultScrollLists(ScrollParameters{}));
+}
+
+void ScrollParamsPanel::writeLabels()
+{
+    for (int i = 0; i < 11; ++i)
+        m_labels[i]->setText(QString::fromUtf8(kLabels[i]));
+}
+
+ScrollParameters ScrollParamsPanel::values() const
+{
+    ScrollParameters p;
+    p.count = countList->currentIndex();
+    p.position = BoxNumber(positionBox->text()).value_or(0);
+    p.brightness = brightnessList->currentIndex();
+    p.background = barList->currentIndex();
+    p.above = aboveList->currentIndex();
+    p.below = belowList->currentIndex();
+    p.speed = speedList->currentIndex();
+    p.offset = offsetList->currentIndex();
+    p.video = videoList->currentIndex();
+    p.fallback = fallbackList->currentIndex();
+    p.pause = BoxNumber(pauseBox->text()).value_or(0);
+    p.save = saveTick->isChecked();
+    return p;
+}
+
+void ScrollParamsPanel::setStored(const ScrollParameters& p)
+{
+    countList->setCurrentIndex(p.count);
+    positionBox->setText(QString::number(p.position));
+    brightnessList->setCurrentIndex(p.brightness);
+    barList->setCurrentIndex(p.background);
+    aboveList->setCurrentIndex(p.above);
+    belowList->setCurrentIndex(p.below);
+    speedList->setCurrentIndex(p.speed);
+    offsetList->setCurrentIndex(p.offset);
+    videoList->setCurrentIndex(p.video);
+    fallbackList->setCurrentIndex(p.fallback);
+}

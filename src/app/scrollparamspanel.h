@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QGroupBox>
+
+#include "captions/scrollparams.h"
+
+class MainWindow;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// "滚动参数设置": the eleven scroll settings, "保存", "设置" and "返回".
+class ScrollParamsPanel : public QGroupBox {
+    Q_OBJECT
+public:
+    ScrollParamsPanel(MainWindow& window, QWidget* parent);
+
+    // The label captions above the fields.
+    void writeLabels();
+    // The fields as they stand; an empty pause box counts as 0.
+    ScrollParameters values() const;
+    // Lists and boxes from p (pause and save are left alone).
+    void setStored(const ScrollParameters& p);
+
+    QComboBox* countList;
+    QLineEdit* positionBox;
+    QComboBox* brightnessList;
+    QComboBox* barList;
+    QComboBox* aboveList;
+    QComboBox* belowList;
+    QComboBox* speedList;
+    QComboBox* offsetList;
+    QComboBox* videoList;
+    QComboBox* fallbackList;
+    QLineEdit* pauseBox;
+    QCheckBox* saveTick;
+    QPushButton* setButton;
+    QPushButton* backButton;
+
+private:
+    QLabel* m_labels[11] = {};
+};

@@ -1,0 +1,181 @@
+#include "captions_fixture.h"
+
+namespace {
+
+using CaptionsSend = CaptionsGui;
+
+TEST_F(CaptionsSend, RefreshAndAppendFromTheWindowWithAutoClose)
+{
+    start();
+    editor()->setPlainText("A\nB");
+    find<QLineEdit>("Text18")->setText("3");
+    click("SendButton0");
+    const char* refresh = "5A5BFF220000"
+                          "000006"
+                          "A3C1A1A1A3C2"
+                          "5A5BFF24000003"
+                          "01";
+    EXPECT_EQ(line(23), QByteArray(refresh));
+    peer.clearReceived();
+    find<QLineEdit>("Text18")->clear();
+    pick("Combo8", 1);
+    editor()->setPlainText("AB");
+    click("SendButton1");
+    EXPECT_EQ(find<QLineEdit>("Text18")->text(), "0");
+    EXPECT_EQ(line(13), QByteArray("5A5BFF220001"
+                                   "010004"
+                                   "A3C1A3C2"));
+    EXPECT_TRUE(shown.isEmpty()) << shownTexts().join('|').toStdString();
+}
+
+TEST_F(CaptionsSend, ThePowerOnTickTurnsRefreshIntoCommand80)
+{
+    start();
+    auto* tick = find<QCheckBox>("SavePowerOnTick");
+    auto* refresh = find<QPushButton>("SendButton0");
+    tick->setChecked(true);
+    EXPECT_EQ(refresh->text(), QStringLiteral("保存为开机"));
+    editor()->setPlainText("AB");
+    click("SendButton0");
+    EXPECT_EQ(line(18), QByteArray("5A5BFF80000000080001"
+                                   "FE000004A3C1A3C2"));
+    tick->setChecked(false);
+    EXPECT_EQ(refresh->text(), QStringLiteral("刷新发送"));
+    tick->setChecked(true);
+    pick("Combo8", 1); // any mode switch clears the tick
+    EXPECT_FALSE(tick->isChecked());
+}
+
+TEST_F(CaptionsSend, StaticTextWithTheSettingsOfThePanel)
+{
+    start();
+    pick("Combo8", 2);
+    EXPECT_FALSE(find<QPushButton>("SendButton1")->isVisible());
+    find<QComboBox>("Combo4")->setCurrentIndex(0);
+    find<QComboBox>("Combo25")->setCurrentIndex(72);
+    find<QLineEdit>("StaticPositionBox")->setText("555");
+    find<QComboBox>("Combo26")->setCurrentIndex(2);
+    find<QComboBox>("Combo13")->setCurrentIndex(15);
+    editor()->setPlainText(QString(17, u'中'));
+    click("SendButton0");
+    const QByteArray caption = QByteArray("D6D0").repeated(16) + "FF" + "D6D0";
+    EXPECT_EQ(line(16 + 35), QByteArray("5A5BFF2300000048022B4F0023000000") + caption);
+}
+
+TEST_F(CaptionsSend, RefusalsAndFieldChecks)
+{
+    start();
+    struct {
+        const char* name;
+        std::function<void()> act;
+        QString message;
+    } cases[] = {
+        {"emptyText", [&] { editor()->clear(); }, QStringLiteral("输入信息不能为空")},
+        {"tooLong", [&] { editor()->setPlainText(QString(2001, u'中')); },
+         QStringLiteral("超出范围，最多能发送2000个字符")},
+        {"staticPositionEmpty",
+         [&] {
+             pick("Combo8", 3);
+             find<QLineEdit>("StaticPositionBox")->clear();
+         },
+         QStringLiteral("垂直位置的参数不能为空")},
+        {"portClosed",
+         [&] {
+             pick("Combo8", 0);
+             window->portList()->setCurrentIndex(0);
+         },
+         QStringLiteral("串口关闭，先选择串口")},
+    };
+    for (const auto& c : cases) {
+        shown.clear();
+        c.act();
+        click("SendButton0");
+        EXPECT_EQ(shownTexts(), QStringList{c.message}) << c.name;
+        EXPECT_FALSE(find<QTextEdit>("Text11")->isVisible()) << c.name;
+    }
+    EXPECT_TRUE(peer.received().isEmpty());
+
+    shown.clear();
+    find<QLineEdit>("Text18")->setText("60001");
+    EXPECT_EQ(find<QLineEdit>("Text18")->text(), "0");
+    pick("Combo8", 2);
+    find<QLineEdit>("StaticPositionBox")->setText("abc");
+    EXPECT_EQ(find<QLineEdit>("StaticPositionBox")->text(), "70");
+    EXPECT_EQ(shownTexts(),
+              (QStringList{QStringLiteral("定时时间不能大于60000秒(16.6小时)"), QStringLiteral("输入应为数字")}));
+}
+
+TEST_F(CaptionsSend, ScrollParametersPanelSendsAndKeepsGdcs)
+{
+    start();
+    click("PanelScrollParamsButton");
+    EXPECT_EQ(window->activePanel(), 1);
+    EXPECT_FALSE(find<QGroupBox>("SendPanel")->isVisible());
+    EXPECT_EQ(find<QComboBox>("ScrollCount")->currentIndex(), 24); // defaults without GDCS.txt
+    EXPECT_EQ(find<QComboBox>("ScrollFallback")->currentIndex(), 7);
+    find<QComboBox>("ScrollBrightness")->setCurrentIndex(5);
+    find<QComboBox>("ScrollBar")->setCurrentIndex(10);
+    find<QComboBox>("ScrollOffset")->setCurrentIndex(63);
+    find<QLineEdit>("ScrollPause")->setText("45000");
+    click("ScrollSetButton");
+    EXPECT_EQ(line(18), QByteArray("5A5BFF2000"
+                                   "1A022B020D190C0BFC700FAFC8"));
+    EXPECT_EQ(file("GDCS.txt"), QByteArray("18022B050A190C0B3F0007"));
+    EXPECT_EQ(shownTexts(), QStringList());
+
+    // The file's values come back the next time the panel opens; the box check resets a bad position.
+    find<QComboBox>("ScrollCount")->setCurrentIndex(0);
+    find<QLineEdit>("ScrollPosition")->setText("591");
+    EXPECT_EQ(find<QLineEdit>("ScrollPosition")->text(), "70");
+    find<QLineEdit>("ScrollPosition")->clear();
+    click("ScrollSetButton");
+    EXPECT_EQ(shownTexts().last(), QStringLiteral("滚动垂直位置的参数不能为空"));
+    click("ScrollBackButton");
+    EXPECT_TRUE(find<QGroupBox>("SendPanel")->isVisible());
+    EXPECT_EQ(window->activePanel(), 0);
+    click("PanelScrollParamsButton");
+    EXPECT_EQ(find<QComboBox>("ScrollCount")->currentIndex(), 24);
+    EXPECT_EQ(find<QLineEdit>("ScrollPosition")->text(), "555");
+}
+
+TEST_F(CaptionsSend, VideoSourceListUnderItsTopButton)
+{
+    start();
+    auto* list = find<QComboBox>("VideoSourceList");
+    EXPECT_FALSE(list->isEnabled());
+    click("Command11_3");
+    EXPECT_TRUE(list->isEnabled());
+    pick("VideoSourceList", 3);
+    pick("VideoSourceList", 8); // "退出"
+    window->portList()->setCurrentIndex(0);
+    pick("VideoSourceList", 2); // no port chosen: nothing
+    EXPECT_EQ(line(6), QByteArray("5A5BFF140300"));
+    EXPECT_EQ(peer.received().size(), 6);
+}
+
+TEST_F(CaptionsSend, PowerOnScrollEditorSavesAndRecords)
+{
+    start();
+    click("PanelPowerOnScrollButton");
+    EXPECT_EQ(window->activePanel(), 3);
+    EXPECT_FALSE(find<QPushButton>("PanelPowerOnScrollButton")->isEnabled());
+    find<QTextEdit>("PowerOnEditor")->setPlainText("AB");
+    find<QComboBox>("Combo18")->setCurrentIndex(1);
+    click("SavePowerOnButton");
+    EXPECT_EQ(line(18), QByteArray("5A5BFF80000100080001"
+                                   "FE000004A3C1A3C2"));
+    EXPECT_TRUE(file("ZhKj16.TXT").startsWith("[01]:\xD0\xA1\xBA\xC5>> AB\r\n[02]:"));
+    click("ClearPowerOnButton");
+    click("SavePowerOnButton");
+    EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("还没有添加滚动信息")});
+    EXPECT_EQ(peer.received().size(), 18);
+
+    // In send mode 4 the caption editor shows the record's summary.
+    pick("Combo8", 4);
+    click("PanelPowerOnScrollButton");
+    find<QTextEdit>("PowerOnEditor")->setPlainText("C");
+    click("SavePowerOnButton");
+    EXPECT_TRUE(editorText().startsWith(QStringLiteral("[01]:小号>> C\n[02]:计算机无信息记录(设备端未知)\n")));
+}
+
+} // namespace
