@@ -33,14 +33,14 @@ QString withCrLf(const QTextEdit* edit)
     return text;
 }
 
-void bindCheck(QLineEdit* box, FieldVerdict (*check)(const QString&), Operator& op)
+void bindCheck(QLineEdit* box, FieldCheck (*check)(const QString&), Operator& op)
 {
     QObject::connect(box, &QLineEdit::textChanged, box, [box, check, &op](const QString& text) {
-        const FieldVerdict verdict = check(text);
+        const FieldCheck verdict = check(text);
         if (verdict.accepted)
             return;
-        op.message(verdict.message, FieldVerdict::title(), Operator::Icon::Critical);
-        box->setText(verdict.resetTo);
+        op.message(verdict.message, verdict.title, verdict.icon);
+        box->setText(verdict.replacement);
     });
 }
 

@@ -23,34 +23,34 @@ Reading readBox(const QString& text, qint64& value)
     return Reading::Number;
 }
 
-FieldVerdict check(const QString& text, qint64 max, const char* tooLarge, const char* notANumber, const char* reset)
+FieldCheck check(const QString& text, qint64 max, const char* tooLarge, const char* notANumber, const char* reset)
 {
     qint64 value = 0;
     switch (readBox(text, value)) {
-    case Reading::Empty: return {};
-    case Reading::NotANumber: return {false, QString::fromUtf8(notANumber), QString::fromUtf8(reset)};
+    case Reading::Empty: return FieldCheck::accept();
+    case Reading::NotANumber: return FieldCheck::refuse(QString::fromUtf8(notANumber), QString::fromUtf8(reset));
     case Reading::Number:
         if (value > max)
-            return {false, QString::fromUtf8(tooLarge), QString::fromUtf8(reset)};
-        return {};
+            return FieldCheck::refuse(QString::fromUtf8(tooLarge), QString::fromUtf8(reset));
+        return FieldCheck::accept();
     }
-    return {};
+    return FieldCheck::accept();
 }
 
 } // namespace
 
-FieldVerdict CheckAutoCloseTime(const QString& text)
+FieldCheck CheckAutoCloseTime(const QString& text)
 {
     return check(text, 60000, "定时时间不能大于60000秒(16.6小时)", "定时时间必须为十进制数", "0");
 }
 
-FieldVerdict CheckVerticalPosition(const QString& text)
+FieldCheck CheckVerticalPosition(const QString& text)
 {
     return check(text, 590, "Pal制式时，垂直位置的取值范围最大值为590，Ntsc制式时，取值范围最大值为490", "输入应为数字",
                  "70");
 }
 
-FieldVerdict CheckScrollPause(const QString& text)
+FieldCheck CheckScrollPause(const QString& text)
 {
     return check(text, 60000, "循环间隔时间不能大于60000秒(16.6小时)", "循环间隔时间必须为0-60000的十进制数", "0");
 }

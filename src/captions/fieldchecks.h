@@ -4,22 +4,18 @@
 
 #include <QString>
 
+#include "link/addressing.h"
+
 // Checks of the caption panels' number boxes, run on every change of the box.
 // An empty box is accepted while the operator types. A refused value is
-// reported with the message (title "错误", error icon) and replaced by resetTo.
-struct FieldVerdict {
-    bool accepted = true;
-    QString message;
-    QString resetTo;
-    static QString title() { return QStringLiteral("错误"); }
-};
+// reported with the message (title "错误", error icon) and replaced.
 
 // "秒后自动关闭": whole seconds 0..60000.
-FieldVerdict CheckAutoCloseTime(const QString& text);
+FieldCheck CheckAutoCloseTime(const QString& text);
 // Vertical position of the static text and of the scrolling row: 0..590.
-FieldVerdict CheckVerticalPosition(const QString& text);
+FieldCheck CheckVerticalPosition(const QString& text);
 // "循环间歇时间(秒)": 0..60000.
-FieldVerdict CheckScrollPause(const QString& text);
+FieldCheck CheckScrollPause(const QString& text);
 
 // A box's value as a whole number: decimal digits with optional surrounding
 // blanks; nullopt for anything else (an empty box included).

@@ -29,9 +29,9 @@ std::optional<QString> takeText(cli::Context& ctx, cli::Args& args, const QStrin
 std::optional<int> autoCloseOption(cli::Context& ctx, cli::Args& args)
 {
     const QString text = args.value("--auto-close").value_or(QStringLiteral("0"));
-    const FieldVerdict verdict = CheckAutoCloseTime(text);
+    const FieldCheck verdict = CheckAutoCloseTime(text);
     if (!verdict.accepted) {
-        ctx.op.message(verdict.message, FieldVerdict::title(), Operator::Icon::Critical);
+        ctx.op.message(verdict.message, verdict.title, verdict.icon);
         return std::nullopt;
     }
     return BoxNumber(text).value_or(0);

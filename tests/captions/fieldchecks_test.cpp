@@ -6,7 +6,7 @@ namespace {
 
 TEST(FieldChecks, AcceptOrRefuseWithMessageAndReset)
 {
-    using Check = FieldVerdict (*)(const QString&);
+    using Check = FieldCheck (*)(const QString&);
     struct {
         const char* name;
         Check check;
@@ -30,10 +30,14 @@ TEST(FieldChecks, AcceptOrRefuseWithMessageAndReset)
         {"pauseLetters", CheckScrollPause, "x", "循环间隔时间必须为0-60000的十进制数", "0"},
     };
     for (const auto& c : cases) {
-        const FieldVerdict v = c.check(c.text);
+        const FieldCheck v = c.check(c.text);
         EXPECT_EQ(v.accepted, c.message.isEmpty()) << c.name;
         EXPECT_EQ(v.message, c.message) << c.name;
-        EXPECT_EQ(v.resetTo, c.reset) << c.name;
+        EXPECT_EQ(v.replacement, c.reset) << c.name;
+        if (!v.accepted) {
+            EXPECT_EQ(v.title, QStringLiteral("错误")) << c.name;
+            EXPECT_EQ(v.icon, Operator::Icon::Critical) << c.name;
+        }
     }
 }
 
