@@ -8,8 +8,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTimer>
 
 #include "app/captioncontroller.h"
+#include "app/addressingui.h"
 #include "app/appcontext.h"
 #include "app/captionui.h"
 #include "app/form2.h"
@@ -25,8 +27,20 @@
 #include "captions/textsend.h"
 
 namespace {
+
 const QString kErrorTitle = QStringLiteral("错误");
+
+// While the box counts down it shows the seconds left; the operator's time is
+// the total it counts from.
+int autoCloseSeconds(MainWindow& w, QLineEdit* box)
+{
+    const AddressingUi& a = w.addressingUi();
+    if (a.timer4 && a.timer4->isActive() && a.countdownBox == box)
+        return a.countdownTotal;
+    return BoxNumber(box->text()).value_or(0);
 }
+
+} // namespace
 
 void CaptionController::sendClicked(int button)
 {
@@ -59,7 +73,7 @@ void CaptionController::sendClicked(int button)
         op.message(refusal->text, refusal->title, Operator::Icon::Critical);
         return;
     }
-    in.autoClose = BoxNumber(p->autoCloseBox->text()).value_or(0);
+    in.autoClose = autoCloseSeconds(m_w, p->autoCloseBox);
     in.look = p->look();
 
     if (scrolling)

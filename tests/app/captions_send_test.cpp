@@ -4,19 +4,9 @@ namespace {
 
 using CaptionsSend = CaptionsGui;
 
-TEST_F(CaptionsSend, RefreshAndAppendFromTheWindowWithAutoClose)
+TEST_F(CaptionsSend, AppendAndRefreshFromTheWindowWithAutoClose)
 {
     start();
-    editor()->setPlainText("A\nB");
-    find<QLineEdit>("Text18")->setText("3");
-    click("SendButton0");
-    const char* refresh = "5A5BFF220000"
-                          "000006"
-                          "A3C1A1A1A3C2"
-                          "5A5BFF24000003"
-                          "01";
-    EXPECT_EQ(line(23), QByteArray(refresh));
-    peer.clearReceived();
     find<QLineEdit>("Text18")->clear();
     pick("Combo8", 1);
     editor()->setPlainText("AB");
@@ -25,7 +15,37 @@ TEST_F(CaptionsSend, RefreshAndAppendFromTheWindowWithAutoClose)
     EXPECT_EQ(line(13), QByteArray("5A5BFF220001"
                                    "010004"
                                    "A3C1A3C2"));
+    peer.clearReceived();
+    pick("Combo8", 0);
+    editor()->setPlainText("A\nB");
+    find<QLineEdit>("Text18")->setText("3");
+    click("SendButton0");
+    EXPECT_EQ(line(23), QByteArray("5A5BFF220000"
+                                   "000006"
+                                   "A3C1A1A1A3C2"
+                                   "5A5BFF24000003"
+                                   "01"));
     EXPECT_TRUE(shown.isEmpty()) << shownTexts().join('|').toStdString();
+}
+
+TEST_F(CaptionsSend, ASendDuringTheCountdownKeepsTheOperatorsTime)
+{
+    start();
+    auto* box = find<QLineEdit>("Text18");
+    box->setText("30");
+    editor()->setPlainText("A");
+    click("SendButton0");
+    ASSERT_EQ(line(19), QByteArray("5A5BFF220000000002A3C1"
+                                   "5A5BFF2400001E01"));
+    QElapsedTimer t;
+    t.start();
+    while (box->text() == "30" && t.elapsed() < 3000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_NE(box->text(), "30"); // counting down
+    peer.clearReceived();
+    click("SendButton0");
+    EXPECT_EQ(line(19), QByteArray("5A5BFF220000000002A3C1"
+                                   "5A5BFF2400001E01"));
 }
 
 TEST_F(CaptionsSend, ThePowerOnTickTurnsRefreshIntoCommand80)
