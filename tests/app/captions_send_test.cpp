@@ -48,6 +48,36 @@ TEST_F(CaptionsSend, ASendDuringTheCountdownKeepsTheOperatorsTime)
                                    "5A5BFF2400001E01"));
 }
 
+TEST_F(CaptionsSend, QueueAddressingFromTheAddressBook)
+{
+    QFile data(dir.path() + "/data.txt");
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.write("3\r\na\r\n17\r\nb\r\n200\r\nc\r\n");
+    data.close();
+    folder.writeSaveValue("Lv1Checked.TXT", "101");
+    start();
+    find<QRadioButton>("Option2_2")->click();
+    pick("Combo8", 2);
+    editor()->setPlainText("A");
+    click("SendButton0");
+    EXPECT_EQ(line(20), QByteArray("5A5BFF2302000503009610000200"
+                                   "0000"
+                                   "03C8"
+                                   "A3C1"));
+
+    // Nothing checked: the queue message, the notice hidden, nothing sent.
+    peer.clearReceived();
+    folder.writeSaveValue("Lv1Checked.TXT", "000");
+    stop();
+    start();
+    find<QRadioButton>("Option2_2")->click();
+    click("SendButton0");
+    EXPECT_EQ(shownTexts(),
+              QStringList{QStringLiteral("你选择了“按地址队列”发送方式，但尚未编辑设备地址，或没有选择对象地址！")});
+    EXPECT_FALSE(find<QTextEdit>("Text11")->isVisible());
+    EXPECT_TRUE(peer.received().isEmpty());
+}
+
 TEST_F(CaptionsSend, ThePowerOnTickTurnsRefreshIntoCommand80)
 {
     start();
