@@ -263,8 +263,10 @@ void CaptionController::openScrollParameters()
     panel->writeLabels();
     showOnly(panel);
     // A missing or unreadable GDCS.txt gives the defaults; the two boxes keep what they show.
-    const ScrollParameters shown = panel->values();
-    panel->setStored(LoadScrollParameters(m_w.context().folder, shown).value_or(DefaultScrollLists(shown)));
+    if (auto stored = LoadScrollParameters(m_w.context().folder, ScrollParameters{}))
+        panel->setStored(*stored, true);
+    else
+        panel->setStored(ScrollParameters{}, false);
 }
 
 void CaptionController::closeScrollParameters()

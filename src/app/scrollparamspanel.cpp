@@ -66,7 +66,7 @@ ScrollParamsPanel::ScrollParamsPanel(MainWindow& window, QWidget* parent)
     setButton->setGeometry(px(7020), px(1840), px(1050), px(400));
     backButton->setGeometry(px(8150), px(1840), px(1050), px(400));
     writeLabels();
-    setStored(DefaultScrollLists(ScrollParameters{}));
+    setStored(ScrollParameters{}, false);
 }
 
 void ScrollParamsPanel::writeLabels()
@@ -93,10 +93,11 @@ ScrollParameters ScrollParamsPanel::values() const
     return p;
 }
 
-void ScrollParamsPanel::setStored(const ScrollParameters& p)
+void ScrollParamsPanel::setStored(const ScrollParameters& p, bool withPosition)
 {
     countList->setCurrentIndex(p.count);
-    positionBox->setText(QString::number(p.position));
+    if (withPosition)
+        positionBox->setText(QString::number(p.position));
     brightnessList->setCurrentIndex(p.brightness);
     barList->setCurrentIndex(p.background);
     aboveList->setCurrentIndex(p.above);

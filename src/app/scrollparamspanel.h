@@ -21,8 +21,9 @@ public:
     void writeLabels();
     // The fields as they stand; an empty pause box counts as 0.
     ScrollParameters values() const;
-    // Lists and boxes from p (pause and save are left alone).
-    void setStored(const ScrollParameters& p);
+    // The lists from p, and the position box too when withPosition (pause and
+    // save are left alone).
+    void setStored(const ScrollParameters& p, bool withPosition);
 
     QComboBox* countList;
     QLineEdit* positionBox;

@@ -161,6 +161,11 @@ TEST_F(CaptionsSend, ScrollParametersPanelSendsAndKeepsGdcs)
     click("PanelScrollParamsButton");
     EXPECT_EQ(window->activePanel(), 1);
     EXPECT_FALSE(find<QGroupBox>("SendPanel")->isVisible());
+    click("ScrollBackButton");
+    find<QLineEdit>("ScrollPosition")->setText("400");
+    click("PanelScrollParamsButton");
+    EXPECT_EQ(find<QLineEdit>("ScrollPosition")->text(), "400"); // kept: no GDCS.txt
+    find<QLineEdit>("ScrollPosition")->setText("555");
     EXPECT_EQ(find<QComboBox>("ScrollCount")->currentIndex(), 24); // defaults without GDCS.txt
     EXPECT_EQ(find<QComboBox>("ScrollFallback")->currentIndex(), 7);
     find<QComboBox>("ScrollBrightness")->setCurrentIndex(5);
