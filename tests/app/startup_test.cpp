@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include "app/appcontext.h"
@@ -54,6 +55,7 @@ protected:
     QStringList messages;
     std::unique_ptr<AppContext> ctx;
     std::unique_ptr<MainWindow> window;
+    qsizetype m_speedsBefore = 0;
 
     void SetUp() override
     {
@@ -63,6 +65,12 @@ protected:
         ASSERT_TRUE(portnames::setMapping(folder, 2, "/dev/does-not-exist-captiondesk"));
         // The line starts slow; a port test by the program sets it to the chosen rate.
         setSpeed(peer.device(), B1200);
+        // Wait until the peer has seen the slow line, so that every later
+        // change is the program's.
+        for (int i = 0; i < 400 && (peer.speedsSeen().isEmpty() || peer.speedsSeen().last() != 1200); ++i)
+            QThread::msleep(5);
+        ASSERT_EQ(peer.speedsSeen().last(), 1200);
+        m_speedsBefore = peer.speedsSeen().size() - 1;
     }
 
     QString save(const QString& name) const { return dir.path() + "/savefiles/" + name; }
@@ -83,10 +91,7 @@ protected:
     // Line speeds the peer saw since SetUp made the line slow.
     QList<int> speedsSinceSetUp() const
     {
-        QList<int> speeds = peer.speedsSeen();
-        while (!speeds.isEmpty() && speeds.first() != 1200)
-            speeds.removeFirst();
-        return speeds;
+        return peer.speedsSeen().mid(m_speedsBefore);
     }
 
     QString portLabel() const { return window->findChild<QLabel*>("Label25")->text(); }
