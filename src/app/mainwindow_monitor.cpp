@@ -39,8 +39,11 @@ void MainWindow::openLineMonitor()
 
 void MainWindow::openSimPreview(const QString& pngPath)
 {
-    if (!m_monitor->preview)
+    if (!m_monitor->preview) {
         m_monitor->preview = new SimPreview(this);
+        // Beside the main window, so that neither hides the other.
+        m_monitor->preview->move(frameGeometry().topRight() + QPoint(8, 0));
+    }
     if (m_monitor->preview->path() != pngPath)
         m_monitor->preview->watch(pngPath);
     m_monitor->previewButton->show();

@@ -1,5 +1,6 @@
 // captionctl: every device operation from the command line.
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSerialPortInfo>
 
 #include "cli/cli.h"
@@ -76,6 +77,9 @@ int main(int argc, char** argv)
         ctx.link.setDevice(portnames::deviceFor(comNumber, ctx.folder));
         ctx.link.setPortText(QStringLiteral("COM%1").arg(comNumber));
     } else {
+        // A relative path names a file here, not a device under /dev.
+        if (port.contains(u'/') && QFileInfo(port).isRelative())
+            port = QFileInfo(port).absoluteFilePath();
         ctx.link.setDevice(port);
         ctx.link.setPortText(port);
     }

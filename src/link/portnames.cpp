@@ -1,5 +1,8 @@
 #include "link/portnames.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "settings/settingsfolder.h"
 
 namespace portnames {
@@ -17,7 +20,10 @@ QString deviceFor(int portNumber, const SettingsFolder& folder)
             if (eq <= 0)
                 continue;
             if (line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
-                const QString device = line.mid(eq + 1).trimmed();
+                QString device = line.mid(eq + 1).trimmed();
+                // "ttyUSB0" names /dev/ttyUSB0; "sim/tty" a file in the program folder.
+                if (device.contains(u'/') && QFileInfo(device).isRelative())
+                    device = QDir(folder.programDir()).absoluteFilePath(device);
                 if (!device.isEmpty())
                     return device;
             }

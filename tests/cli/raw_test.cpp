@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "link/portnames.h"
@@ -38,6 +40,19 @@ TEST(CaptionctlRaw, PortFromTheFolderAndItsMapping)
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(peer.received(), QByteArray::fromHex("5A5B05190000"));
     EXPECT_TRUE(peer.speedsSeen().contains(9600));
+}
+
+TEST(CaptionctlRaw, RelativeDevicePathIsAFileHere)
+{
+    QTemporaryDir dir;
+    ScriptedPeer peer;
+    ASSERT_TRUE(QFile::link(peer.device(), dir.path() + "/line"));
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(QStringLiteral(CAPTIONCTL_PATH), {"--dir", dir.path(), "--port", "./line", "raw", "5A5B01190100"});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(peer.received(), QByteArray::fromHex("5A5B01190100"));
 }
 
 TEST(CaptionctlRaw, FailuresAndUsage)

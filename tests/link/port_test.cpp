@@ -186,6 +186,10 @@ TEST(PortNames, ComNumbersResolveThroughTheMapping)
     EXPECT_EQ(portnames::deviceFor(3, folder), "/dev/ttyUSB1");
     EXPECT_EQ(portnames::deviceFor(1, folder), "/tmp/sim-tty");
     EXPECT_EQ(portnames::deviceFor(2, folder), "/dev/ttyS1");
+    ASSERT_TRUE(portnames::setMapping(folder, 5, "run/sim-tty"));
+    EXPECT_EQ(portnames::deviceFor(5, folder), dir.path() + "/run/sim-tty");
+    ASSERT_TRUE(portnames::setMapping(folder, 6, "ttyUSB0"));
+    EXPECT_EQ(portnames::deviceFor(6, folder), "ttyUSB0");
     EXPECT_EQ(portnames::comNumber("COM12"), 12);
     EXPECT_EQ(portnames::comNumber("com4"), 4);
     EXPECT_EQ(portnames::comNumber("/dev/ttyS0"), 0);
