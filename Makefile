@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build test run sanitize bench clean
+.PHONY: all deps configure build test run sanitize bench clean format
 
 all: build
 
@@ -34,3 +34,6 @@ bench: build
 
 clean:
 	rm -rf $(BUILD) build-asan
+
+format:
+	git ls-files '*.cpp' '*.h' '*.cc' | xargs clang-format -i

@@ -5,30 +5,18 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include "link/operator.h"
 #include "link/seriallink.h"
+#include "quietoperator.h"
 #include "sim/pty.h"
 
 namespace {
-class QuietOperator : public Operator {
-public:
-    void message(const QString& text, const QString&, Icon) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
-    bool confirm(const QString&, const QString&, Icon, bool) override { return false; }
-    void busyNotice(const QString&) override {}
-    void hideNotice() override {}
-    void timedNotice(const QString&, int) override {}
-    void beep() override {}
-    void progress(int, int, const QString&) override {}
-    void report(const QString&, const QString&) override {}
-};
-
 double cpuSeconds()
 {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

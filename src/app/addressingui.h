@@ -22,7 +22,7 @@ struct AddressingUi {
 
     // DisplayCountdown (Timer4).
     QTimer* timer4 = nullptr;
-    QPointer<QLineEdit> countdownBox;  // a box may go away while it counts
+    QPointer<QLineEdit> countdownBox; // a box may go away while it counts
     int countdownTotal = 0;
     int countdownElapsed = 0;
     bool countdownOnPicturePanel = false;

@@ -5,7 +5,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-Form2::Form2(QWidget* parent) : QDialog(parent)
+Form2::Form2(QWidget* parent)
+    : QDialog(parent)
 {
     setObjectName("Form2");
     auto* layout = new QVBoxLayout(this);

@@ -10,7 +10,9 @@
 #include "link/timing.h"
 
 GuiOperator::GuiOperator(QWidget* window, Hooks hooks, QObject* parent)
-    : QObject(parent), m_window(window), m_hooks(std::move(hooks))
+    : QObject(parent)
+    , m_window(window)
+    , m_hooks(std::move(hooks))
 {
 }
 
@@ -34,7 +36,7 @@ QMessageBox::Icon boxIcon(Operator::Icon icon)
     }
     return QMessageBox::NoIcon;
 }
-}  // namespace
+} // namespace
 
 void GuiOperator::message(const QString& text, const QString& title, Icon icon)
 {
@@ -101,10 +103,13 @@ void GuiOperator::beep()
 
 void GuiOperator::progress(int done, int total, const QString& what)
 {
-    QMetaObject::invokeMethod(this, [this, done, total, what] {
-        if (m_hooks.progress)
-            m_hooks.progress(done, total, what);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, done, total, what] {
+            if (m_hooks.progress)
+                m_hooks.progress(done, total, what);
+        },
+        Qt::QueuedConnection);
 }
 
 void GuiOperator::report(const QString& title, const QString& text)

@@ -16,10 +16,10 @@ class GuiOperator : public QObject, public Operator {
     Q_OBJECT
 public:
     struct Hooks {
-        std::function<void(const QString&)> showNotice;  // NoticeBox with text
+        std::function<void(const QString&)> showNotice; // NoticeBox with text
         std::function<void()> hideNotice;
         std::function<void(int, int, const QString&)> progress;
-        std::function<void(const QString&, const QString&)> report;  // Form2 report role
+        std::function<void(const QString&, const QString&)> report; // Form2 report role
     };
 
     GuiOperator(QWidget* window, Hooks hooks, QObject* parent = nullptr);

@@ -21,7 +21,7 @@ bool displayAvailable()
 #endif
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

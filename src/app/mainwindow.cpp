@@ -26,9 +26,11 @@ namespace {
 constexpr int kWindowWidthTw = 9600;
 constexpr int kWindowHeightTw = 7700;
 const char* const kTitle = "KTX8031视频字幕机信息发布程序RW-V1.51";
-}  // namespace
+} // namespace
 
-MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ctx)
+MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
+    : QMainWindow(parent)
+    , m_ctx(ctx)
 {
     setObjectName("Form1");
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -54,8 +56,13 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), 
 
     // A port that does not exist sets the port list to "关闭".
     m_ctx.link.setPortMissingHandler([this] {
-        QMetaObject::invokeMethod(this, [this] { m_combo1->setCurrentIndex(0); onPortChosen(0); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_combo1->setCurrentIndex(0);
+                onPortChosen(0);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -170,8 +177,8 @@ void MainWindow::waitDeviceIdle()
 
 void MainWindow::updatePortStatus()
 {
-    m_label25->setText(QStringLiteral("  串 口：") + m_combo1->currentText() + "\r\n\r\n" + QStringLiteral("  波特率：")
-                       + m_combo2->currentText() + "BPS");
+    m_label25->setText(QStringLiteral("  串 口：") + m_combo1->currentText() + "\r\n\r\n" +
+                       QStringLiteral("  波特率：") + m_combo2->currentText() + "BPS");
 }
 
 void MainWindow::onPortChosen(int index)

@@ -67,9 +67,9 @@ public:
     // ---- Addressing, address book, bus scan, top buttons, other-functions
     // panel, help and countdown: mainwindow_addressing.cpp ----
     void buildAddressingPanels();
-    void startupAddressBook();     // loads data.txt and Lv1Checked.TXT
-    void restoreAddressingMode();  // part of the window size rule
-    AddressingInput addressingInput() const;  // snapshot for ResolveTarget
+    void startupAddressBook();               // loads data.txt and Lv1Checked.TXT
+    void restoreAddressingMode();            // part of the window size rule
+    AddressingInput addressingInput() const; // snapshot for ResolveTarget
     AddressingUi& addressingUi() { return *m_addressing; }
     // DisplayCountdown: counts box down once a second from its value, then
     // shows the value again (Timer4). onPicturePanel: the box is Text15, else Text18.
@@ -85,11 +85,11 @@ public:
     // ---- Send modes, caption editor, scroll parameters, power-on scroll:
     // mainwindow_captions.cpp ----
     void buildCaptionPanels();
-    void startupCaptionText();     // the scrolling editor's saved text
-    void refreshSendModeLayout();  // standard layout + SwitchSendMode
-    void restoreSendMode();        // end_fs_mode.txt
-    void shutdownCaptions();       // send mode and texts of the run
-    void updateCaptionPanelCaption();  // "当前发送模式 → " + mode; last step of the window size rule
+    void startupCaptionText();        // the scrolling editor's saved text
+    void refreshSendModeLayout();     // standard layout + SwitchSendMode
+    void restoreSendMode();           // end_fs_mode.txt
+    void shutdownCaptions();          // send mode and texts of the run
+    void updateCaptionPanelCaption(); // "当前发送模式 → " + mode; last step of the window size rule
     int currentSendMode() const;
     QString sendModeCaption() const;
     CaptionUi& captionUi() { return *m_captions; }

@@ -14,7 +14,7 @@ QTextStream& errStream()
     static QTextStream s(stderr);
     return s;
 }
-}  // namespace
+} // namespace
 
 void CliOperator::message(const QString& text, const QString& title, Icon icon)
 {
@@ -154,4 +154,4 @@ QString textArgument(const QString& arg)
     return text;
 }
 
-}  // namespace cli
+} // namespace cli

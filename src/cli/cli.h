@@ -21,7 +21,10 @@ inline constexpr int kUsage = 2;
 // Operator of the command line: messages to stderr, confirmations answered by --yes.
 class CliOperator : public Operator {
 public:
-    explicit CliOperator(bool yes) : m_yes(yes) {}
+    explicit CliOperator(bool yes)
+        : m_yes(yes)
+    {
+    }
     void message(const QString& text, const QString& title, Icon icon) override;
     bool confirm(const QString& text, const QString& title, Icon icon, bool defaultYes) override;
     void busyNotice(const QString& text) override;
@@ -43,7 +46,10 @@ private:
 // Arguments of one subcommand: options are taken out by name, what remains is positional.
 class Args {
 public:
-    explicit Args(QStringList args) : m_args(std::move(args)) {}
+    explicit Args(QStringList args)
+        : m_args(std::move(args))
+    {
+    }
     bool flag(const QString& name);
     // The value after name; nullopt when absent. A missing value sets an error.
     std::optional<QString> value(const QString& name);
@@ -60,11 +66,15 @@ private:
 };
 
 struct Context {
-    explicit Context(const QString& programDir, bool yes) : folder(programDir), op(yes) {}
+    explicit Context(const QString& programDir, bool yes)
+        : folder(programDir)
+        , op(yes)
+    {
+    }
     SettingsFolder folder;
     SerialLink link;
     CliOperator op;
-    QString to = QStringLiteral("all");  // all | ADDRESS | book
+    QString to = QStringLiteral("all"); // all | ADDRESS | book
     QTextStream out{stdout};
     QTextStream err{stderr};
     // Prints a usage error and returns kUsage.
@@ -88,7 +98,7 @@ struct Registrar {
 // breaks become CR LF.
 QString textArgument(const QString& arg);
 
-}  // namespace cli
+} // namespace cli
 
 #include "link/addressing.h"
 
@@ -98,4 +108,4 @@ namespace cli {
 std::optional<AddressingInput> addressingFromOption(Context& ctx);
 // addressingFromOption + ResolveTarget; nullopt when nothing may be sent.
 std::optional<TargetSelection> resolveTarget(Context& ctx);
-}  // namespace cli
+} // namespace cli

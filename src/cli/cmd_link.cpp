@@ -16,8 +16,8 @@ int runRaw(cli::Context& ctx, cli::Args& args)
         QString hex = piece;
         hex.remove(' ');
         const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
-        if (hex.isEmpty() || hex.size() % 2 != 0 || bytes.size() * 2 != hex.size()
-            || QString::fromLatin1(bytes.toHex()).compare(hex, Qt::CaseInsensitive) != 0)
+        if (hex.isEmpty() || hex.size() % 2 != 0 || bytes.size() * 2 != hex.size() ||
+            QString::fromLatin1(bytes.toHex()).compare(hex, Qt::CaseInsensitive) != 0)
             return ctx.usage("not hexadecimal bytes: " + piece);
         frame += bytes;
     }
@@ -49,7 +49,9 @@ int runPorts(cli::Context& ctx, cli::Args& args)
     return cli::kDone;
 }
 
-const cli::Registrar raw({"raw", "HEX... [--reply N] [--timeout MS]   write bytes as one frame, print the reply", runRaw});
-const cli::Registrar ports({"ports", "                                   list the serial devices of this system", runPorts});
+const cli::Registrar raw({"raw", "HEX... [--reply N] [--timeout MS]   write bytes as one frame, print the reply",
+                          runRaw});
+const cli::Registrar ports({"ports", "                                   list the serial devices of this system",
+                            runPorts});
 
-}  // namespace
+} // namespace

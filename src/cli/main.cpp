@@ -18,7 +18,7 @@ void printHelp(QTextStream& out)
     out.flush();
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -25,4 +25,4 @@ inline int indexOf(int rate)
     return -1;
 }
 
-}  // namespace baudrates
+} // namespace baudrates

@@ -5,7 +5,8 @@
 #include <QMetaObject>
 #include <QPointer>
 
-DeviceWorker::DeviceWorker(QObject* parent) : QObject(parent)
+DeviceWorker::DeviceWorker(QObject* parent)
+    : QObject(parent)
 {
     m_thread.setObjectName(QStringLiteral("device"));
     m_context = new QObject;
@@ -27,19 +28,25 @@ bool DeviceWorker::submit(std::function<void()> job, std::function<void()> done)
     m_busy = true;
     emit busyChanged(true);
     QPointer<DeviceWorker> self(this);
-    QMetaObject::invokeMethod(m_context, [self, job = std::move(job), done = std::move(done)]() mutable {
-        job();
-        if (!self)
-            return;
-        QMetaObject::invokeMethod(self.data(), [self, done = std::move(done)]() {
+    QMetaObject::invokeMethod(
+        m_context,
+        [self, job = std::move(job), done = std::move(done)]() mutable {
+            job();
             if (!self)
                 return;
-            self->m_busy = false;
-            emit self->busyChanged(false);
-            if (done)
-                done();
-        }, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, done = std::move(done)]() {
+                    if (!self)
+                        return;
+                    self->m_busy = false;
+                    emit self->busyChanged(false);
+                    if (done)
+                        done();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
     return true;
 }
 

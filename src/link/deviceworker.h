@@ -26,6 +26,6 @@ signals:
 
 private:
     QThread m_thread;
-    QObject* m_context = nullptr;  // lives on m_thread
+    QObject* m_context = nullptr; // lives on m_thread
     bool m_busy = false;
 };

@@ -52,4 +52,4 @@ QString textFor(int number, const QString& portText)
     }
 }
 
-}  // namespace porterrors
+} // namespace porterrors

@@ -27,4 +27,4 @@ QString textFor(int number, const QString& portText);
 
 inline const char* const kTitle = "警告！";
 
-}  // namespace porterrors
+} // namespace porterrors

@@ -59,4 +59,4 @@ bool setMapping(const SettingsFolder& folder, int portNumber, const QString& dev
     return SettingsFolder::writeLines(folder.savePath(kMapFile), out);
 }
 
-}  // namespace portnames
+} // namespace portnames

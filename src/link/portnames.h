@@ -18,4 +18,4 @@ int comNumber(const QString& name);
 // Writes or replaces the mapping of COMn in the folder's portmap.txt.
 bool setMapping(const SettingsFolder& folder, int portNumber, const QString& device);
 
-}  // namespace portnames
+} // namespace portnames

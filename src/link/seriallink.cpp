@@ -109,9 +109,9 @@ int SerialLink::openInternal(Operator& op, bool report)
     int number = 0;
     if (!m_port->open(QIODevice::ReadWrite)) {
         number = porterrors::numberFor(m_port->error());
-    } else if (!m_port->setBaudRate(baud > 0 ? baud : 115200) || !m_port->setDataBits(QSerialPort::Data8)
-               || !m_port->setParity(QSerialPort::NoParity) || !m_port->setStopBits(QSerialPort::OneStop)
-               || !m_port->setFlowControl(QSerialPort::NoFlowControl)) {
+    } else if (!m_port->setBaudRate(baud > 0 ? baud : 115200) || !m_port->setDataBits(QSerialPort::Data8) ||
+               !m_port->setParity(QSerialPort::NoParity) || !m_port->setStopBits(QSerialPort::OneStop) ||
+               !m_port->setFlowControl(QSerialPort::NoFlowControl)) {
         number = baud > 0 ? porterrors::kSettingsRejected : porterrors::kBaudUnsupported;
         m_port->close();
     }
@@ -209,7 +209,8 @@ bool SerialLink::writeFrame(const QByteArray& bytes)
             timing::sleepMs(timing::kFramePauseMs);
     }
     if (!ok) {
-        fail(porterrors::numberFor(m_port->error() == QSerialPort::NoError ? QSerialPort::WriteError : m_port->error()));
+        fail(
+            porterrors::numberFor(m_port->error() == QSerialPort::NoError ? QSerialPort::WriteError : m_port->error()));
         m_port->close();
         m_port.reset();
         return false;
@@ -223,8 +224,8 @@ void SerialLink::waitOutputDrained()
     if (!isOpen())
         return;
     while (m_port->bytesToWrite() > 0) {
-        if (!m_port->waitForBytesWritten(50) && m_port->error() != QSerialPort::NoError
-            && m_port->error() != QSerialPort::TimeoutError) {
+        if (!m_port->waitForBytesWritten(50) && m_port->error() != QSerialPort::NoError &&
+            m_port->error() != QSerialPort::TimeoutError) {
             fail(porterrors::numberFor(m_port->error()));
             return;
         }
@@ -309,7 +310,8 @@ void SerialLink::reportPortError(Operator& op, int number)
 {
     if (number == 0)
         return;
-    op.message(porterrors::textFor(number, portText()), QString::fromUtf8(porterrors::kTitle), Operator::Icon::Critical);
+    op.message(porterrors::textFor(number, portText()), QString::fromUtf8(porterrors::kTitle),
+               Operator::Icon::Critical);
     if (number == porterrors::kPortMissing) {
         std::function<void()> handler;
         {

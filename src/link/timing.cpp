@@ -39,4 +39,4 @@ void sleepExact(std::chrono::microseconds duration)
     std::this_thread::sleep_for(duration);
 }
 
-}  // namespace timing
+} // namespace timing

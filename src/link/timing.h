@@ -7,10 +7,10 @@
 // never does.
 namespace timing {
 
-inline constexpr int kOpenSettleMs = 5;      // after opening the port
-inline constexpr int kCloseLeadMs = 100;     // before closing: the last bytes leave
-inline constexpr int kCloseSettleMs = 5;     // after closing
-inline constexpr int kFramePauseMs = 2;      // around and between 64-byte pieces
+inline constexpr int kOpenSettleMs = 5;  // after opening the port
+inline constexpr int kCloseLeadMs = 100; // before closing: the last bytes leave
+inline constexpr int kCloseSettleMs = 5; // after closing
+inline constexpr int kFramePauseMs = 2;  // around and between 64-byte pieces
 inline constexpr int kFramePieceBytes = 64;
 
 // Scale factor applied by ms(); 1.0 in production.
@@ -23,4 +23,4 @@ void sleepMs(int milliseconds);
 // Sleeps exactly the given unscaled time.
 void sleepExact(std::chrono::microseconds duration);
 
-}  // namespace timing
+} // namespace timing

@@ -9,7 +9,8 @@
 
 #include "text/codepage.h"
 
-SettingsFolder::SettingsFolder(QString programDir) : m_programDir(std::move(programDir))
+SettingsFolder::SettingsFolder(QString programDir)
+    : m_programDir(std::move(programDir))
 {
     if (m_programDir.isEmpty())
         m_programDir = defaultProgramDir();
@@ -67,7 +68,7 @@ std::optional<QStringList> SettingsFolder::readLines(const QString& path)
     const QString text = cp936::decode(file.readAll());
     QStringList lines;
     QString current;
-    bool pending = false;  // a line has started (text or a line end seen)
+    bool pending = false; // a line has started (text or a line end seen)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c == u'\r' || c == u'\n') {

@@ -19,7 +19,7 @@ public:
     static QString defaultProgramDir(const QString& overrideDir = {});
 
     QString programDir() const { return m_programDir; }
-    QString saveDir() const;  // programDir/savefiles
+    QString saveDir() const; // programDir/savefiles
 
     // Creates savefiles/ when it is missing. False when it cannot be made.
     bool ensureSaveDir() const;

@@ -17,4 +17,4 @@ QString decode(const QByteArray& bytes)
     return decoder.decode(bytes);
 }
 
-}  // namespace cp936
+} // namespace cp936

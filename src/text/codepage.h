@@ -11,4 +11,4 @@ namespace cp936 {
 QByteArray encode(const QString& text);
 QString decode(const QByteArray& bytes);
 
-}  // namespace cp936
+} // namespace cp936

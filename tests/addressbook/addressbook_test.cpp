@@ -7,22 +7,14 @@
 #include "addressbook/addressbook.h"
 #include "settings/settingsfolder.h"
 #include "support/recordingoperator.h"
+#include "support/files.h"
 #include "text/codepage.h"
 
 namespace {
 
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 void writeBytes(const QString& path, const QByteArray& bytes)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    ASSERT_TRUE(writeFileBytes(path, bytes));
 }
 
 DeviceAddressBook book(std::initializer_list<AddressEntry> entries)
@@ -43,8 +35,8 @@ TEST_F(AddressBookFiles, SavesCodePage936LinesAndFlags)
     const DeviceAddressBook b = book({{"5", "样板大厦8楼705客房", true}, {"17", "", false}, {"200", "B", true}});
     ASSERT_TRUE(SaveAddressBook(folder, b));
     ASSERT_TRUE(SaveCheckedFlags(folder, b));
-    EXPECT_EQ(readBytes(dataPath()), "5\r\n" + cp936::encode("样板大厦8楼705客房") + "\r\n17\r\n\r\n200\r\nB\r\n");
-    EXPECT_EQ(readBytes(flagsPath()), "101");
+    EXPECT_EQ(fileBytes(dataPath()), "5\r\n" + cp936::encode("样板大厦8楼705客房") + "\r\n17\r\n\r\n200\r\nB\r\n");
+    EXPECT_EQ(fileBytes(flagsPath()), "101");
 
     const auto loaded = LoadAddressBook(folder);
     ASSERT_TRUE(loaded);
@@ -54,7 +46,7 @@ TEST_F(AddressBookFiles, SavesCodePage936LinesAndFlags)
 TEST_F(AddressBookFiles, EmptyBookGivesEmptyFile)
 {
     ASSERT_TRUE(SaveAddressBook(folder, {}));
-    EXPECT_EQ(readBytes(dataPath()), "");
+    EXPECT_EQ(fileBytes(dataPath()), "");
     const auto loaded = LoadAddressBook(folder);
     ASSERT_TRUE(loaded);
     EXPECT_TRUE(loaded->entries.isEmpty());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/files.h"
+
 #include <deque>
 #include <memory>
 
@@ -70,17 +72,10 @@ protected:
     void click(const QString& name) { QTest::mouseClick(find<QWidget>(name), Qt::LeftButton); }
 
     QString path(const QString& relative) const { return dir.path() + "/" + relative; }
-    QByteArray fileBytes(const QString& relative) const
-    {
-        QFile f(path(relative));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    QByteArray fileBytes(const QString& relative) const { return ::fileBytes(path(relative)); }
     void writeFile(const QString& relative, const QByteArray& bytes) const
     {
-        QDir().mkpath(QFileInfo(path(relative)).path());
-        QFile f(path(relative));
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
+        ASSERT_TRUE(writeFileBytes(path(relative), bytes));
     }
 
     QTemporaryDir dir;

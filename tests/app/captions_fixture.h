@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/files.h"
+
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -108,11 +110,7 @@ protected:
         QApplication::processEvents();
         return peer.received().toHex().toUpper();
     }
-    QByteArray file(const QString& name)
-    {
-        QFile f(folder.savePath(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    QByteArray file(const QString& name) { return fileBytes(folder.savePath(name)); }
 
     ScriptedPeer peer;
     QTemporaryDir dir;

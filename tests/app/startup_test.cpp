@@ -17,6 +17,7 @@
 #include "app/guioperator.h"
 #include "app/mainwindow.h"
 #include "link/portnames.h"
+#include "support/files.h"
 #include "support/recordingoperator.h"
 #include "support/scriptedpeer.h"
 
@@ -34,17 +35,9 @@ void setSpeed(const QString& device, speed_t speed)
     ::close(fd);
 }
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 void writeFile(const QString& path, const QByteArray& bytes)
 {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    ASSERT_TRUE(writeFileBytes(path, bytes));
 }
 
 // A program folder in a temporary directory with COM1 mapped onto a scripted peer.
@@ -89,10 +82,7 @@ protected:
     }
 
     // Line speeds the peer saw since SetUp made the line slow.
-    QList<int> speedsSinceSetUp() const
-    {
-        return peer.speedsSeen().mid(m_speedsBefore);
-    }
+    QList<int> speedsSinceSetUp() const { return peer.speedsSeen().mid(m_speedsBefore); }
 
     QString portLabel() const { return window->findChild<QLabel*>("Label25")->text(); }
 
@@ -143,7 +133,7 @@ TEST_F(StartupTest, ClosedPortIsNotTested)
     start();
     EXPECT_EQ(window->portList()->currentText(), "关闭");
     EXPECT_TRUE(portLabel().startsWith("  串 口：关闭\r\n"));
-    EXPECT_EQ(ctx->link.portNumber(), 1);  // operations still use COM1
+    EXPECT_EQ(ctx->link.portNumber(), 1); // operations still use COM1
     EXPECT_EQ(speedsSinceSetUp(), QList<int>{1200});
     EXPECT_EQ(fileBytes(save("COM.TXT")), "0");
 }
@@ -224,7 +214,7 @@ TEST_F(StartupTest, WindowKeepsPaintingWhileAReplyIsAwaited)
     EXPECT_FALSE(window->runDevice([](SerialLink&, Operator&) {}));
     window->waitDeviceIdle();
     EXPECT_EQ(reply, "07");
-    EXPECT_GE(ticks, 5);  // the GUI thread kept running its timers during the 400 ms wait
+    EXPECT_GE(ticks, 5); // the GUI thread kept running its timers during the 400 ms wait
 }
 
-}  // namespace
+} // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/files.h"
+
 #include <mutex>
 
 #include <gtest/gtest.h>
@@ -74,6 +76,3 @@ private:
     mutable std::mutex m_mutex;
     QList<QByteArray> m_writes;
 };
-
-// Raw bytes of a file, for byte-for-byte comparisons.
-QByteArray fileBytes(const QString& path);

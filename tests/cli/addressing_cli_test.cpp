@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "support/cliprocess.h"
+#include "support/files.h"
 #include "support/scriptedpeer.h"
 #include "text/codepage.h"
 
@@ -16,11 +17,7 @@ protected:
 
     void writeFile(const QString& relative, const QByteArray& bytes)
     {
-        const QString path = dir.path() + "/" + relative;
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        ASSERT_TRUE(writeFileBytes(dir.path() + "/" + relative, bytes));
     }
     // data.txt with entries 1, 2, 3 and 4, checked by the flags text.
     void writeBook(const QByteArray& flags)

@@ -20,4 +20,4 @@ TEST(CaptiondeskWithoutDisplay, SaysSoInsteadOfHanging)
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("no display"));
 }
 
-}  // namespace
+} // namespace

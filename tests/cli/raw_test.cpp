@@ -16,8 +16,8 @@ TEST(CaptionctlRaw, PrintsTheReplyOrErr)
     QTemporaryDir dir;
     ScriptedPeer peer;
     peer.answer(QByteArray::fromHex("5A5BFF120000"), {{10, "\x07"}});
-    CliResult r = runCaptionctl({"--dir", dir.path(), "--port", peer.device(), "raw", "5A5BFF120000", "--reply", "1",
-                                 "--timeout", "300"});
+    CliResult r = runCaptionctl(
+        {"--dir", dir.path(), "--port", peer.device(), "raw", "5A5BFF120000", "--reply", "1", "--timeout", "300"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "07\n");
     EXPECT_EQ(peer.received(), QByteArray::fromHex("5A5BFF120000"));
@@ -81,4 +81,4 @@ TEST(CaptionctlRaw, FailuresAndUsage)
     }
 }
 
-}  // namespace
+} // namespace

@@ -121,7 +121,7 @@ TEST(SerialLinkVanish, PortGoneMidOperationIsReportedOnceAndNothingHangs)
     RecordingOperator op;
     ASSERT_TRUE(link.openPort(op));
     ASSERT_TRUE(link.writeFrame("\x5A\x5B\xFF\x12\x00\x00"));
-    peer.reset();  // the adapter is unplugged
+    peer.reset(); // the adapter is unplugged
     QElapsedTimer t;
     t.start();
     bool anyFailed = false;
@@ -196,4 +196,4 @@ TEST(PortNames, ComNumbersResolveThroughTheMapping)
     EXPECT_EQ(portnames::comNumber("COMx"), 0);
 }
 
-}  // namespace
+} // namespace

@@ -48,8 +48,7 @@ QList<ScriptedPeer::Send> slowStream(int count, int gapMs)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadReplyTest,
-    ::testing::Values(ReplyCase{"ack07", 1, 301, {{5, "\x07"}}, "07"},
-                      ReplyCase{"ackA5", 1, 301, {{5, "\xA5"}}, "A5"},
+    ::testing::Values(ReplyCase{"ack07", 1, 301, {{5, "\x07"}}, "07"}, ReplyCase{"ackA5", 1, 301, {{5, "\xA5"}}, "A5"},
                       ReplyCase{"shortReply", 3, 300, {{5, "\x01\x02"}}, "Err"},
                       ReplyCase{"twoWhereOneExpected", 1, 300, {{0, QByteArray("\x55\x55", 2)}}, "Err"},
                       ReplyCase{"silence", 1, 200, {}, "Err"},
@@ -79,7 +78,7 @@ TEST(ReadReply, ErrComesAfterSilenceCountedFromLastByte)
 TEST(ReadReply, LongReplyWithShortGapsCompletes)
 {
     ScriptedPeer peer;
-    peer.answer(QByteArray::fromHex("5A5B"), slowStream(16, 120));  // 1024 bytes over ~2 s
+    peer.answer(QByteArray::fromHex("5A5B"), slowStream(16, 120)); // 1024 bytes over ~2 s
     SerialLink link;
     link.setDevice(peer.device());
     RecordingOperator op;
@@ -92,4 +91,4 @@ TEST(ReadReply, LongReplyWithShortGapsCompletes)
     link.closePort();
 }
 
-}  // namespace
+} // namespace

@@ -7,21 +7,14 @@
 #include <QTemporaryDir>
 
 #include "settings/settingsfolder.h"
+#include "support/files.h"
 #include "text/codepage.h"
 
 namespace {
 
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 void writeBytes(const QString& path, const QByteArray& bytes)
 {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    ASSERT_TRUE(writeFileBytes(path, bytes));
 }
 
 class ValueFileTest : public ::testing::Test {
@@ -35,14 +28,14 @@ protected:
 TEST_F(ValueFileTest, SaveWritesCodePage936WithoutLineEnd)
 {
     ASSERT_TRUE(folder.saveValueFile("Fszk_Gdd", QStringLiteral("中文\r\nab")));
-    EXPECT_EQ(readBytes(save("Fszk_Gdd.TXT")), QByteArray("\xD6\xD0\xCE\xC4\r\nab"));
+    EXPECT_EQ(fileBytes(save("Fszk_Gdd.TXT")), QByteArray("\xD6\xD0\xCE\xC4\r\nab"));
 }
 
 TEST_F(ValueFileTest, EmptyTextLeavesExistingFileAlone)
 {
     writeBytes(save("Gb_Dl_Dz.TXT"), "2");
     ASSERT_TRUE(folder.saveValueFile("Gb_Dl_Dz", QString()));
-    EXPECT_EQ(readBytes(save("Gb_Dl_Dz.TXT")), QByteArray("2"));
+    EXPECT_EQ(fileBytes(save("Gb_Dl_Dz.TXT")), QByteArray("2"));
 }
 
 TEST_F(ValueFileTest, LoadJoinsLinesWithCrLfAndNoneAfterTheLast)
@@ -54,7 +47,7 @@ TEST_F(ValueFileTest, LoadJoinsLinesWithCrLfAndNoneAfterTheLast)
     const Case cases[] = {
         {"a\r\nb\r\nc", "a\r\nb\r\nc"},
         {"a\r\nb\r\nc\r\n", "a\r\nb\r\nc"},
-        {"a\nb\n", "a\r\nb"},  // files edited elsewhere with bare LF
+        {"a\nb\n", "a\r\nb"}, // files edited elsewhere with bare LF
         {"a\r\n\r\nb", "a\r\n\r\nb"},
         {"", ""},
         {"\xD6\xD0", QStringLiteral("中")},
@@ -75,14 +68,14 @@ TEST_F(ValueFileTest, NamesMatchWithoutRegardToCase)
     ASSERT_TRUE(folder.saveValueFile("Gb_Dl_Dz", "2"));
     const QStringList files = QDir(dir.path() + "/savefiles").entryList(QDir::Files);
     EXPECT_EQ(files, QStringList{"gb_dl_dz.txt"});
-    EXPECT_EQ(readBytes(save("gb_dl_dz.txt")), QByteArray("2"));
+    EXPECT_EQ(fileBytes(save("gb_dl_dz.txt")), QByteArray("2"));
 }
 
 TEST_F(ValueFileTest, WriteReplacesWholeFileAndLeavesNoTemporary)
 {
     writeBytes(save("COM.TXT"), "12 and more text");
     ASSERT_TRUE(folder.writeSaveValue("COM.TXT", "3"));
-    EXPECT_EQ(readBytes(save("COM.TXT")), QByteArray("3"));
+    EXPECT_EQ(fileBytes(save("COM.TXT")), QByteArray("3"));
     EXPECT_EQ(QDir(dir.path() + "/savefiles").entryList(QDir::Files).size(), 1);
 }
 
@@ -92,8 +85,15 @@ TEST_F(ValueFileTest, IndexSettingsRejectWhatIsNotAPlainNumberInRange)
         QByteArray bytes;
         std::optional<int> index;
     };
-    const Case cases[] = {{"7", 7}, {"0", 0}, {"12\r\nrest", 12}, {" 5 ", 5}, {"13", std::nullopt},
-                          {"-1", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt}, {"1.5", std::nullopt},
+    const Case cases[] = {{"7", 7},
+                          {"0", 0},
+                          {"12\r\nrest", 12},
+                          {" 5 ", 5},
+                          {"13", std::nullopt},
+                          {"-1", std::nullopt},
+                          {"abc", std::nullopt},
+                          {"", std::nullopt},
+                          {"1.5", std::nullopt},
                           {"99999999999999", std::nullopt}};
     for (const Case& c : cases) {
         writeBytes(save("COM.TXT"), c.bytes);
@@ -109,7 +109,8 @@ TEST_F(ValueFileTest, UnwritableFolderFailsWithoutCrashing)
         GTEST_SKIP() << "root writes everywhere";
     QFile::setPermissions(dir.path() + "/savefiles", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     EXPECT_FALSE(folder.saveValueFile("COM", "1"));
-    QFile::setPermissions(dir.path() + "/savefiles", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(dir.path() + "/savefiles",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST(SettingsFolder, WriteIntoAFileInsteadOfAFolderFails)
@@ -129,4 +130,4 @@ TEST(CodePage936, EncodesAsTheMachinesExpect)
     EXPECT_EQ(cp936::decode(QByteArray("\xBB\xB6\xD3\xAD")), QStringLiteral("欢迎"));
 }
 
-}  // namespace
+} // namespace

@@ -32,7 +32,7 @@ public:
 
     QList<Message> messages() const;
     QStringList messageTexts() const;
-    QStringList notices() const;  // busy and timed notices, in order
+    QStringList notices() const; // busy and timed notices, in order
     QList<QPair<QString, QString>> reports() const;
     QList<QPair<int, int>> progressSteps() const;
     int beeps() const;

@@ -8,9 +8,10 @@ qint64 nowNs()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-}  // namespace
+} // namespace
 
-ScriptedPeer::ScriptedPeer() : m_startNs(nowNs())
+ScriptedPeer::ScriptedPeer()
+    : m_startNs(nowNs())
 {
     m_thread = std::thread([this] { run(); });
 }

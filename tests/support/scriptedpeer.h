@@ -16,11 +16,11 @@
 class ScriptedPeer {
 public:
     struct Chunk {
-        qint64 atMs;  // since the peer started
+        qint64 atMs; // since the peer started
         QByteArray bytes;
     };
     struct Send {
-        int delayMs;  // after the trigger (or after the previous send of the same rule)
+        int delayMs; // after the trigger (or after the previous send of the same rule)
         QByteArray bytes;
     };
     // Looks at everything received so far; returns what to send (empty: nothing).
