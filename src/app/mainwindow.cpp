@@ -306,6 +306,9 @@ void MainWindow::startup()
     if (!SettingsFolder::exists(folder.savePath("KjSelect.txt")))
         folder.writeSaveValue("KjSelect.txt", "0");
 
+    // The static caption text of the last run (one line); empty without the file.
+    m_staticCaptionText = SettingsFolder::readFirstLine(folder.savePath("JZNR.txt")).value_or(QString());
+
     show();
     m_form2->hide();
     // Showing the window lays it out: the saved addressing mode comes back with it.

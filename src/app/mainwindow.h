@@ -49,6 +49,8 @@ public:
     GuiOperator& guiOperator() { return *m_op; }
     Form2* form2() const { return m_form2; }
     bool startupDone() const { return m_startupDone; }
+    // The static caption editor's text, restored from JZNR.txt at startup.
+    QString staticCaptionText() const { return m_staticCaptionText; }
 
     // Notice box (Text11).
     void showNotice(const QString& text);
@@ -116,6 +118,7 @@ private:
     Form2* m_form2 = nullptr;
     double m_twipsPerPixel = 15.0;
     bool m_startupDone = false;
+    QString m_staticCaptionText;
     bool m_shutdownDone = false;
     bool m_portChoiceQuiet = false;
 

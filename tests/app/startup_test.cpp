@@ -108,6 +108,7 @@ TEST_F(StartupTest, FirstStartInAnEmptyFolder)
     EXPECT_EQ(ctx->link.lineSettings(), "115200,N,8,1");
     EXPECT_FALSE(window->form2()->isVisible());
     EXPECT_TRUE(window->startupDone());
+    EXPECT_TRUE(window->staticCaptionText().isEmpty());
     // COM1 was opened once at the end of startup, at the chosen rate.
     EXPECT_EQ(speedsSinceSetUp(), (QList<int>{1200, 115200, 1200}));
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
@@ -119,8 +120,10 @@ TEST_F(StartupTest, SavedChoicesAreRestoredAndNotRewritten)
     writeFile(save("BTL.TXT"), "3");
     writeFile(save("KjSelect.txt"), "1");
     writeFile(dir.path() + "/SoFtwareName.TXT", "ABC\r\nsecond line\r\n");
+    writeFile(save("jznr.TXT"), "\xBE\xB2\xD6\xB9\r\nnot this");
     start();
     EXPECT_EQ(window->windowTitle(), "ABC");
+    EXPECT_EQ(window->staticCaptionText(), "静止");
     EXPECT_EQ(portLabel(), "  串 口：COM1\r\n\r\n  波特率：9600BPS");
     EXPECT_EQ(ctx->link.lineSettings(), "9600,N,8,1");
     EXPECT_EQ(speedsSinceSetUp(), (QList<int>{1200, 9600, 1200}));
