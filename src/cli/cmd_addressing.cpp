@@ -37,14 +37,15 @@ int runScan(cli::Context& ctx, cli::Args& args)
     if (!result)
         return cli::kFailed;
     ctx.op.report(QString(), ScanReportText(*result));
-    return result->silent.isEmpty() ? cli::kDone : cli::kFailed;
+    // The report names the silent machines; the scan itself has done its job.
+    return cli::kDone;
 }
 
 const cli::Registrar switchCommand({"switch", "off|on                         close (off) or restore (on) the captions",
                                     runSwitch});
 const cli::Registrar scanCommand({"scan",
                                   "                                   ask each checked machine of the address "
-                                  "book for its address; exit 1 when one is silent",
+                                  "book for its address and print the report",
                                   runScan});
 
 } // namespace

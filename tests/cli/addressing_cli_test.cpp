@@ -72,7 +72,7 @@ TEST_F(AddressingCli, ScanPrintsTheReport)
     writeBook("1110");
     peer.answer(QByteArray::fromHex("5A5B02120000"), {{5, "\x02"}});
     const CliResult r = run({"scan"});
-    EXPECT_EQ(r.exitCode, 1); // two machines are silent
+    EXPECT_EQ(r.exitCode, 0); // two machines are silent: the report says so
     EXPECT_TRUE(r.out.startsWith("您共选择了3个设备\n已连接设备：1个\n未连接设备：2个\n")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("已连接设备地址码包括：[2]、\n"));
     EXPECT_TRUE(r.out.contains("未连接设备地址码包括：[1]、[3]、\n"));
