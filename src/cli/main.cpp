@@ -1,6 +1,7 @@
 // captionctl: every device operation from the command line.
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSerialPortInfo>
 
 #include "cli/cli.h"
@@ -13,8 +14,16 @@ void printHelp(QTextStream& out)
 {
     out << "usage: captionctl [--dir FOLDER] [--port DEVICE] [--baud RATE] [--to all|ADDRESS|book] [--yes]\n"
            "                  COMMAND [ARGS...]\n\ncommands:\n";
-    for (const cli::Command& c : cli::commands())
-        out << "  " << c.name << " " << c.synopsis << "\n";
+    // A synopsis is the arguments, a run of blanks, then what the command does.
+    static const QRegularExpression gap(QStringLiteral("\\s{3,}"));
+    for (const cli::Command& c : cli::commands()) {
+        const QStringList parts = c.synopsis.trimmed().split(gap);
+        out << "  " << c.name;
+        if (parts.size() > 1)
+            out << " " << parts.first() << "\n      " << parts.mid(1).join(' ') << "\n";
+        else
+            out << "\n      " << parts.value(0) << "\n";
+    }
     out.flush();
 }
 
