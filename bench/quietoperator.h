@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "link/operator.h"
+#include "operator/operator.h"
 
 // Benchmarks answer nothing and show only what went wrong.
 class QuietOperator : public Operator {

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "link/operator.h"
+#include "operator/operator.h"
 #include "link/seriallink.h"
 #include "link/timing.h"
 

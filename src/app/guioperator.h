@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "link/operator.h"
+#include "operator/operator.h"
 
 class QWidget;
 

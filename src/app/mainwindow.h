@@ -5,7 +5,7 @@
 #include <QMainWindow>
 
 #include "link/addressing.h"
-#include "link/operator.h"
+#include "operator/operator.h"
 
 struct AddressingUi;
 struct CaptionUi;

@@ -2,7 +2,7 @@
 
 #include "captions/captioncode.h"
 #include "captions/textsend.h"
-#include "link/operator.h"
+#include "operator/operator.h"
 #include "link/seriallink.h"
 #include "settings/settingsfolder.h"
 

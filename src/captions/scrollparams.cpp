@@ -5,7 +5,7 @@
 #include <QStringList>
 
 #include "captions/captiontiming.h"
-#include "link/operator.h"
+#include "operator/operator.h"
 #include "link/seriallink.h"
 #include "link/timing.h"
 #include "settings/settingsfolder.h"

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include "link/operator.h"
+#include "operator/operator.h"
 
 StaticLayout WrapStaticText(const QString& text, int mode, int lineSpacing)
 {

@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "link/addressing.h"
-#include "link/operator.h"
+#include "operator/operator.h"
 
 class SerialLink;
 

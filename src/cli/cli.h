@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QTextStream>
 
-#include "link/operator.h"
+#include "operator/operator.h"
 #include "link/seriallink.h"
 #include "settings/settingsfolder.h"
 

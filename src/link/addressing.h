@@ -6,7 +6,8 @@
 #include <QList>
 #include <QString>
 
-#include "link/operator.h"
+#include "operator/fieldcheck.h"
+#include "operator/operator.h"
 
 // Whom a command reaches: every machine, one typed address, or the checked
 // entries of the address book.
@@ -41,22 +42,6 @@ QString QueueAddressText(const QList<QString>& checkedCodes);
 // The value is rounded to the nearest whole number, halves to the even
 // neighbour; values far outside the address range saturate. nullopt: not a number.
 std::optional<int> ParseAddressNumber(const QString& text);
-
-// The verdict of a field check: accepted, or a message after which the field
-// is set to the replacement text.
-struct FieldCheck {
-    bool accepted = true;
-    QString message;
-    QString title;
-    Operator::Icon icon = Operator::Icon::None;
-    QString replacement;
-
-    static FieldCheck accept() { return {}; }
-    static FieldCheck refuse(const QString& message, const QString& replacement = QStringLiteral("0"))
-    {
-        return {false, message, QStringLiteral("错误"), Operator::Icon::Critical, replacement};
-    }
-};
 
 // The check of the specified-address field Text1, run on every change.
 // Empty text is accepted while the operator types; 255 is accepted.

@@ -1,6 +1,6 @@
 #include "link/captionswitch.h"
 
-#include "link/operator.h"
+#include "operator/operator.h"
 #include "link/seriallink.h"
 
 bool SendCaptionSwitch(SerialLink& link, Operator& op, const AddressingInput& input, CaptionSwitch state)

@@ -8,7 +8,7 @@
 #include <termios.h>
 #endif
 
-#include "link/operator.h"
+#include "operator/operator.h"
 #include "link/porterrors.h"
 #include "link/timing.h"
 

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-#include "link/operator.h"
+#include "operator/operator.h"
 
 // An Operator for tests: keeps every message, answers questions from a script
 // (No when the script is empty), and sleeps timed notices on the scaled clock.
