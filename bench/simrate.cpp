@@ -7,10 +7,15 @@
 #include <QCoreApplication>
 
 #include "link/seriallink.h"
+#include "protocol/framebuilder.h"
 #include "quietoperator.h"
 #include "sim/simrunner.h"
 
 namespace {
+
+using protocol::Command;
+using protocol::frameHeader;
+using protocol::kAllMachines;
 
 } // namespace
 
@@ -29,10 +34,10 @@ int main(int argc, char** argv)
         link.setLineSettings(SerialLink::lineSettingsFor(baud));
         if (!link.openPort(op))
             return 1;
-        link.writeFrame(QByteArray::fromHex("5A5BFF9000"));
+        link.writeFrame(frameHeader(kAllMachines, Command::FontDownloadStart, {0x00}));
         if (link.readReply(1, 1000) != "55")
             return 1;
-        const QByteArray block = QByteArray::fromHex("5A5BFF9100") + QByteArray(4096, '\x11');
+        const QByteArray block = frameHeader(kAllMachines, Command::FontBlock, {0x00}) + QByteArray(4096, '\x11');
         const auto start = std::chrono::steady_clock::now();
         link.writeFrame(block);
         const QString reply = link.readReply(1, 5500);

@@ -5,6 +5,7 @@
 #include "operator/operator.h"
 #include "link/seriallink.h"
 #include "link/timing.h"
+#include "protocol/framebuilder.h"
 
 namespace {
 
@@ -20,10 +21,7 @@ QString pieces(const QList<int>& addresses)
 
 QByteArray ScanProbeFrame(quint8 address)
 {
-    QByteArray frame = QByteArray::fromHex("5A5B");
-    frame.append(static_cast<char>(address));
-    frame.append(QByteArray::fromHex("120000"));
-    return frame;
+    return protocol::frameHeader(address, protocol::Command::ReadAddress, {0x00, 0x00});
 }
 
 std::optional<ScanResult> ScanDevices(SerialLink& link, Operator& op, const QByteArray& queue)

@@ -22,7 +22,7 @@ struct ScanResult {
     int total() const { return static_cast<int>(connected.size() + silent.size()); }
 };
 
-// The probe frame for one address: 5A 5B address 12 00 00.
+// The probe frame for one address: ReadAddress with the parameters 00 00.
 QByteArray ScanProbeFrame(quint8 address);
 
 // Probes every address of the queue in order, reporting "address k of N"

@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QWidget>
 
-#include "link/framedecoder.h"
+#include "protocol/framedecoder.h"
 
 class QPlainTextEdit;
 class QPushButton;

@@ -20,7 +20,7 @@
 #include "app/helpwindow.h"
 #include "app/mainwindow.h"
 #include "app/otherfunctionspanel.h"
-#include "link/captionswitch.h"
+#include "captions/captionswitch.h"
 #include "link/timing.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "operator/operator.h"
 #include "link/seriallink.h"
 #include "link/timing.h"
+#include "protocol/framebuilder.h"
 #include "settings/settingsfolder.h"
 
 namespace {
@@ -102,6 +103,11 @@ std::optional<QString> CheckScrollPositionForSend(const QString& positionBox)
     return std::nullopt;
 }
 
+QByteArray BuildScrollParametersHeader(const TargetSelection& target)
+{
+    return protocol::FrameBuilder(target, protocol::Command::ScrollParameters).queueCount().withQueue();
+}
+
 bool SendScrollParameters(SerialLink& link, Operator& op, const SettingsFolder& folder, const ScrollParameters& p,
                           const TargetSelection& target)
 {
@@ -113,14 +119,7 @@ bool SendScrollParameters(SerialLink& link, Operator& op, const SettingsFolder& 
     }
     if (!link.openPort(op))
         return false;
-    QByteArray header;
-    header += '\x5A';
-    header += '\x5B';
-    header += static_cast<char>(target.address);
-    header += '\x20';
-    header += static_cast<char>(target.queueCount());
-    header += target.queue;
-    bool ok = link.writeFrame(header);
+    bool ok = link.writeFrame(BuildScrollParametersHeader(target));
     if (ok) {
         timing::sleepMs(captiontiming::kScrollParamsPauseMs);
         ok = link.writeFrame(ScrollParameterBytes(p));
@@ -131,22 +130,23 @@ bool SendScrollParameters(SerialLink& link, Operator& op, const SettingsFolder& 
     return ok;
 }
 
+protocol::FrameBuilder BuildVideoSourceFrame(const TargetSelection& target, int source)
+{
+    protocol::FrameBuilder frame(target, protocol::Command::VideoSource);
+    frame.byte(static_cast<quint8>(source)).queueCount();
+    return frame;
+}
+
 bool SelectVideoSource(SerialLink& link, Operator& op, const TargetSelection& target, int source)
 {
     if (!link.openPort(op))
         return false;
-    QByteArray f;
-    f += '\x5A';
-    f += '\x5B';
-    f += static_cast<char>(target.address);
-    f += '\x14';
-    f += static_cast<char>(source);
-    f += static_cast<char>(target.queueCount());
-    bool ok = link.writeFrame(f);
+    const protocol::FrameBuilder frame = BuildVideoSourceFrame(target, source);
+    bool ok = link.writeFrame(frame.header());
     if (ok)
         link.waitOutputDrained();
-    if (ok && !target.queue.isEmpty()) {
-        ok = link.writeFrame(target.queue);
+    if (ok && !frame.queue().isEmpty()) {
+        ok = link.writeFrame(frame.queue());
         if (ok)
             link.waitOutputDrained();
     }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "link/addressing.h"
+#include "protocol/framebuilder.h"
 
 class Operator;
 class SerialLink;
@@ -46,10 +47,15 @@ QByteArray ScrollParameterBytes(const ScrollParameters& p);
 // The empty vertical position box at "设置": "滚动垂直位置的参数不能为空".
 std::optional<QString> CheckScrollPositionForSend(const QString& positionBox);
 
+// The header of command 0x20 with the queue: the first of its two writes.
+QByteArray BuildScrollParametersHeader(const TargetSelection& target);
+
 // "设置": keeps GDCS.txt when save is set, then command 0x20 in two writes and
 // "设置完成！". False when nothing went out.
 bool SendScrollParameters(SerialLink& link, Operator& op, const SettingsFolder& folder, const ScrollParameters& p,
                           const TargetSelection& target);
 
-// Command 0x14 with a video source 0..7, then "操作完成".
+// Command 0x14 with a video source 0..7: the header, then the queue as a write of its own.
+protocol::FrameBuilder BuildVideoSourceFrame(const TargetSelection& target, int source);
+// That frame, then "操作完成".
 bool SelectVideoSource(SerialLink& link, Operator& op, const TargetSelection& target, int source);

@@ -6,11 +6,15 @@
 #include "captions/staticlayout.h"
 #include "link/seriallink.h"
 #include "link/timing.h"
+#include "protocol/framebuilder.h"
 
 namespace {
 
 const QString kDone = QStringLiteral("操作完成");
 const QString kErrorTitle = QStringLiteral("错误");
+
+using protocol::Command;
+using protocol::FrameBuilder;
 
 char hi(int value)
 {
@@ -20,16 +24,6 @@ char hi(int value)
 char lo(int value)
 {
     return static_cast<char>(value & 0xFF);
-}
-
-QByteArray frameStart(const TargetSelection& target, quint8 command)
-{
-    QByteArray f;
-    f += '\x5A';
-    f += '\x5B';
-    f += static_cast<char>(target.address);
-    f += static_cast<char>(command);
-    return f;
 }
 
 bool isScrollMode(int mode)
@@ -97,30 +91,33 @@ CaptionSendResult SendCaption(SerialLink& link, Operator& op, const CaptionSend&
     return result;
 }
 
+ScrollTextFrames BuildScrollTextFrames(const ScrollTextSend& in)
+{
+    ScrollTextFrames f;
+    f.caption = EncodeCaptionText(in.text);
+    const int length = static_cast<int>(f.caption.size());
+    f.header =
+        FrameBuilder(in.target, Command::ScrollText).queueCount().byte(in.kind == SendKind::Append ? 1 : 0).withQueue();
+    f.sizes += static_cast<char>(in.fontSize);
+    f.sizes += hi(length);
+    f.sizes += lo(length);
+    return f;
+}
+
 bool GDFS_ZK(SerialLink& link, Operator& op, const ScrollTextSend& in)
 {
-    const QByteArray caption = EncodeCaptionText(in.text);
-    const int length = static_cast<int>(caption.size());
+    const ScrollTextFrames f = BuildScrollTextFrames(in);
     if (!link.openPort(op))
         return false;
 
-    QByteArray header = frameStart(in.target, 0x22);
-    header += static_cast<char>(in.target.queueCount());
-    header += static_cast<char>(in.kind == SendKind::Append ? 1 : 0);
-    header += in.target.queue;
-    QByteArray sizes;
-    sizes += static_cast<char>(in.fontSize);
-    sizes += hi(length);
-    sizes += lo(length);
-
-    bool ok = link.writeFrame(header);
+    bool ok = link.writeFrame(f.header);
     if (ok) {
         timing::sleepMs(captiontiming::kScrollPiecePauseMs);
-        ok = link.writeFrame(sizes);
+        ok = link.writeFrame(f.sizes);
     }
     if (ok) {
         timing::sleepMs(captiontiming::kScrollPiecePauseMs);
-        ok = link.writeFrame(caption);
+        ok = link.writeFrame(f.caption);
     }
     if (ok)
         op.timedNotice(kDone, captiontiming::kSendDoneNoticeMs);
@@ -132,15 +129,15 @@ PowerOnScrollFrames BuildPowerOnScrollFrames(const TargetSelection& target, cons
 {
     const int length = static_cast<int>(caption.size());
     const int payloadSize = length + 4;
+    const FrameBuilder frame = FrameBuilder(target, Command::PowerOnScroll)
+                                   .byte(0x00)
+                                   .byte(static_cast<quint8>(fontSize))
+                                   .word(payloadSize)
+                                   .queueCount()
+                                   .byte(0x01);
     PowerOnScrollFrames f;
-    f.header = frameStart(target, 0x80);
-    f.header += '\x00';
-    f.header += static_cast<char>(fontSize);
-    f.header += hi(payloadSize);
-    f.header += lo(payloadSize);
-    f.header += static_cast<char>(target.queueCount());
-    f.header += '\x01';
-    f.queue = target.queue;
+    f.header = frame.header();
+    f.queue = frame.queue();
     f.payload += '\xFE';
     f.payload += '\x00';
     f.payload += hi(length);
@@ -173,21 +170,17 @@ bool SendPowerOnScroll(SerialLink& link, Operator& op, const TargetSelection& ta
 
 QByteArray BuildStaticTextHeader(const StaticTextSend& in, int captionLength)
 {
-    QByteArray h = frameStart(in.target, 0x23);
-    h += static_cast<char>(in.target.queueCount());
-    h += static_cast<char>(in.mode - 2);
-    h += static_cast<char>(in.look.spacing);
-    h += static_cast<char>(in.look.offset);
-    h += hi(in.look.position);
-    h += lo(in.look.position);
-    h += static_cast<char>(BrightnessBackgroundByte(in.look.brightness, in.look.background));
-    h += hi(captionLength);
-    h += lo(captionLength);
-    h += static_cast<char>(in.powerOn ? 1 : 0);
-    h += hi(in.autoClose);
-    h += lo(in.autoClose);
-    h += in.target.queue;
-    return h;
+    return FrameBuilder(in.target, Command::StaticText)
+        .queueCount()
+        .byte(static_cast<quint8>(in.mode - 2))
+        .byte(static_cast<quint8>(in.look.spacing))
+        .byte(static_cast<quint8>(in.look.offset))
+        .word(in.look.position)
+        .byte(static_cast<quint8>(BrightnessBackgroundByte(in.look.brightness, in.look.background)))
+        .word(captionLength)
+        .byte(in.powerOn ? 1 : 0)
+        .word(in.autoClose)
+        .withQueue();
 }
 
 bool SendStaticText(SerialLink& link, Operator& op, const StaticTextSend& in)
@@ -206,18 +199,17 @@ bool SendStaticText(SerialLink& link, Operator& op, const StaticTextSend& in)
     return ok;
 }
 
+QByteArray BuildAutoCloseFrame(const TargetSelection& target, int seconds, bool scrolling)
+{
+    return FrameBuilder(target, Command::AutoClose).queueCount().word(seconds).byte(scrolling ? 1 : 0).withQueue();
+}
+
 bool SendAutoClose(SerialLink& link, Operator& op, const TargetSelection& target, int seconds, bool scrolling)
 {
     timing::sleepMs(captiontiming::kAutoClosePauseMs);
     if (!link.openPort(op))
         return false;
-    QByteArray f = frameStart(target, 0x24);
-    f += static_cast<char>(target.queueCount());
-    f += hi(seconds);
-    f += lo(seconds);
-    f += static_cast<char>(scrolling ? 1 : 0);
-    f += target.queue;
-    const bool ok = link.writeFrame(f);
+    const bool ok = link.writeFrame(BuildAutoCloseFrame(target, seconds, scrolling));
     if (ok)
         link.waitOutputDrained();
     link.closePort();

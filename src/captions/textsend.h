@@ -66,6 +66,13 @@ struct ScrollTextSend {
     SendKind kind = SendKind::Refresh;
     int fontSize = 0; // 0 large, 1 small
 };
+// The three writes: header with the queue, font size and text length, the text.
+struct ScrollTextFrames {
+    QByteArray header;
+    QByteArray sizes;
+    QByteArray caption;
+};
+ScrollTextFrames BuildScrollTextFrames(const ScrollTextSend& in);
 bool GDFS_ZK(SerialLink& link, Operator& op, const ScrollTextSend& in);
 
 // Command 0x80: header, queue, payload.
@@ -93,4 +100,5 @@ bool SendStaticText(SerialLink& link, Operator& op, const StaticTextSend& in);
 
 // Command 0x24: close the caption after seconds; scrolling tells the machine
 // which caption (1 for the scrolling modes, 0 for the static ones).
+QByteArray BuildAutoCloseFrame(const TargetSelection& target, int seconds, bool scrolling);
 bool SendAutoClose(SerialLink& link, Operator& op, const TargetSelection& target, int seconds, bool scrolling);

@@ -36,6 +36,9 @@ enum class Command : quint8 {
     FontBlock = 0x91,
 };
 
+// FontDownloadStart with this first parameter (90 55 09) reads the static caption back.
+inline constexpr quint8 kStaticCaptionQuery = 0x55;
+
 constexpr quint8 commandByte(Command c)
 {
     return static_cast<quint8>(c);

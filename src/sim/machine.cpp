@@ -4,6 +4,8 @@
 
 namespace {
 
+using protocol::Command;
+
 // 4096 bytes of the machine's memory for the caption data read: the
 // scrolling text as stored, then empty memory.
 QByteArray captionMemory(const MachineState& s)
@@ -73,20 +75,20 @@ Reply Machine::handle(const DecodedFrame& f, qint64 nowMs)
     MachineState& s = m_state;
     const QByteArray& p = f.payload;
     switch (f.command()) {
-    case 0x10: return {{0, QByteArray(1, char(s.version))}};
-    case 0x11:
+    case Command::ReadVersion: return {{0, QByteArray(1, char(s.version))}};
+    case Command::WriteAddress:
         if (f.at(5) <= 254)
             s.address = f.at(5);
         return {};
-    case 0x12: return {{0, QByteArray(1, char(s.address))}};
-    case 0x13: displayCode(f.at(4), f.at(5)); return {};
-    case 0x14:
+    case Command::ReadAddress: return {{0, QByteArray(1, char(s.address))}};
+    case Command::DisplayItems: displayCode(f.at(4), f.at(5)); return {};
+    case Command::VideoSource:
         if (f.at(4) <= 8)
             s.videoSource = f.at(4);
         else if (f.at(4) == 9 || f.at(4) == 10)
             s.outline = f.at(4) == 10;
         return {};
-    case 0x15:
+    case Command::DeviceControl:
         if (f.at(4) == 5) {
             restart();
         } else if (f.at(4) == 6) {
@@ -94,14 +96,14 @@ Reply Machine::handle(const DecodedFrame& f, qint64 nowMs)
             s.powerOnStatic = StaticCaption{};
         }
         return {};
-    case 0x17:
+    case Command::SetBaudRate:
         if (f.at(4) == 0x77 && f.at(5) < baudrates::kCount)
             s.baud = baudrates::rate(f.at(5));
         return {};
-    case 0x19: s.captionsOn = f.at(4) != 0; return {};
-    case 0x1A: return {{0, captionMemory(s)}};
-    case 0x20: scrollParameters(p); return {};
-    case 0x22: {
+    case Command::CaptionSwitch: s.captionsOn = f.at(4) != 0; return {};
+    case Command::CaptionDataRead: return {{0, captionMemory(s)}};
+    case Command::ScrollParameters: scrollParameters(p); return {};
+    case Command::ScrollText: {
         const QByteArray text = p.mid(3);
         if (f.at(5) == 1) {
             s.scrollText += text;
@@ -114,31 +116,31 @@ Reply Machine::handle(const DecodedFrame& f, qint64 nowMs)
         s.autoCloseAtMs = -1;
         return {};
     }
-    case 0x23: staticText(f, nowMs); return {};
-    case 0x24:
+    case Command::StaticText: staticText(f, nowMs); return {};
+    case Command::AutoClose:
         s.autoCloseSeconds = f.word(5);
         s.autoCloseScrolling = f.at(7) == 1;
         s.autoCloseAtMs = s.autoCloseSeconds > 0 ? nowMs + qint64(s.autoCloseSeconds) * 1000 : -1;
         return {};
-    case 0x48: s.glyphs[f.word(4)] = p; return {};
-    case 0x80:
+    case Command::GlyphWrite: s.glyphs[f.word(4)] = p; return {};
+    case Command::PowerOnScroll:
         // Payload: FE 00, the text length, the text.
         s.powerOnScrollText = p.size() >= 4 ? p.mid(4, (quint8(p.at(2)) << 8) | quint8(p.at(3))) : QByteArray();
         s.powerOnScrollFontSize = f.at(5);
         return {};
-    case 0x81: pictureMessage(f); return {};
-    case 0x84: {
+    case Command::PictureMessage: pictureMessage(f); return {};
+    case Command::ReadStatus: {
         Reply r{{0, statusHeader()}, {kSecondPartGapMs, statusBody()}};
         return r;
     }
-    case 0x88: staticPicture(f, nowMs); return {};
-    case 0x89: {
+    case Command::StaticPicture: staticPicture(f, nowMs); return {};
+    case Command::DiagnosticRead: {
         const QByteArray d = diagnostic(s, f.at(4));
         return d.isEmpty() ? Reply{} : Reply{{0, d}};
     }
-    case 0x8B: pictureDisplay(f); return {};
-    case 0x90:
-        if (f.at(4) == 0x55) {
+    case Command::StaticPictureDisplay: pictureDisplay(f); return {};
+    case Command::FontDownloadStart:
+        if (f.at(4) == protocol::kStaticCaptionQuery) {
             const QByteArray info = staticCaptionInfo();
             Reply r{{0, info.left(4)}};
             if (info.size() > 4)
@@ -148,7 +150,7 @@ Reply Machine::handle(const DecodedFrame& f, qint64 nowMs)
         s.fontDownloadReady = true;
         s.fontBlocks.clear();
         return {{0, QByteArray(1, '\x55')}};
-    case 0x91:
+    case Command::FontBlock:
         if (!s.fontDownloadReady || f.at(4) > 50)
             return {{0, QByteArray(1, '\0')}};
         s.fontBlocks[f.at(4)] = p;

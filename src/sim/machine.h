@@ -2,7 +2,7 @@
 
 #include <QList>
 
-#include "link/framedecoder.h"
+#include "protocol/framedecoder.h"
 #include "sim/machinestate.h"
 
 // A reply as it leaves the machine: pieces with the pause before each.

@@ -3,7 +3,7 @@
 #include <deque>
 #include <vector>
 
-#include "link/framedecoder.h"
+#include "protocol/framedecoder.h"
 #include "sim/machine.h"
 
 struct MachineSetup {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "link/framedecoder.h"
+#include "protocol/framedecoder.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ TEST(FrameDecoder, UnknownCommandIsJunkAndResynchronisesOnTheNext5A5B)
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0].kind, Kind::Junk);
     EXPECT_EQ(items[0].bytes, hex("5A5BFF770102"));
-    EXPECT_EQ(items[1].frame.command(), 0x12);
+    EXPECT_EQ(items[1].frame.command(), protocol::Command::ReadAddress);
 }
 
 TEST(FrameDecoder, SyncSplitAcrossReadsIsKept)
@@ -149,7 +149,7 @@ TEST(FrameDecoder, SyncSplitAcrossReadsIsKept)
     const auto items = d.feed(hex("5B FF 12 00 00"));
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0].bytes, hex("01"));
-    EXPECT_EQ(items[1].frame.command(), 0x12);
+    EXPECT_EQ(items[1].frame.command(), protocol::Command::ReadAddress);
 }
 
 TEST(FrameDecoder, VideoTestWithoutQueueCount)

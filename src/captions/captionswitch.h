@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include "link/addressing.h"
+#include "protocol/framebuilder.h"
 
 class Operator;
 class SerialLink;
@@ -11,6 +12,8 @@ class SerialLink;
 // The machines do not answer.
 enum class CaptionSwitch : quint8 { Close = 0, Restore = 1 };
 
-// ResolveTarget, then 5A 5B address 19 state n and the n queued addresses.
-// True when the frame was written.
+// The header (address, 19, state, queue count) and, as a write of its own, the queue.
+protocol::FrameBuilder BuildCaptionSwitchFrame(const TargetSelection& target, CaptionSwitch state);
+
+// ResolveTarget, then that frame. True when the frame was written.
 bool SendCaptionSwitch(SerialLink& link, Operator& op, const AddressingInput& input, CaptionSwitch state);

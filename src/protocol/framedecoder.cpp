@@ -1,15 +1,17 @@
-#include "link/framedecoder.h"
+#include "protocol/framedecoder.h"
 
 #include "link/baudrates.h"
 #include "text/codepage.h"
 
 namespace {
 
-constexpr char kSync0 = 0x5A;
-constexpr char kSync1 = 0x5B;
+using protocol::Command;
+using protocol::kStaticCaptionQuery;
+using protocol::kSync0;
+using protocol::kSync1;
 
 struct Layout {
-    quint8 command;
+    Command command;
     int headerLength;
     int countOffset; // -1: no queue
     const char* name;
@@ -17,20 +19,31 @@ struct Layout {
 
 // Header lengths and queue count positions of every command the PC sends.
 constexpr Layout kLayouts[] = {
-    {0x10, 6, -1, "ReadVersion"},       {0x11, 6, -1, "WriteAddress"},
-    {0x12, 6, -1, "ReadAddress"},       {0x13, 7, 6, "DisplayItems"},
-    {0x14, 6, 5, "VideoSource"},        {0x15, 6, 5, "DeviceControl"},
-    {0x17, 6, -1, "SetBaudRate"},       {0x19, 6, 5, "CaptionSwitch"},
-    {0x1A, 10, -1, "CaptionDataRead"},  {0x20, 5, 4, "ScrollParameters"},
-    {0x22, 6, 4, "ScrollText"},         {0x23, 16, 4, "StaticText"},
-    {0x24, 8, 4, "AutoClose"},          {0x48, 6, -1, "GlyphWrite"},
-    {0x80, 10, 8, "PowerOnScroll"},     {0x81, 11, 9, "PictureMessage"},
-    {0x84, 5, -1, "ReadStatus"},        {0x88, 16, 12, "StaticPicture"},
-    {0x89, 5, -1, "DiagnosticRead"},    {0x8B, 11, 10, "StaticPictureDisplay"},
-    {0x90, 5, -1, "FontDownloadStart"}, {0x91, 5, -1, "FontBlock"},
+    {Command::ReadVersion, 6, -1, "ReadVersion"},
+    {Command::WriteAddress, 6, -1, "WriteAddress"},
+    {Command::ReadAddress, 6, -1, "ReadAddress"},
+    {Command::DisplayItems, 7, 6, "DisplayItems"},
+    {Command::VideoSource, 6, 5, "VideoSource"},
+    {Command::DeviceControl, 6, 5, "DeviceControl"},
+    {Command::SetBaudRate, 6, -1, "SetBaudRate"},
+    {Command::CaptionSwitch, 6, 5, "CaptionSwitch"},
+    {Command::CaptionDataRead, 10, -1, "CaptionDataRead"},
+    {Command::ScrollParameters, 5, 4, "ScrollParameters"},
+    {Command::ScrollText, 6, 4, "ScrollText"},
+    {Command::StaticText, 16, 4, "StaticText"},
+    {Command::AutoClose, 8, 4, "AutoClose"},
+    {Command::GlyphWrite, 6, -1, "GlyphWrite"},
+    {Command::PowerOnScroll, 10, 8, "PowerOnScroll"},
+    {Command::PictureMessage, 11, 9, "PictureMessage"},
+    {Command::ReadStatus, 5, -1, "ReadStatus"},
+    {Command::StaticPicture, 16, 12, "StaticPicture"},
+    {Command::DiagnosticRead, 5, -1, "DiagnosticRead"},
+    {Command::StaticPictureDisplay, 11, 10, "StaticPictureDisplay"},
+    {Command::FontDownloadStart, 5, -1, "FontDownloadStart"},
+    {Command::FontBlock, 5, -1, "FontBlock"},
 };
 
-const Layout* layoutOf(quint8 command)
+const Layout* layoutOf(Command command)
 {
     for (const Layout& l : kLayouts) {
         if (l.command == command)
@@ -39,31 +52,37 @@ const Layout* layoutOf(quint8 command)
     return nullptr;
 }
 
+QByteArray syncPair()
+{
+    const char pair[] = {static_cast<char>(kSync0), static_cast<char>(kSync1)};
+    return QByteArray(pair, 2);
+}
+
 quint8 byteAt(const QByteArray& bytes, qsizetype i)
 {
     return i >= 0 && i < bytes.size() ? static_cast<quint8>(bytes.at(i)) : 0;
 }
 
 // Payload length announced by the header; -1 while the payload's own first
-// bytes are still needed to know it (0x22 carries its text length there).
+// bytes are still needed to know it (ScrollText carries its text length there).
 qsizetype payloadLength(const DecodedFrame& f, const QByteArray& payloadSoFar)
 {
     switch (f.command()) {
-    case 0x20: return 13;
-    case 0x22:
+    case Command::ScrollParameters: return 13;
+    case Command::ScrollText:
         if (payloadSoFar.size() < 3)
             return -1;
         return 3 + byteAt(payloadSoFar, 1) * 256 + byteAt(payloadSoFar, 2);
-    case 0x23: return f.word(11);
-    case 0x48: return 288;
-    case 0x80: return f.word(6);
-    case 0x81: {
+    case Command::StaticText: return f.word(11);
+    case Command::GlyphWrite: return 288;
+    case Command::PowerOnScroll: return f.word(6);
+    case Command::PictureMessage: {
         const qsizetype cells = f.at(5);
         const qsizetype h = f.at(6) == 1 ? 32 : 48;
         return cells * h * h / 8 + 5 + 2 * cells;
     }
-    case 0x88: return qsizetype(f.at(4)) * f.word(5);
-    case 0x91: return 4096;
+    case Command::StaticPicture: return qsizetype(f.at(4)) * f.word(5);
+    case Command::FontBlock: return 4096;
     default: return 0;
     }
 }
@@ -135,19 +154,19 @@ QString fields(const DecodedFrame& f)
 {
     const QByteArray& p = f.payload;
     switch (f.command()) {
-    case 0x11: return QStringLiteral("new address %1").arg(f.at(5));
-    case 0x13:
+    case Command::WriteAddress: return QStringLiteral("new address %1").arg(f.at(5));
+    case Command::DisplayItems:
         return QStringLiteral("%1%2").arg(displayCodeName(f.at(5)), f.at(4) ? QStringLiteral(" (saved)") : QString());
-    case 0x14: return QStringLiteral("source %1").arg(f.at(4));
-    case 0x15:
+    case Command::VideoSource: return QStringLiteral("source %1").arg(f.at(4));
+    case Command::DeviceControl:
         return f.at(4) == 5   ? QStringLiteral("restart")
                : f.at(4) == 6 ? QStringLiteral("delete power-on captions")
                               : QStringLiteral("code %1").arg(f.at(4));
-    case 0x17:
+    case Command::SetBaudRate:
         return f.at(5) < baudrates::kCount ? QStringLiteral("rate %1").arg(baudrates::rate(f.at(5)))
                                            : QStringLiteral("rate index %1").arg(f.at(5));
-    case 0x19: return f.at(4) == 0 ? QStringLiteral("captions off") : QStringLiteral("captions on");
-    case 0x20:
+    case Command::CaptionSwitch: return f.at(4) == 0 ? QStringLiteral("captions off") : QStringLiteral("captions on");
+    case Command::ScrollParameters:
         if (p.size() < 13)
             return {};
         return QStringLiteral("count %1 vpos %2 brightness %3 bar %4 above %5 below %6 speed %7 offset %8 video %9 "
@@ -164,7 +183,7 @@ QString fields(const DecodedFrame& f)
             .arg(byteAt(p, 10) >> 1)
             .arg(byteAt(p, 10) & 1)
             .arg(byteAt(p, 11) * 256 + byteAt(p, 12));
-    case 0x22:
+    case Command::ScrollText:
         return QStringLiteral("%1 %2 %3 bytes %4")
             .arg(f.at(5) == 0   ? "refresh"
                  : f.at(5) == 1 ? "append"
@@ -172,7 +191,7 @@ QString fields(const DecodedFrame& f)
                  sizeName(byteAt(p, 0)))
             .arg(p.size() - 3)
             .arg(captionText(p.mid(3)));
-    case 0x23:
+    case Command::StaticText:
         return QStringLiteral("%1 spacing %2 offset %3 vpos %4 look %5 power-on %6 close %7 s %8 bytes %9")
             .arg(sizeName(f.at(5)))
             .arg(f.at(6))
@@ -183,17 +202,19 @@ QString fields(const DecodedFrame& f)
             .arg(f.word(14))
             .arg(p.size())
             .arg(captionText(p));
-    case 0x24: return QStringLiteral("after %1 s close %2").arg(f.word(5)).arg(f.at(7) == 1 ? "scrolling" : "static");
-    case 0x48: return QStringLiteral("code %1").arg(QString::fromLatin1(f.header.mid(4, 2).toHex().toUpper()));
-    case 0x80:
+    case Command::AutoClose:
+        return QStringLiteral("after %1 s close %2").arg(f.word(5)).arg(f.at(7) == 1 ? "scrolling" : "static");
+    case Command::GlyphWrite:
+        return QStringLiteral("code %1").arg(QString::fromLatin1(f.header.mid(4, 2).toHex().toUpper()));
+    case Command::PowerOnScroll:
         return QStringLiteral("%1 %2 bytes %3").arg(sizeName(f.at(5))).arg(p.size() - 4).arg(captionText(p.mid(4)));
-    case 0x81:
+    case Command::PictureMessage:
         return QStringLiteral("%1 slot %2 cells %3%4")
             .arg(sizeName(f.at(6)))
             .arg(f.at(7) + 1)
             .arg(f.at(5))
             .arg(f.at(8) ? " show now" : "");
-    case 0x88:
+    case Command::StaticPicture:
         return QStringLiteral("%1 %2x%3 at %4,%5 look %6 power-on %7 time %8 s")
             .arg(pictureKindName(f.at(11)))
             .arg(f.at(4) * 8)
@@ -203,14 +224,14 @@ QString fields(const DecodedFrame& f)
             .arg(QStringLiteral("%1").arg(f.at(10), 2, 16, QLatin1Char('0')).toUpper())
             .arg(f.at(13))
             .arg(f.word(14));
-    case 0x8B:
+    case Command::StaticPictureDisplay:
         return QStringLiteral("%1 at %2,%3 look %4")
             .arg(pictureKindName(f.at(8)))
             .arg(f.at(4))
             .arg(f.word(5))
             .arg(QStringLiteral("%1").arg(f.at(7), 2, 16, QLatin1Char('0')).toUpper());
-    case 0x89: return QStringLiteral("selector %1").arg(f.at(4));
-    case 0x91: return QStringLiteral("block %1").arg(f.at(4));
+    case Command::DiagnosticRead: return QStringLiteral("selector %1").arg(f.at(4));
+    case Command::FontBlock: return QStringLiteral("block %1").arg(f.at(4));
     default: return {};
     }
 }
@@ -250,7 +271,7 @@ FrameDecoder::Need FrameDecoder::measure(DecodedFrame& f, qsizetype& total) cons
 {
     if (m_buf.size() < 4)
         return Need::More;
-    const quint8 command = byteAt(m_buf, 3);
+    const auto command = static_cast<Command>(byteAt(m_buf, 3));
     if (!framelayout::isKnownCommand(command))
         return Need::Unknown;
     if (framelayout::headerLength(command, 0) > 4 && m_buf.size() < 5)
@@ -259,12 +280,12 @@ FrameDecoder::Need FrameDecoder::measure(DecodedFrame& f, qsizetype& total) cons
     if (m_buf.size() < hl)
         return Need::More;
     f.header = m_buf.left(hl);
-    // The video test sends 0x14 without its queue count: five bytes, and the
-    // next frame's 5A 5B right behind them.
-    if (command == 0x14 && byteAt(m_buf, 5) == 0x5A) {
+    // The video test sends VideoSource without its queue count: five bytes,
+    // and the next frame's sync bytes right behind them.
+    if (command == Command::VideoSource && byteAt(m_buf, 5) == kSync0) {
         if (m_buf.size() < 7)
             return Need::More;
-        if (byteAt(m_buf, 6) == 0x5B) {
+        if (byteAt(m_buf, 6) == kSync1) {
             f.header = m_buf.left(5);
             total = 5;
             return Need::Done;
@@ -290,11 +311,11 @@ QList<FrameDecoder::Item> FrameDecoder::feed(const QByteArray& bytes)
     QList<Item> out;
     m_buf += bytes;
     while (!m_buf.isEmpty()) {
-        if (m_buf.at(0) != kSync0 || (m_buf.size() >= 2 && m_buf.at(1) != kSync1)) {
-            // Resynchronise on the next 5A 5B; a lone 5A at the end may start one.
-            qsizetype next = m_buf.indexOf(QByteArray("\x5A\x5B", 2), 1);
+        if (byteAt(m_buf, 0) != kSync0 || (m_buf.size() >= 2 && byteAt(m_buf, 1) != kSync1)) {
+            // Resynchronise on the next sync pair; a lone first sync byte at the end may start one.
+            qsizetype next = m_buf.indexOf(syncPair(), 1);
             if (next < 0)
-                next = m_buf.endsWith(kSync0) ? m_buf.size() - 1 : m_buf.size();
+                next = m_buf.endsWith(static_cast<char>(kSync0)) ? m_buf.size() - 1 : m_buf.size();
             m_junk += m_buf.left(next);
             m_buf.remove(0, next);
             continue;
@@ -324,7 +345,8 @@ QList<FrameDecoder::Item> FrameDecoder::feed(const QByteArray& bytes)
 QList<FrameDecoder::Item> FrameDecoder::flush()
 {
     QList<Item> out;
-    if (m_buf.size() == 5 && byteAt(m_buf, 3) == 0x14 && m_buf.startsWith("\x5A\x5B")) {
+    if (m_buf.size() == 5 && static_cast<Command>(byteAt(m_buf, 3)) == Command::VideoSource &&
+        m_buf.startsWith(syncPair())) {
         emitJunk(out);
         Item item;
         item.kind = Item::Kind::Frame;
@@ -345,7 +367,7 @@ QList<FrameDecoder::Item> FrameDecoder::flush()
     Item item;
     item.kind = Item::Kind::Truncated;
     item.bytes = m_buf;
-    const quint8 command = byteAt(m_buf, 3);
+    const auto command = static_cast<Command>(byteAt(m_buf, 3));
     const int hl = framelayout::headerLength(command, byteAt(m_buf, 4));
     item.frame.header = m_buf.left(hl);
     const int countAt = framelayout::queueCountOffset(command);
@@ -359,44 +381,47 @@ QList<FrameDecoder::Item> FrameDecoder::flush()
 
 namespace framelayout {
 
-bool isKnownCommand(quint8 command)
+bool isKnownCommand(Command command)
 {
     return layoutOf(command) != nullptr;
 }
 
-int headerLength(quint8 command, quint8 firstParam)
+int headerLength(Command command, quint8 firstParam)
 {
-    if (command == 0x90 && firstParam == 0x55)
+    if (command == Command::FontDownloadStart && firstParam == kStaticCaptionQuery)
         return 6; // the static caption query 90 55 09
     const Layout* l = layoutOf(command);
     return l ? l->headerLength : 4;
 }
 
-int queueCountOffset(quint8 command)
+int queueCountOffset(Command command)
 {
     const Layout* l = layoutOf(command);
     return l ? l->countOffset : -1;
 }
 
-QString commandName(quint8 command, quint8 firstParam)
+QString commandName(Command command, quint8 firstParam)
 {
-    if (command == 0x90 && firstParam == 0x55)
+    if (command == Command::FontDownloadStart && firstParam == kStaticCaptionQuery)
         return QStringLiteral("ReadStaticCaption");
     const Layout* l = layoutOf(command);
     return l ? QString::fromLatin1(l->name)
-             : QStringLiteral("0x%1").arg(command, 2, 16, QLatin1Char('0')).toUpper().replace("0X", "0x");
+             : QStringLiteral("0x%1")
+                   .arg(protocol::commandByte(command), 2, 16, QLatin1Char('0'))
+                   .toUpper()
+                   .replace("0X", "0x");
 }
 
 int replyLength(const DecodedFrame& f)
 {
     switch (f.command()) {
-    case 0x10:
-    case 0x12:
-    case 0x91: return 1;
-    case 0x84: return 3;
-    case 0x90: return f.at(4) == 0x55 ? 4 : 1;
-    case 0x1A: return 4096;
-    case 0x89: {
+    case Command::ReadVersion:
+    case Command::ReadAddress:
+    case Command::FontBlock: return 1;
+    case Command::ReadStatus: return 3;
+    case Command::FontDownloadStart: return f.at(4) == kStaticCaptionQuery ? 4 : 1;
+    case Command::CaptionDataRead: return 4096;
+    case Command::DiagnosticRead: {
         static const int kLengths[] = {11, 6, 4096, 4096, 1};
         return f.at(4) < 5 ? kLengths[f.at(4)] : 0;
     }

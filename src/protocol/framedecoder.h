@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "protocol/command.h"
+
 // Takes the PC -> machine byte stream apart the way a caption machine does:
 // the command byte fixes the header's length, the header says where the
 // address queue's count sits and how long the payload behind the queue is.
@@ -16,7 +18,7 @@ struct DecodedFrame {
     QByteArray payload; // what the header announces after the queue
 
     quint8 address() const { return at(2); }
-    quint8 command() const { return at(3); }
+    protocol::Command command() const { return static_cast<protocol::Command>(at(3)); }
     // Header byte at an offset counted from the 5A; 0 beyond the header.
     quint8 at(int offset) const;
     // Two header bytes, high byte first.
@@ -43,7 +45,7 @@ public:
     // Takes the next bytes; returns what they completed.
     QList<Item> feed(const QByteArray& bytes);
     // The line has gone quiet: what is still pending is finished as far as it
-    // can be (a five-byte 0x14 video test is complete, anything else shorter
+    // can be (a five-byte video test is complete, anything else shorter
     // than its layout is truncated).
     QList<Item> flush();
     bool hasPending() const { return !m_buf.isEmpty() || !m_junk.isEmpty(); }
@@ -61,13 +63,13 @@ private:
 namespace framelayout {
 
 // Whether the command byte is one of the protocol's commands.
-bool isKnownCommand(quint8 command);
-// Header length of a command; firstParam is header byte 4 (0x90 has two forms).
-int headerLength(quint8 command, quint8 firstParam);
+bool isKnownCommand(protocol::Command command);
+// Header length of a command; firstParam is header byte 4 (FontDownloadStart has two forms).
+int headerLength(protocol::Command command, quint8 firstParam);
 // Offset of the queue count in the header, or -1 when the command has no queue.
-int queueCountOffset(quint8 command);
+int queueCountOffset(protocol::Command command);
 // Short name of the command ("ReadAddress", "ScrollText", ...).
-QString commandName(quint8 command, quint8 firstParam = 0);
+QString commandName(protocol::Command command, quint8 firstParam = 0);
 // Number of reply bytes a machine sends (the first piece for replies that
 // come in two parts); 0 for commands without a reply.
 int replyLength(const DecodedFrame& frame);
