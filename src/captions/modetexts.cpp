@@ -60,12 +60,6 @@ std::optional<StaticTextParamsReadBack> LoadStaticTextParams(const SettingsFolde
     return ParseStaticTextParams(*lines);
 }
 
-QString ModeTextFileName(int mode)
-{
-    static const char* const kNames[4] = {"Fszk_Gdd", "Fszk_Gdx", "Fszk_jzd", "Fszk_jzx"};
-    return QString::fromLatin1(kNames[mode]);
-}
-
 bool SaveModeTexts(const SettingsFolder& folder, const ModeTexts& texts, const std::array<StaticTextParams, 2>& params)
 {
     bool ok = true;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "captions/modetextfiles.h"
+
 class SettingsFolder;
 
 // The settings of the static text that travel in jz_zkda_cs.txt (mode 2) and
@@ -48,9 +50,6 @@ struct ModeTexts {
     std::array<QString, 4> text;
     std::array<bool, 4> sent{};
 };
-
-// Value-file names of the four text modes: "Fszk_Gdd", "Fszk_Gdx", "Fszk_jzd", "Fszk_jzx".
-QString ModeTextFileName(int mode);
 
 // At shutdown: the texts sent in this run, and for the static modes their
 // settings as they stand. params[0] belongs to mode 2, params[1] to mode 3.

@@ -33,6 +33,13 @@ bool isScrollMode(int mode)
 
 } // namespace
 
+std::optional<CaptionRefusal> CheckPortChosen(bool portClosed)
+{
+    if (portClosed)
+        return CaptionRefusal{QString::fromUtf8(kPortClosedMessage), kErrorTitle};
+    return std::nullopt;
+}
+
 std::optional<CaptionRefusal> PrecheckCaptionSend(int mode, SendKind kind, bool powerOnTick, const QString& text,
                                                   const QString& positionBox)
 {

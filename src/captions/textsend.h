@@ -45,8 +45,12 @@ struct CaptionRefusal {
 };
 
 inline const char* const kSendingNotice = "正在发送 …";
+inline const char* const kPortClosedMessage = "串口关闭，先选择串口";
 inline constexpr int kScrollMaxCharacters = 2000;
 inline constexpr int kPowerOnMaxBytes = 4000;
+
+// The first check of a send: the port list on "关闭" refuses it.
+std::optional<CaptionRefusal> CheckPortChosen(bool portClosed);
 
 // The checks a send makes before the target is resolved, in their order:
 // empty text, the 2000-character limit of the scrolling modes, the power-on

@@ -75,6 +75,9 @@ struct Context {
     SerialLink link;
     CliOperator op;
     QString to = QStringLiteral("all"); // all | ADDRESS | book
+    // No --port and COM.TXT on "关闭": the link still names port 1, as the
+    // window's does; the commands that check the port list see this.
+    bool portClosed = false;
     QTextStream out{stdout};
     QTextStream err{stderr};
     // Prints a usage error and returns kUsage.

@@ -1,6 +1,7 @@
 // Subcommands of the caption panels: scrolling and static texts, scroll
 // parameters, video source and the power-on scroll text.
 #include "captions/fieldchecks.h"
+#include "captions/modetextfiles.h"
 #include "captions/poweron.h"
 #include "captions/scrollparams.h"
 #include "captions/textsend.h"
@@ -10,14 +11,21 @@ namespace {
 
 const QString kErrorTitle = QStringLiteral("错误");
 
-// The one text argument; nullopt after a usage error.
-std::optional<QString> takeText(cli::Context& ctx, cli::Args& args, const QString& usage)
+// The text argument; without one, the text the window's editor takes for the
+// mode from the folder. nullopt after a usage error.
+std::optional<QString> takeText(cli::Context& ctx, cli::Args& args, int mode, const QString& usage)
 {
     if (!args.ok()) {
         ctx.usage(args.error());
         return std::nullopt;
     }
     const QStringList rest = args.positional();
+    if (rest.isEmpty() && mode >= 0) {
+        if (auto saved = ModeEditorText(mode, QString(), ctx.folder))
+            return saved;
+        ctx.usage("no TEXT given and nothing saved in " + ModeTextFileName(mode) + ".TXT");
+        return std::nullopt;
+    }
     if (rest.size() != 1) {
         ctx.usage(usage);
         return std::nullopt;
@@ -25,10 +33,19 @@ std::optional<QString> takeText(cli::Context& ctx, cli::Args& args, const QStrin
     return cli::textArgument(rest.first());
 }
 
-// --auto-close as the box would take it; nullopt after the box's message.
-std::optional<int> autoCloseOption(cli::Context& ctx, cli::Args& args)
+// The port list on "关闭" refuses a caption send, as the window's send buttons do.
+bool refusedForClosedPort(cli::Context& ctx)
 {
-    const QString text = args.value("--auto-close").value_or(QStringLiteral("0"));
+    if (auto refusal = CheckPortChosen(ctx.portClosed)) {
+        ctx.op.message(refusal->text, refusal->title, Operator::Icon::Critical);
+        return true;
+    }
+    return false;
+}
+
+// --auto-close as the box would take it; nullopt after the box's message.
+std::optional<int> autoCloseSeconds(cli::Context& ctx, const QString& text)
+{
     const FieldCheck verdict = CheckAutoCloseTime(text);
     if (!verdict.accepted) {
         ctx.op.message(verdict.message, verdict.title, verdict.icon);
@@ -61,11 +78,15 @@ int runScroll(cli::Context& ctx, cli::Args& args)
     in.mode = args.flag("--small") ? 1 : 0;
     in.kind = args.flag("--append") ? SendKind::Append : SendKind::Refresh;
     in.powerOnTick = args.flag("--power-on");
-    const auto autoClose = autoCloseOption(ctx, args);
-    const auto text =
-        takeText(ctx, args, "usage: captionctl scroll TEXT [--small] [--append] [--power-on] [--auto-close SECONDS]");
+    const QString autoCloseText = args.value("--auto-close").value_or(QStringLiteral("0"));
+    const auto text = takeText(ctx, args, in.mode,
+                               "usage: captionctl scroll [TEXT] [--small] [--append] [--power-on] "
+                               "[--auto-close SECONDS]");
     if (!text)
         return cli::kUsage;
+    if (refusedForClosedPort(ctx))
+        return cli::kFailed;
+    const auto autoClose = autoCloseSeconds(ctx, autoCloseText);
     if (!autoClose)
         return cli::kFailed;
     in.text = *text;
@@ -83,13 +104,16 @@ int runStatic(cli::Context& ctx, cli::Args& args)
     in.look.position = args.intValue("--position", 0, 590).value_or(in.look.position);
     in.look.brightness = args.intValue("--brightness", 0, 9).value_or(in.look.brightness);
     in.look.background = args.intValue("--background", 0, 16).value_or(in.look.background);
-    const auto autoClose = autoCloseOption(ctx, args);
-    const auto text = takeText(ctx, args,
-                               "usage: captionctl static TEXT [--small] [--spacing 0-16] [--offset 0-72] "
+    const QString autoCloseText = args.value("--auto-close").value_or(QStringLiteral("0"));
+    const auto text = takeText(ctx, args, in.mode,
+                               "usage: captionctl static [TEXT] [--small] [--spacing 0-16] [--offset 0-72] "
                                "[--position 0-590] [--brightness 0-9] [--background 0-16] [--power-on] "
                                "[--auto-close SECONDS]");
     if (!text)
         return cli::kUsage;
+    if (refusedForClosedPort(ctx))
+        return cli::kFailed;
+    const auto autoClose = autoCloseSeconds(ctx, autoCloseText);
     if (!autoClose)
         return cli::kFailed;
     in.text = *text;
@@ -130,6 +154,12 @@ int runVideo(cli::Context& ctx, cli::Args& args)
     const int source = rest.size() == 1 ? rest.first().toInt(&ok) : -1;
     if (!args.ok() || !ok || source < 0 || source > 7)
         return ctx.usage("usage: captionctl video 0-7");
+    if (ctx.portClosed) {
+        // The window's list does nothing while the port list shows "关闭"; a script hears why.
+        ctx.err << "video: no port chosen (COM.TXT holds 0, \"关闭\"); nothing sent. Choose a port or give --port."
+                << Qt::endl;
+        return cli::kFailed;
+    }
     auto target = cli::resolveTarget(ctx);
     if (!target)
         return cli::kFailed;
@@ -140,7 +170,7 @@ int runPowerOnScroll(cli::Context& ctx, cli::Args& args)
 {
     PowerOnScrollSave in;
     in.fontSize = args.flag("--small") ? 1 : 0;
-    const auto text = takeText(ctx, args, "usage: captionctl power-on-scroll TEXT [--small]");
+    const auto text = takeText(ctx, args, -1, "usage: captionctl power-on-scroll TEXT [--small]");
     if (!text)
         return cli::kUsage;
     in.text = *text;
@@ -155,12 +185,16 @@ int runPowerOnScroll(cli::Context& ctx, cli::Args& args)
     return SavePowerOnScroll(ctx.link, ctx.op, ctx.folder, in).sent ? cli::kDone : cli::kFailed;
 }
 
+const cli::Registrar scroll({"scroll",
+                             "[TEXT] [--small] [--append] [--power-on] [--auto-close SECONDS]   scrolling caption; "
+                             "without TEXT the mode's saved text",
+                             runScroll});
 const cli::Registrar
-    scroll({"scroll", "TEXT [--small] [--append] [--power-on] [--auto-close SECONDS]   scrolling caption", runScroll});
-const cli::Registrar staticText({"static",
-                                 "TEXT [--small] [--spacing N] [--offset N] [--position N] [--brightness N] "
-                                 "[--background N] [--power-on] [--auto-close SECONDS]   static caption",
-                                 runStatic});
+    staticText({"static",
+                "[TEXT] [--small] [--spacing N] [--offset N] [--position N] [--brightness N] "
+                "[--background N] [--power-on] [--auto-close SECONDS]   static caption; without TEXT the "
+                "mode's saved text or its placeholder",
+                runStatic});
 const cli::Registrar params({"params",
                              "[--count N] [--position N] [--brightness N] [--bar N] [--above N] [--below N] "
                              "[--speed N] [--offset N] [--video N] [--fallback N] [--pause SECONDS] [--no-save]   "

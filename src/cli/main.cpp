@@ -5,7 +5,7 @@
 #include <QSerialPortInfo>
 
 #include "cli/cli.h"
-#include "link/baudrates.h"
+#include "link/linechoice.h"
 #include "link/portnames.h"
 
 namespace {
@@ -76,12 +76,12 @@ int main(int argc, char** argv)
     cli::Context ctx(SettingsFolder::defaultProgramDir(dir), yes);
     ctx.to = to;
 
-    // The port: a device path, COMn through the folder's mapping, or COM.TXT's choice.
-    int comNumber = portnames::comNumber(port);
+    // The line: COM.TXT, BTL.TXT and portmap.txt as the window reads them; --port and --baud override.
+    const LineChoice line = LoadLineChoice(ctx.folder);
+    ApplyLineChoice(line, ctx.link);
     if (port.isEmpty()) {
-        comNumber = ctx.folder.readSaveIndex("COM.TXT", 1, 12).value_or(1);
-    }
-    if (comNumber > 0) {
+        ctx.portClosed = line.closed();
+    } else if (const int comNumber = portnames::comNumber(port); comNumber > 0) {
         ctx.link.setPortNumber(comNumber);
         ctx.link.setDevice(portnames::deviceFor(comNumber, ctx.folder));
         ctx.link.setPortText(QStringLiteral("COM%1").arg(comNumber));
@@ -92,18 +92,13 @@ int main(int argc, char** argv)
         ctx.link.setDevice(port);
         ctx.link.setPortText(port);
     }
-
-    int rate = 0;
     if (!baud.isEmpty()) {
         bool ok = false;
-        rate = baud.toInt(&ok);
+        const int rate = baud.toInt(&ok);
         if (!ok || rate <= 0)
             return ctx.usage("--baud takes a baud rate such as 115200");
-    } else {
-        const auto index = ctx.folder.readSaveIndex("BTL.TXT", 0, baudrates::kCount - 1);
-        rate = baudrates::rate(index.value_or(baudrates::kDefaultIndex));
+        ctx.link.setLineSettings(SerialLink::lineSettingsFor(rate));
     }
-    ctx.link.setLineSettings(SerialLink::lineSettingsFor(rate));
 
     const QString name = rest.takeFirst();
     for (const cli::Command& c : cli::commands()) {

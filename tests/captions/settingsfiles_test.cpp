@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "captions/modetextfiles.h"
 #include "captions/modetexts.h"
 #include "captions/poweron.h"
 #include "captions/statictextsettings.h"
@@ -53,6 +56,34 @@ TEST_F(SettingsFilesTest, SaveModeTextsWritesOnlyTheModesSentThisRun)
     EXPECT_EQ(back->position, QStringLiteral("590"));
     EXPECT_EQ(back->background, 3);
     EXPECT_FALSE(back->bold);
+}
+
+TEST_F(SettingsFilesTest, EditorTextOfAModeIsTheRememberedTextThenItsFileThenThePlaceholder)
+{
+    ASSERT_TRUE(folder.saveValueFile("fszk_gdx", QStringLiteral("小\r\n二"))); // names match without case
+    ASSERT_TRUE(folder.saveValueFile("Fszk_jzx", QStringLiteral("静小")));
+    struct Case {
+        int mode;
+        QString remembered;
+        std::optional<QString> shown;
+    };
+    const Case cases[] = {
+        {0, QString(), std::nullopt}, // nothing anywhere: the editor keeps what it shows
+        {0, QStringLiteral("本次"), QStringLiteral("本次")},
+        {1, QString(), QStringLiteral("小\r\n二")},
+        {1, QStringLiteral("本次"), QStringLiteral("本次")},
+        {2, QString(), QStringLiteral("静止内置大号字库")},
+        {3, QString(), QStringLiteral("静小")},
+        {3, QStringLiteral("本次"), QStringLiteral("本次")},
+        {4, QStringLiteral("本次"), std::nullopt}, // picture modes keep no editor text
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ModeEditorText(c.mode, c.remembered, folder), c.shown) << c.mode << c.remembered.toStdString();
+
+    EXPECT_EQ(StartupScrollText(folder), QStringLiteral("欢迎使用多功能彩色滚动字幕机。"));
+    ASSERT_TRUE(folder.saveValueFile("Fszk_Gdd", QStringLiteral("上次")));
+    EXPECT_EQ(StartupScrollText(folder), QStringLiteral("上次"));
+    EXPECT_EQ(ModeEditorText(0, QString(), folder), QStringLiteral("上次"));
 }
 
 TEST_F(SettingsFilesTest, StaticTextParamsOfAnotherLengthOrWithBadValuesChangeNothing)
