@@ -15,6 +15,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.writeSaveValue("COM.TXT", "0"));
+        ASSERT_TRUE(folder.writeSaveValue("BTL.TXT", "3")); // 9600: the peer sees it when port 1 is opened
         ASSERT_TRUE(portnames::setMapping(folder, 1, peer.device()));
     }
     CliResult run(const QStringList& args) { return runCaptionctl(QStringList{"--dir", dir.path()} + args); }
@@ -47,8 +48,8 @@ TEST_F(ClosedPortCliTest, CaptionSendsRefuseAndTheVideoSourceDoesNothing)
         EXPECT_EQ(r.exitCode, 1) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(c.errContains)) << r.err.toStdString();
     }
-    // No port was even opened.
-    EXPECT_TRUE(peer.speedsSeen().isEmpty());
+    // Port 1 was not even opened.
+    EXPECT_FALSE(peer.speedsSeen().contains(9600));
     EXPECT_TRUE(peer.received().isEmpty());
 }
 
@@ -63,6 +64,7 @@ TEST_F(ClosedPortCliTest, OtherOperationsGoOnWithPortOne)
                            "5A5B022000"
                            "1A022B0203190C0B04700E001E";
     EXPECT_EQ(line(expected), QByteArray(expected));
+    EXPECT_TRUE(peer.speedsSeen().contains(9600));
 }
 
 TEST_F(ClosedPortCliTest, AnExplicitPortIsAChoice)
