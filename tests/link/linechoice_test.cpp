@@ -21,8 +21,9 @@ protected:
     void put(const QString& name, const std::optional<QByteArray>& bytes)
     {
         QFile::remove(save(name));
-        if (bytes)
+        if (bytes) {
             ASSERT_TRUE(writeFileBytes(save(name), *bytes));
+        }
     }
 };
 
