@@ -1,0 +1,109 @@
+#include "graphics/glyphs.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+QFont qtFont(const FontChoice& f)
+{
+    QFont font(f.family);
+    font.setPixelSize(std::max(1, f.pixelHeight));
+    font.setBold(f.bold);
+    // Anti-aliased edges would be ink for one rule and paper for another.
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
+}
+
+class QtGlyphPainter : public GlyphPainter {
+public:
+    int lineWidth(const QString& line, const FontChoice& font) const override
+    {
+        if (font.pixelHeight <= 0)
+            return 0;
+        return QFontMetrics(qtFont(font)).horizontalAdvance(line);
+    }
+
+    int linePitch(const FontChoice& font) const override { return std::max(0, font.pixelHeight); }
+
+    void draw(Raster& r, int x, int y, const QString& line, const FontChoice& font) const override
+    {
+        if (font.pixelHeight <= 0 || line.isEmpty() || x >= r.width || y >= r.height)
+            return;
+        const QFont f = qtFont(font);
+        const QFontMetrics fm(f);
+        // The em box of pixelHeight rows starts at y; the baseline divides it
+        // in the font's own ascent : descent proportion.
+        const double ascent = fm.ascent();
+        const double total = std::max(1, fm.ascent() + fm.descent());
+        const int baseline = int(std::lround(font.pixelHeight * ascent / total));
+        const int slack = font.pixelHeight;
+        const int w = std::min(fm.horizontalAdvance(line) + slack, r.width - x);
+        const int h = std::min(font.pixelHeight + slack, r.height - y);
+        if (w <= 0 || h <= 0)
+            return;
+        // Drawn a little above the cell too, so a glyph shifted upwards keeps its lower part.
+        QImage img(w, h + slack, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            p.setFont(f);
+            p.setPen(Qt::black);
+            p.drawText(0, slack + baseline, line);
+        }
+        for (int iy = 0; iy < img.height(); ++iy) {
+            const int ty = y + iy - slack;
+            if (ty < 0 || ty >= r.height)
+                continue;
+            const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(iy));
+            for (int ix = 0; ix < w; ++ix) {
+                const QRgb c = row[ix];
+                if ((c & 0xFFFFFF) != 0xFFFFFF)
+                    r.set(x + ix, ty, RasterColour(quint8(qRed(c)), quint8(qGreen(c)), quint8(qBlue(c))));
+            }
+        }
+    }
+};
+
+} // namespace
+
+const GlyphPainter& SystemGlyphs()
+{
+    static const QtGlyphPainter painter;
+    return painter;
+}
+
+QStringList InstalledFontFamilies()
+{
+    return QFontDatabase::families();
+}
+
+QStringList PictureEditorFontOrder(const QStringList& families)
+{
+    QStringList nonAscii, ascii, vertical;
+    for (const QString& name : families) {
+        const QChar first = name.isEmpty() ? QChar() : name.front();
+        if (first.unicode() > u'~')
+            nonAscii << name;
+        else if (first == u'@')
+            vertical << name;
+        else
+            ascii << name;
+    }
+    return nonAscii + ascii + vertical;
+}
+
+QStringList MessageEditorFontOrder(const QStringList& families)
+{
+    QStringList sorted = families;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return sorted;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "graphics/raster.h"
+
+// A font as the editors choose it. pixelHeight is the em height (the
+// character height without internal leading).
+struct FontChoice {
+    QString family;
+    int pixelHeight = 32;
+    bool bold = false;
+};
+
+// Where text becomes pixels. The renderers only ask for widths, the line
+// pitch and black glyphs on a raster, so their geometry is testable without a font.
+class GlyphPainter {
+public:
+    virtual ~GlyphPainter() = default;
+    // Advance width of the line in pixels.
+    virtual int lineWidth(const QString& line, const FontChoice& font) const = 0;
+    // Distance from one message line to the next.
+    virtual int linePitch(const FontChoice& font) const = 0;
+    // Draws the line in black with its character cell's top-left corner at
+    // (x, y); whatever falls outside the raster is cut off.
+    virtual void draw(Raster& r, int x, int y, const QString& line, const FontChoice& font) const = 0;
+};
+
+// The installed fonts, drawn without anti-aliasing so that every rule sees
+// the same ink. Needs a QGuiApplication (captionctl makes an offscreen one).
+const GlyphPainter& SystemGlyphs();
+
+// Installed font families in the order the system reports them.
+QStringList InstalledFontFamilies();
+// The picture editor's "字体": non-ASCII names, then ASCII names but "@...",
+// then the "@" names, each group in the given order.
+QStringList PictureEditorFontOrder(const QStringList& families);
+// The message editor's "字体": the same names sorted alphabetically.
+QStringList MessageEditorFontOrder(const QStringList& families);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "graphics/glyphs.h"
+
+// Glyphs without a font: every character advances pixelHeight columns and
+// fills its square cell: '#' pure black, 'g' dark grey, anything else nothing.
+class BlockGlyphs : public GlyphPainter {
+public:
+    int lineWidth(const QString& line, const FontChoice& font) const override
+    {
+        return int(line.size()) * font.pixelHeight;
+    }
+    int linePitch(const FontChoice& font) const override { return font.pixelHeight; }
+    void draw(Raster& r, int x, int y, const QString& line, const FontChoice& font) const override
+    {
+        lastHeight = font.pixelHeight;
+        for (int i = 0; i < line.size(); ++i) {
+            const QChar c = line.at(i);
+            if (c != u'#' && c != u'g')
+                continue;
+            const quint32 colour = c == u'#' ? Raster::kBlack : RasterColour(0x40, 0x40, 0x40);
+            for (int dy = 0; dy < font.pixelHeight; ++dy)
+                for (int dx = 0; dx < font.pixelHeight; ++dx)
+                    r.set(x + i * font.pixelHeight + dx, y + dy, colour);
+        }
+    }
+    mutable int lastHeight = 0;
+};
