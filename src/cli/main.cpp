@@ -1,5 +1,5 @@
 // captionctl: every device operation from the command line.
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
@@ -31,7 +31,11 @@ void printHelp(QTextStream& out)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Text drawn as pictures needs fonts, which need a GUI application; it
+    // never shows a window, so no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
 
     QString dir, port, baud, to = QStringLiteral("all");
