@@ -9,6 +9,7 @@
 
 #include "link/baudrates.h"
 #include "sim/lineio.h"
+#include "sim/picturenotes.h"
 #include "sim/screen.h"
 #include "sim/simrunner.h"
 
@@ -82,6 +83,8 @@ QString eventLine(const SimLine::Event& e)
         if (!e.reply.isEmpty())
             line += " reply " + spacedHex(e.reply, 24);
     }
+    if (const QString note = PictureFrameNote(e.item); !note.isEmpty())
+        line += "  " + note;
     return line;
 }
 

@@ -1,0 +1,63 @@
+#include "sim/picturenotes.h"
+
+namespace {
+
+qsizetype cellBytes(const DecodedFrame& f)
+{
+    const qsizetype h = f.at(6) == 1 ? 32 : 48;
+    return qsizetype(f.at(5)) * h * h / 8;
+}
+
+qsizetype expectedData(const DecodedFrame& f)
+{
+    switch (f.command()) {
+    case 0x81: return cellBytes(f) + 5 + 2 * qsizetype(f.at(5));
+    case 0x88: return qsizetype(f.at(4)) * f.word(5);
+    default: return -1;
+    }
+}
+
+QString messageTailNote(const DecodedFrame& f)
+{
+    const quint8 cells = f.at(5);
+    const QByteArray tail = f.payload.mid(cellBytes(f));
+    QByteArray text;
+    text += '\x01';
+    text += static_cast<char>(cells);
+    text += static_cast<char>(cells);
+    text += "\xA1\xF2";
+    if (tail.size() != text.size() + 2 * cells || !tail.startsWith(text))
+        return QStringLiteral("note: message cell text malformed (%1)")
+            .arg(QString::fromLatin1(tail.left(5).toHex(' ')));
+    if (f.at(10) != cells)
+        return QStringLiteral("note: message cell counts differ (%1 and %2)").arg(cells).arg(f.at(10));
+    const QByteArray marks = tail.mid(5);
+    for (qsizetype i = 0; i < marks.size(); i += 2) {
+        const QByteArray mark = marks.mid(i, 2);
+        if (mark != "\xA1\xEE" && mark != "\xA1\xF5")
+            return QStringLiteral("note: message cell %1 has the mark %2")
+                .arg(i / 2 + 1)
+                .arg(QString::fromLatin1(mark.toHex(' ')));
+    }
+    return {};
+}
+
+} // namespace
+
+QString PictureFrameNote(const FrameDecoder::Item& item)
+{
+    const DecodedFrame& f = item.frame;
+    if (f.header.size() < 4)
+        return {};
+    const quint8 command = f.command();
+    if (command != 0x81 && command != 0x88)
+        return {};
+    if (item.kind == FrameDecoder::Item::Kind::Truncated) {
+        if (f.header.size() < (command == 0x81 ? 11 : 16))
+            return QStringLiteral("note: picture header cut short");
+        return QStringLiteral("note: data block short, %1 of %2 bytes").arg(f.payload.size()).arg(expectedData(f));
+    }
+    if (item.kind == FrameDecoder::Item::Kind::Frame && command == 0x81)
+        return messageTailNote(f);
+    return {};
+}
