@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+
+#include <QGroupBox>
+
+#include "graphics/picturemessage.h"
+#include "link/addressing.h"
+
+struct AppContext;
+class Operator;
+class PicturePreview;
+class QCheckBox;
+class QComboBox;
+class QPlainTextEdit;
+class QPushButton;
+class QTextEdit;
+class QTimer;
+class SerialLink;
+
+// "编辑滚动图文短信": scrolling picture messages from text or a picture file,
+// stored in one of 30 slots of the machine. Keeps DXD.TXT / DXX.TXT and shows
+// their summary beside the editor.
+class MessageEditor : public QGroupBox {
+    Q_OBJECT
+public:
+    using DeviceJob = std::function<void(SerialLink&, Operator&)>;
+    using DeviceRunner = std::function<bool(DeviceJob job, std::function<void()> done)>;
+
+    MessageEditor(AppContext& app, Operator& op, std::function<int(double)> px, DeviceRunner runner,
+                  QWidget* parent = nullptr);
+
+    void setAddressingSource(std::function<AddressingInput()> addressing);
+    // Startup step 10: the font list, sorted.
+    void setFontFamilies(const QStringList& installed);
+    // OpenMessageEditor's part in the editor: lists reset, slot 1, the last
+    // message that passed the limits back in the editor.
+    void prepareForOpening();
+
+    QString editorText() const; // CR LF line breaks
+    MessageSize size() const;
+    PreparedMessage prepareText() const;
+
+    void downloadTextMessage();
+    void downloadPictureFileMessage();
+    void downloadPictureFile(const QString& path); // without the dialog
+    void previewPictureFile(const QString& path);
+
+    QTextEdit* editor;
+    QComboBox* sizeList;            // "字符大小"
+    QComboBox* shiftList;           // "字符垂直调整"
+    QComboBox* zoomList;            // "缩放"
+    QComboBox* slotList;            // "保存位置"
+    QCheckBox* boldBox;             // "粗体"
+    QComboBox* fontList;            // Combo11 "字体"
+    QCheckBox* showBox;             // "下载完毕立即显示"
+    QPushButton* textButton;        // "下载字符"
+    QPushButton* pictureButton;     // "下载图片"
+    QPushButton* previewFileButton; // "预览图片…"
+    PicturePreview* preview;
+    QPlainTextEdit* slotSummary; // what the PC knows of the slots
+
+private:
+    void send(const PreparedMessage& m);
+    void showPrepared(const PreparedMessage& m);
+    void showSummary();
+
+    AppContext& m_app;
+    Operator& m_op;
+    std::function<int(double)> m_px;
+    DeviceRunner m_runner;
+    std::function<AddressingInput()> m_addressing = [] { return AddressingInput{}; };
+    QString m_lastText;
+    QTimer* m_previewTimer;
+};

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <functional>
+
+#include <QWidget>
+
+#include "graphics/picturesettings.h"
+#include "graphics/staticpicture.h"
+#include "link/addressing.h"
+#include "operator/fieldcheck.h"
+
+struct AppContext;
+class Operator;
+class PicturePreview;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTextEdit;
+class QTimer;
+class SerialLink;
+
+// The fields and buttons of the static picture editor "编辑静止图文台标":
+// static pictures, the power-on picture and the logo from a file or from
+// text, and their display parameters. Talks to machines only through the
+// device runner it is given.
+class PictureEditor : public QWidget {
+    Q_OBJECT
+public:
+    using DeviceJob = std::function<void(SerialLink&, Operator&)>;
+    using DeviceRunner = std::function<bool(DeviceJob job, std::function<void()> done)>;
+
+    PictureEditor(AppContext& app, Operator& op, std::function<int(double)> px, DeviceRunner runner,
+                  QWidget* parent = nullptr);
+
+    // Where the editor's text lives: the frame's editor; without one the
+    // editor uses a text box of its own.
+    void setTextEditor(QTextEdit* editor);
+    void setSendModeSource(std::function<int()> mode);
+    void setAddressingSource(std::function<AddressingInput()> addressing);
+    // DisplayCountdown on "显示时间".
+    void setCountdownStarter(std::function<void(QLineEdit* box, int seconds)> starter);
+
+    // Startup: the font list from the installed families; the editor's text
+    // from pic_char.txt and its settings from jz_pic_cs.txt.
+    void setFontFamilies(const QStringList& installed);
+    void restoreText();
+    void loadSettings();
+    // Shutdown.
+    bool saveSettings() const;
+    bool saveText() const;
+    // The editor is brought up (SetupPictureMode and the power-on editor).
+    void editorShown();
+
+    PictureEditorSettings settings() const;
+    void applySettings(const PictureEditorSettings& s);
+    QString editorText() const; // CR LF line breaks; the vertical form when shown
+
+    // "图片下载" with the file dialog; the path variant skips the dialog.
+    void downloadPicture();
+    void downloadPictureFile(const QString& path);
+    void downloadTextPicture();
+    void changeDisplayParameters();
+    // "预览图片…": shows a file as it would go out, sends nothing.
+    void previewPictureFile(const QString& path);
+    PreparedPicture prepareText() const;
+
+    QTextEdit* textEditor = nullptr;
+    QRadioButton* horizontalOption; // "文字横排"
+    QRadioButton* verticalOption;   // "文字纵排"
+    QLineEdit* dotsBox;             // "字符点阵"
+    QComboBox* spacingList;         // "行距"
+    QComboBox* fontList;            // Combo16 "字体"
+    QComboBox* shiftList;           // Combo15 "字符垂直调整"
+    QComboBox* extraList;           // Combo17 "增高"
+    QCheckBox* boldBox;             // "粗体"
+    QLineEdit* offsetBox;           // "水平偏移"
+    QLineEdit* positionBox;         // "垂直位移"
+    QComboBox* backgroundList;      // "背景"
+    QComboBox* brightnessList;      // "亮度"
+    QLineEdit* greyBox;             // "灰度调整"
+    QLineEdit* timeBox;             // Text15 "显示时间"
+    QPushButton* pictureButton;     // "图片下载"
+    QPushButton* textButton;        // "字符下载"
+    QPushButton* displayButton;     // "修改显示参数"
+    QPushButton* previewFileButton; // "预览图片…"
+    PicturePreview* preview;
+    QString savedHorizontalText; // SavedHorizontalText
+
+private:
+    void chooseVertical();
+    void chooseHorizontal();
+    void check(QLineEdit* box, FieldCheck (*rule)(const QString&));
+    void showPrepared(const PreparedPicture& p);
+    void refreshPreview();
+    StaticPictureSend snapshot(PreparedPicture p, bool fromText);
+    PictureDisplayFields displayFields() const;
+
+    AppContext& m_app;
+    Operator& m_op;
+    std::function<int(double)> m_px;
+    DeviceRunner m_runner;
+    std::function<int()> m_mode = [] { return 4; };
+    std::function<AddressingInput()> m_addressing = [] { return AddressingInput{}; };
+    std::function<void(QLineEdit*, int)> m_countdown;
+    QTimer* m_previewTimer;
+    bool m_checking = false;
+};
+
+// The lists of the static picture and static text editors.
+QStringList BrightnessEntries();
+QStringList BackgroundEntries();
