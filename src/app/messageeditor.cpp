@@ -32,7 +32,7 @@ QComboBox* list(QWidget* parent, const QStringList& entries, int selected, const
     return c;
 }
 
-QStringList slots()
+QStringList slotEntries()
 {
     QStringList s;
     for (int i = 1; i <= kMessageSlots; ++i)
@@ -61,7 +61,7 @@ MessageEditor::MessageEditor(AppContext& app, Operator& op, std::function<int(do
     sizeList = list(this, {QStringLiteral("大号"), QStringLiteral("小号")}, 0, "messageSizeList");
     shiftList = list(this, MessageShiftEntries(), 20, "messageShiftList");
     zoomList = list(this, ZoomEntries(), 20, "messageZoomList");
-    slotList = list(this, slots(), 0, "messageSlotList");
+    slotList = list(this, slotEntries(), 0, "messageSlotList");
     boldBox = new QCheckBox(QStringLiteral("粗体"), this);
     boldBox->setObjectName(QStringLiteral("messageBoldBox"));
     fontList = list(this, {}, -1, "Combo11");

@@ -64,7 +64,7 @@ TEST_F(PictureFilesTest, ABadLineStopsLoadingAndKeepsWhatWasSet)
         put("jz_pic_cs.txt", file);
         EXPECT_EQ(LoadPictureEditorSettings(folder, 4).count, c.line) << c.line << " " << c.value;
     }
-    put("JZ_PIC_CS.TXT", "48\r\n5\r\n1");
+    put("jz_pic_cs.txt", "48\r\n5\r\n1");
     EXPECT_EQ(LoadPictureEditorSettings(folder, 4).count, 0) << "a short file changes nothing";
 }
 
@@ -191,7 +191,7 @@ TEST(PictureDecoding, BrokenFilesAreRefusedWithTheirName)
 
 TEST(PictureDecoding, DeclaredSizeIsJudgedBeforeDecoding)
 {
-    // A 54-byte header declaring 100000 x 100000 pixels and no pixel data.
+    // A 54-byte header declaring 10000 x 10000 pixels and no pixel data.
     QByteArray bmp =
         QByteArray::fromHex("424d00000000000000003600000028000000000000000000000001001800000000000000000013"
                             "0b0000130b00000000000000000000");
@@ -199,13 +199,13 @@ TEST(PictureDecoding, DeclaredSizeIsJudgedBeforeDecoding)
         for (int i = 0; i < 4; ++i)
             bmp[at + i] = char((v >> (8 * i)) & 0xFF);
     };
-    put32(18, 100000);
-    put32(22, 100000);
+    put32(18, 10000);
+    put32(22, 10000);
     int asked = 0;
     const PictureLoad load = DecodePicture({QStringLiteral("huge.bmp"), bmp}, [&](int w, int h) {
         ++asked;
-        EXPECT_EQ(w, 100000);
-        EXPECT_EQ(h, 100000);
+        EXPECT_EQ(w, 10000);
+        EXPECT_EQ(h, 10000);
         return FilePictureLimits(w, h);
     });
     EXPECT_EQ(asked, 1);

@@ -242,8 +242,9 @@ TEST(MessageLimits, Cells)
         strip.text = QString(c.chars, u'#');
         const PreparedMessage m = PrepareTextMessage(strip, c.size, glyphs);
         EXPECT_EQ(m.refusal, QString::fromUtf8(c.refusal)) << c.chars;
-        if (m.ok())
+        if (m.ok()) {
             EXPECT_EQ(m.data.size(), c.chars * StripHeight(c.size) * StripHeight(c.size) / 8 + 5 + 2 * c.chars);
+        }
     }
 }
 
@@ -264,8 +265,9 @@ TEST(MessageLimits, PictureFiles)
         const PreparedMessage m = PreparePictureMessage(bmp(c.w, c.h), c.size);
         EXPECT_EQ(m.refusal, QString::fromUtf8(c.refusal)) << c.w << "x" << c.h;
         EXPECT_EQ(m.cells, c.cells);
-        if (m.ok())
+        if (m.ok()) {
             EXPECT_EQ(m.data.right(2).toHex(), "a1f5");
+        }
     }
     EXPECT_EQ(PreparePictureMessage(bmp(100, 30), MessageSize::Small).record, QStringLiteral("(图片128 x 32) pic.bmp"));
     EXPECT_EQ(PreparePictureMessage({QStringLiteral("ＡＢ.bmp"), bmp(8, 8).bytes}, MessageSize::Small).record,
