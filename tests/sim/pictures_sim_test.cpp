@@ -42,7 +42,9 @@ protected:
         f.position = QString::number(y);
         f.brightness = 0; // brightest ink, no background
         f.displayTime = QString::number(seconds);
-        return *ReadPictureLook(f, mode, nullptr);
+        const auto look = ReadPictureLook(f, mode, nullptr);
+        EXPECT_TRUE(look);
+        return look.value_or(PictureLook{});
     }
 
     SimLine line{{{3, 115200, 15}}};
@@ -61,11 +63,11 @@ TEST_F(PictureScreen, TemporaryPictureGoesAfterItsTimeAndMovesWith8B)
 {
     send(StaticPictureWrites({}, dot(), look(4, 100, 200, 2)), 0);
     EXPECT_EQ(pixel(100, 200), kBrightInk);
-    send(PictureDisplayWrites({}, look(4, 300, 100)), 500);
-    EXPECT_EQ(pixel(300, 100), kBrightInk);
+    send(PictureDisplayWrites({}, look(4, 200, 100)), 500);
+    EXPECT_EQ(pixel(200, 100), kBrightInk);
     EXPECT_NE(pixel(100, 200), kBrightInk);
     EXPECT_TRUE(line.tick(2000));
-    EXPECT_NE(pixel(300, 100), kBrightInk);
+    EXPECT_NE(pixel(200, 100), kBrightInk);
 }
 
 TEST_F(PictureScreen, ShownMessageScrollsInTheBar)
