@@ -47,7 +47,13 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QString family = PictureEditorFontOrder(InstalledFontFamilies()).value(0);
+    // A font that has the characters: a fallback font makes every line slower.
+    QString family = PictureEditorFontOrder(InstalledFontFamilies()).value(0);
+    for (const QString& f : InstalledFontFamilies())
+        if (f.startsWith(QStringLiteral("WenQuanYi")) || f.contains(QStringLiteral("Hei")) ||
+            f.contains(QStringLiteral("Song")))
+            family = f;
+    std::printf("font %s\n", qPrintable(family));
 
     SimRunner sim(std::make_unique<PtyIo>(), {{1, 115200, 15}});
     sim.setRateEmulation(true);
@@ -85,12 +91,14 @@ int main(int argc, char** argv)
         {"strip 94 small cells", strip(MessageSize::Small, 94)},
         {"file 481x551 -> 496", [&] { return PackRows(StretchToWidth(file), InkRule::forGrey(50)); }},
     };
-    std::printf("%-24s %10s %10s %8s\n", "work", "median ms", "line ms", "ratio");
+    std::printf("%-24s %10s %10s %10s %8s\n", "work", "median ms", "line ms", "bits ms", "ratio");
     for (const Case& c : cases) {
         const QByteArray data = c.work();
         const double work = medianMs(c.work);
         const double line = lineMs(link, data);
-        std::printf("%-24s %10.2f %10.1f %8.3f\n", c.name, work, line, work / line);
+        // The same bytes at 10 bits each, for comparison with the measured line time.
+        const double bits = data.size() * 10.0 * 1000.0 / 115200.0;
+        std::printf("%-24s %10.2f %10.1f %10.1f %8.3f\n", c.name, work, line, bits, work / line);
     }
     link.closePort();
     return 0;

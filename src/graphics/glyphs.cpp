@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 
 #include <QFont>
 #include <QFontDatabase>
@@ -28,7 +30,8 @@ public:
     {
         if (font.pixelHeight <= 0)
             return 0;
-        return QFontMetrics(qtFont(font)).horizontalAdvance(line);
+        std::lock_guard lock(m_mutex);
+        return metrics(font).horizontalAdvance(line);
     }
 
     int linePitch(const FontChoice& font) const override { return std::max(0, font.pixelHeight); }
@@ -37,8 +40,9 @@ public:
     {
         if (font.pixelHeight <= 0 || line.isEmpty() || x >= r.width || y >= r.height)
             return;
-        const QFont f = qtFont(font);
-        const QFontMetrics fm(f);
+        std::lock_guard lock(m_mutex);
+        const QFontMetrics& fm = metrics(font);
+        const QFont& f = m_font;
         // The em box of pixelHeight rows starts at y; the baseline divides it
         // in the font's own ascent : descent proportion.
         const double ascent = fm.ascent();
@@ -70,6 +74,25 @@ public:
             }
         }
     }
+
+private:
+    // One font at a time: a picture is drawn line by line in the same font,
+    // and looking the font up again for every line costs more than drawing it.
+    const QFontMetrics& metrics(const FontChoice& font) const
+    {
+        if (!m_metrics || font.family != m_choice.family || font.pixelHeight != m_choice.pixelHeight ||
+            font.bold != m_choice.bold) {
+            m_choice = font;
+            m_font = qtFont(font);
+            m_metrics = std::make_unique<QFontMetrics>(m_font);
+        }
+        return *m_metrics;
+    }
+
+    mutable std::mutex m_mutex;
+    mutable FontChoice m_choice;
+    mutable QFont m_font;
+    mutable std::unique_ptr<QFontMetrics> m_metrics;
 };
 
 } // namespace
