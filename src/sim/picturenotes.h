@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "link/framedecoder.h"
+#include "protocol/framedecoder.h"
 
 // What a caption machine would stumble over in a picture frame: a picture
 // message whose cell text does not match its cells, or a message or static
