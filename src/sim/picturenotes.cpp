@@ -11,8 +11,8 @@ qsizetype cellBytes(const DecodedFrame& f)
 qsizetype expectedData(const DecodedFrame& f)
 {
     switch (f.command()) {
-    case 0x81: return cellBytes(f) + 5 + 2 * qsizetype(f.at(5));
-    case 0x88: return qsizetype(f.at(4)) * f.word(5);
+    case protocol::Command::PictureMessage: return cellBytes(f) + 5 + 2 * qsizetype(f.at(5));
+    case protocol::Command::StaticPicture: return qsizetype(f.at(4)) * f.word(5);
     default: return -1;
     }
 }
@@ -49,15 +49,16 @@ QString PictureFrameNote(const FrameDecoder::Item& item)
     const DecodedFrame& f = item.frame;
     if (f.header.size() < 4)
         return {};
-    const quint8 command = f.command();
-    if (command != 0x81 && command != 0x88)
+    const protocol::Command command = f.command();
+    const bool message = command == protocol::Command::PictureMessage;
+    if (!message && command != protocol::Command::StaticPicture)
         return {};
     if (item.kind == FrameDecoder::Item::Kind::Truncated) {
-        if (f.header.size() < (command == 0x81 ? 11 : 16))
+        if (f.header.size() < (message ? 11 : 16))
             return QStringLiteral("note: picture header cut short");
         return QStringLiteral("note: data block short, %1 of %2 bytes").arg(f.payload.size()).arg(expectedData(f));
     }
-    if (item.kind == FrameDecoder::Item::Kind::Frame && command == 0x81)
+    if (item.kind == FrameDecoder::Item::Kind::Frame && message)
         return messageTailNote(f);
     return {};
 }
