@@ -81,4 +81,31 @@ TEST(SimEndToEnd, ReadsAddressAndVersionAtTheMachinesSpeedOnly)
     EXPECT_EQ(shot.width(), 896);
 }
 
+TEST(SimEndToEnd, PicturesReachTheScreenAndOddMessagesAreNoted)
+{
+    QTemporaryDir dir;
+    const QString tty = dir.filePath("sim-tty");
+    SimProcess sim({"--machines", "1", "--link", tty, "--screen", dir.filePath("s.png")});
+    ASSERT_TRUE(sim.ready());
+
+    QImage picture(20, 2, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    ASSERT_TRUE(picture.save(dir.filePath("p.bmp")));
+    CliResult r = runCaptionctl({"--dir", dir.path(), "--port", tty, "picture", dir.filePath("p.bmp"), "--offset", "50",
+                                 "--position", "100", "--brightness", "0", "--background", "16"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // A small message whose cell text counts two cells for one.
+    r = runCaptionctl(
+        {"--dir", dir.path(), "--port", tty, "raw", "5A5BFF8101010100010001", QString(256, u'0') + "010202A1F2A1EE"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QThread::msleep(300);
+    const QString log = sim.stop();
+    EXPECT_TRUE(log.contains(QStringLiteral("temporary 32x2 at 50,100"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("note: message cell text malformed"))) << log.toStdString();
+    QImage shot(dir.filePath("s.png"));
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.pixel(50, 100) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(shot.pixel(81, 101) & 0xFFFFFF, 0xFFFFFFu);
+}
+
 } // namespace
