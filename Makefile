@@ -31,6 +31,7 @@ sanitize:
 bench: build
 	$(BUILD)/bench/bench_readreply 3000
 	$(BUILD)/bench/bench_simrate
+	$(BUILD)/bench/bench_line
 
 clean:
 	rm -rf $(BUILD) build-asan

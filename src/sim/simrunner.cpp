@@ -21,7 +21,7 @@ std::chrono::nanoseconds lineTime(qsizetype bytes, int speed)
 
 // Bytes found waiting this soon after the line came free followed the
 // earlier ones without a gap: the wake-up was late, not the PC.
-constexpr auto kBackToBack = std::chrono::milliseconds(5);
+constexpr auto kBackToBack = std::chrono::milliseconds(20);
 
 // Bytes per read or write while emulating the rate: 5 ms of line.
 int sliceFor(int speed)
