@@ -225,7 +225,9 @@ int main(int argc, char** argv)
     const QString scrollText(2000, QChar(u'字'));
     const QString screenText = QString(20, QChar(u'静')) + "\\n" + QString(20, QChar(u'态'));
     const QList<Case> cases = {
-        {"scroll", {"scroll", scrollText}, {{1, 0, 15}},
+        {"scroll",
+         {"scroll", scrollText},
+         {{1, 0, 15}},
          [](Schedule& s, const QList<SimLine::Event>& ev) {
              // Header, then the sizes (font and length), then the text, 20 ms apart.
              const DecodedFrame& f = ev.first().item.frame;
@@ -237,7 +239,9 @@ int main(int argc, char** argv)
              s.write(f.payload.size() - 3);
              s.close();
          }},
-        {"static", {"static", screenText}, {{1, 0, 15}},
+        {"static",
+         {"static", screenText},
+         {{1, 0, 15}},
          [](Schedule& s, const QList<SimLine::Event>& ev) {
              s.open();
              s.write(headerAndQueue(ev.first()));
@@ -245,7 +249,9 @@ int main(int argc, char** argv)
              s.write(ev.first().item.frame.payload.size());
              s.close();
          }},
-        {"params", {"params", "--no-save"}, {{1, 0, 15}},
+        {"params",
+         {"params", "--no-save"},
+         {{1, 0, 15}},
          [](Schedule& s, const QList<SimLine::Event>& ev) {
              s.open();
              s.write(headerAndQueue(ev.first()));
@@ -253,13 +259,17 @@ int main(int argc, char** argv)
              s.write(ev.first().item.frame.payload.size());
              s.close();
          }},
-        {"switch", {"switch", "off"}, {{1, 0, 15}},
+        {"switch",
+         {"switch", "off"},
+         {{1, 0, 15}},
          [](Schedule& s, const QList<SimLine::Event>& ev) {
              s.open();
              s.write(ev.first().item.bytes.size());
              s.close();
          }},
-        {"scan", {"scan"}, {{1, 0, 15}, {2, 0, 15}, {3, 0, 15}, {4, 0, 15}, {5, 0, 15}},
+        {"scan",
+         {"scan"},
+         {{1, 0, 15}, {2, 0, 15}, {3, 0, 15}, {4, 0, 15}, {5, 0, 15}},
          [](Schedule& s, const QList<SimLine::Event>& ev) {
              s.open();
              for (const SimLine::Event& e : ev) {

@@ -90,8 +90,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int silenceMs = argc > 1 ? std::atoi(argv[1]) : 3000;
     std::printf("ReadReply, %d runs each (goal: cpu/wall <= 0.02)\n", kRuns);
-    bool ok = report(qPrintable(QStringLiteral("silent line, ReadReply(1, %1 ms)").arg(silenceMs)), 1, silenceMs, 0, 0,
-                     0);
+    bool ok =
+        report(qPrintable(QStringLiteral("silent line, ReadReply(1, %1 ms)").arg(silenceMs)), 1, silenceMs, 0, 0, 0);
     ok = report("4096 bytes in 32 pieces 100 ms apart, (4096, 250)", 4096, 250, 32, 128, 100) && ok;
 
     // Side by side: the same silence watched by polling the receive count

@@ -74,7 +74,8 @@ double median(std::vector<double> v)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    std::printf("font block (4101 bytes) and its acknowledgement, %d runs; line = 4102 bytes x 10 bits / rate\n", kRuns);
+    std::printf("font block (4101 bytes) and its acknowledgement, %d runs; line = 4102 bytes x 10 bits / rate\n",
+                kRuns);
     std::printf("%8s %9s | %8s %8s | %8s %8s | %s\n", "rate", "line s", "taken", "ratio", "arrival", "ratio",
                 "(min / median)");
     bool allOk = true;

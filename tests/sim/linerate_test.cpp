@@ -69,8 +69,8 @@ TEST_F(LineRate, ScrollOfTwoThousandCharactersIsTakenWholeAt9600)
 {
     start({{1, 9600, 15}}, 115200, true);
     QTemporaryDir dir;
-    const CliResult r = runCaptionctl({"--dir", dir.path(), "--port", sim->device(), "--baud", "9600", "scroll",
-                                       QString(2000, QChar(u'字'))});
+    const CliResult r = runCaptionctl(
+        {"--dir", dir.path(), "--port", sim->device(), "--baud", "9600", "scroll", QString(2000, QChar(u'字'))});
     EXPECT_EQ(r.exitCode, 0) << qPrintable(r.err);
     EXPECT_TRUE(r.err.contains("操作完成")) << qPrintable(r.err);
     expectTakenWhole(waitForEvents(1, 30000), 4009);
