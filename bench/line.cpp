@@ -121,6 +121,49 @@ struct Run {
     bool ok = false;
 };
 
+struct Spawned {
+    bool ok = false;
+    int status = 0;
+    rusage usage{};
+};
+
+double cpuMsOf(const rusage& u)
+{
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
+// Runs captionctl with args, output to /dev/null, and waits for it.
+Spawned spawnCaptionctl(const QStringList& args)
+{
+    Spawned result;
+    std::vector<QByteArray> storage;
+    storage.push_back(QByteArray(CAPTIONCTL_PATH));
+    for (const QString& a : args)
+        storage.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& s : storage)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!spawned)
+        return result;
+    result.ok = wait4(pid, &result.status, 0, &result.usage) == pid;
+    return result;
+}
+
+double spawnCpuMs(const QStringList& args)
+{
+    return cpuMsOf(spawnCaptionctl(args).usage);
+}
+
+double median(QList<double> v);
+
 Run runOnce(const Case& c, int baud, const QString& dir)
 {
     Run run;
@@ -142,26 +185,11 @@ Run runOnce(const Case& c, int baud, const QString& dir)
 
     QStringList args = {"--dir", dir, "--port", sim.device(), "--baud", QString::number(baud), "--yes"};
     args += c.args;
-    std::vector<QByteArray> storage;
-    storage.push_back(QByteArray(CAPTIONCTL_PATH));
-    for (const QString& a : args)
-        storage.push_back(a.toUtf8());
-    std::vector<char*> argv;
-    for (QByteArray& s : storage)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const Clock::time_point start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    const Spawned child = spawnCaptionctl(args);
+    if (!child.ok)
         return run;
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    const int status = child.status;
     const Clock::time_point end = Clock::now();
     // The machines may still be taking what the program left in the line's buffer.
     qsizetype expected = -1;
@@ -177,11 +205,11 @@ Run runOnce(const Case& c, int baud, const QString& dir)
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     run.wallMs = ms(end - start);
     run.arrivalMs = ms(lastTaken - start);
-    run.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
-                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+    run.cpuMs = cpuMsOf(child.usage);
     Schedule schedule(baud);
     c.steps(schedule, events);
     run.floor = schedule.floor();
+
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !events.isEmpty();
     for (const SimLine::Event& e : events) {
         if (e.item.kind != FrameDecoder::Item::Kind::Frame)
@@ -283,14 +311,25 @@ int main(int argc, char** argv)
 
     std::printf("captionctl against the rate-emulating simulator, %d runs each; floor = line + prescribed waits\n",
                 kRuns);
-    std::printf("%-7s %6s | %7s %6s %6s %6s %6s %6s | %8s | %13s | %13s | %13s\n", "command", "rate", "line", "open",
-                "pauses", "cmd", "silent", "close", "floor ms", "wall/floor", "arrival/flr", "cpu/wall");
-    std::printf("%-7s %6s | %7s %6s %6s %6s %6s %6s | %8s | %6s %6s | %6s %6s | %6s %6s\n", "", "", "ms", "ms", "ms",
-                "ms", "ms", "ms", "", "min", "median", "min", "median", "min", "median");
+    // A run of captionctl that does nothing: the price of starting the process.
+    QList<double> idleCpu, idleWall;
+    for (int i = 0; i < kRuns; ++i) {
+        const Clock::time_point t0 = Clock::now();
+        idleCpu << spawnCpuMs({"--help"});
+        idleWall << std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    }
+    const double startCpuMs = median(idleCpu);
+    const double startMs = median(idleWall);
+    std::printf("%-7s %6s | %7s %5s %6s %5s %6s %5s | %7s | %6s | %13s | %13s | %13s | %13s | %6s\n", "command", "rate",
+                "line", "open", "pauses", "cmd", "silent", "close", "floor", "start", "wall/floor", "(wall-start)/fl",
+                "(arr-start)/fl", "cpu/wall", "send");
+    std::printf("%-7s %6s | %7s %5s %6s %5s %6s %5s | %7s | %6s | %6s %6s | %6s %6s | %6s %6s | %6s %6s | %6s\n", "",
+                "", "ms", "ms", "ms", "ms", "ms", "ms", "ms", "ms", "min", "median", "min", "median", "min", "median",
+                "min", "median", "c/w");
     bool allOk = true;
     for (int baud : {9600, 115200}) {
         for (const Case& c : cases) {
-            QList<double> wall, arrival, cpu;
+            QList<double> wall, wallLessStart, arrival, cpu, sendCpu;
             Floor f;
             bool ok = true;
             for (int i = 0; i < kRuns; ++i) {
@@ -300,8 +339,10 @@ int main(int argc, char** argv)
                     continue;
                 f = r.floor;
                 wall << r.wallMs / f.totalMs;
-                arrival << r.arrivalMs / f.arrivalMs;
+                wallLessStart << (r.wallMs - startMs) / f.totalMs;
+                arrival << (r.arrivalMs - startMs) / f.arrivalMs;
                 cpu << r.cpuMs / r.wallMs;
+                sendCpu << std::max(0.0, r.cpuMs - startCpuMs) / std::max(1.0, r.wallMs - startMs);
             }
             allOk = allOk && ok;
             if (wall.isEmpty()) {
@@ -309,17 +350,22 @@ int main(int argc, char** argv)
                             c.name, baud);
                 continue;
             }
-            std::printf("%-7s %6d | %7.1f %6.0f %6.0f %6.0f %6.0f %6.0f | %8.1f | %6.3f %6.3f | %6.3f %6.3f | %6.4f "
-                        "%6.4f%s\n",
+            std::printf("%-7s %6d | %7.1f %5.0f %6.0f %5.0f %6.0f %5.0f | %7.1f | %6.1f | %6.3f %6.3f | %6.3f %6.3f | "
+                        "%6.3f %6.3f | %6.4f %6.4f | %6.4f%s\n",
                         c.name, baud, f.lineMs, f.openMs, f.framePauseMs, f.commandPauseMs, f.silenceMs, f.closeMs,
-                        f.totalMs, minimum(wall), median(wall), minimum(arrival), median(arrival), minimum(cpu),
-                        median(cpu), ok ? "" : "  (some runs failed)");
+                        f.totalMs, startMs, minimum(wall), median(wall), minimum(wallLessStart), median(wallLessStart),
+                        minimum(arrival), median(arrival), minimum(cpu), median(cpu), median(sendCpu),
+                        ok ? "" : "  (some runs failed)");
         }
     }
     std::printf("\nfloor: the schedule of these items. The 2 ms pauses between the pieces of a long frame run while\n"
                 "the line still carries the piece before (64 bytes take 5.6 ms even at 115200), so the floor is\n"
                 "less than their sum. A pseudo-terminal takes the bytes into its buffer at once, so the program can\n"
                 "end before the line does (wall/floor below 1 at 9600); arrival/floor shows the line itself.\n"
-                "wall includes starting the captionctl process, which is most of a short command like switch.\n");
+                "start: the wall time of a captionctl run that does nothing (--help), median of %d: loading\n"
+                "the process. wall includes it; (wall-start) and (arr-start), the machine taking the last byte\n"
+                "counted from the spawn, leave it out. cpu/wall is the whole process; send c/w leaves out the\n"
+                "processor time of that idle run (%.1f ms).\n",
+                kRuns, startCpuMs);
     return allOk ? 0 : 1;
 }
