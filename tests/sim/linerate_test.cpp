@@ -9,6 +9,7 @@
 
 #include <QTemporaryDir>
 
+#include "addressbook/devicescan.h"
 #include "link/seriallink.h"
 #include "protocol/framebuilder.h"
 #include "sim/simrunner.h"
@@ -136,8 +137,8 @@ TEST_F(LineRate, LateAnswerIsNotTakenForTheNextOne)
             m.setFault({Fault::Kind::Late, 400, {}, false});
         return 0;
     });
-    const QByteArray probe2 = QByteArray::fromHex("5A5B02120000");
-    const QByteArray probe9 = QByteArray::fromHex("5A5B09120000");
+    const QByteArray probe2 = ScanProbeFrame(2);
+    const QByteArray probe9 = ScanProbeFrame(9);
     ASSERT_TRUE(link.openPort(op));
     ASSERT_TRUE(link.writeFrame(probe2));
     EXPECT_EQ(link.readReply(1, 300), "Err");
