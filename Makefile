@@ -31,6 +31,8 @@ sanitize:
 bench: build
 	$(BUILD)/bench/bench_readreply 3000
 	$(BUILD)/bench/bench_simrate
+	$(BUILD)/bench/bench_line
+	$(BUILD)/bench/bench_picture
 
 clean:
 	rm -rf $(BUILD) build-asan

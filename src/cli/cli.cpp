@@ -4,8 +4,6 @@
 
 #include <QFile>
 
-#include "link/timing.h"
-
 namespace cli {
 
 namespace {
@@ -42,10 +40,11 @@ void CliOperator::busyNotice(const QString& text)
     errStream() << text << Qt::endl;
 }
 
-void CliOperator::timedNotice(const QString& text, int ms)
+void CliOperator::timedNotice(const QString& text, int)
 {
+    // The window holds its notice up for a while; a command line has nobody
+    // to hold it for, so it says it once and goes on.
     errStream() << text << Qt::endl;
-    timing::sleepMs(ms);
 }
 
 void CliOperator::progress(int done, int total, const QString& what)

@@ -10,7 +10,7 @@ int numberFor(QSerialPort::SerialPortError error)
     case QSerialPort::PermissionError: return kPortBusy;
     case QSerialPort::OpenError: return kAlreadyOpen;
     case QSerialPort::NotOpenError: return kNotOpen;
-    case QSerialPort::WriteError: return kDeviceBusy;
+    case QSerialPort::WriteError: return kWriteFailure;
     case QSerialPort::ReadError: return kReadFailure;
     case QSerialPort::ResourceError: return kReadFailure;
     case QSerialPort::UnsupportedOperationError: return kSettingsRejected;

@@ -8,6 +8,8 @@
 namespace porterrors {
 
 inline constexpr int kNone = 0;
+// The line refused bytes for good (device gone, I/O error): "发送字符", a send failed.
+inline constexpr int kWriteFailure = 1;
 inline constexpr int kPortMissing = 8002;
 inline constexpr int kPortBusy = 8005;
 inline constexpr int kBaudUnsupported = 8007;

@@ -1,11 +1,16 @@
 #include "link/seriallink.h"
 
+#include <cerrno>
+
 #include <QSerialPort>
 #include <QThread>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
 #endif
 
 #include "operator/operator.h"
@@ -15,8 +20,7 @@
 SerialLink::SerialLink() = default;
 SerialLink::~SerialLink()
 {
-    if (m_port)
-        m_port->close();
+    dropPort();
 }
 
 void SerialLink::setPortNumber(int number)
@@ -122,8 +126,48 @@ int SerialLink::openInternal(Operator& op, bool report)
             reportPortError(op, number);
         return number;
     }
+    // An answer that came after its operation gave up must not be read as
+    // the answer to this one.
+    discardInput();
     m_lastFailure = 0;
     return 0;
+}
+
+void SerialLink::dropPort()
+{
+    if (!m_port)
+        return;
+#ifdef Q_OS_UNIX
+    // QSerialPort puts back the settings it found at open when it closes,
+    // at once, over bytes the far end may not have taken yet (a pseudo-
+    // terminal cannot tell how many its reader still holds). The line keeps
+    // the speed it was written at: the descriptor is closed here, after
+    // giving up the exclusive hold, and Qt's close meets /dev/null.
+    const int fd = static_cast<int>(m_port->handle());
+    if (m_port->isOpen() && fd >= 0) {
+        ::ioctl(fd, TIOCNXCL);
+        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (null >= 0) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+#endif
+    m_port->close();
+    m_port.reset();
+}
+
+void SerialLink::discardInput()
+{
+    m_rx.clear();
+    if (!isOpen())
+        return;
+#ifdef Q_OS_UNIX
+    ::tcflush(static_cast<int>(m_port->handle()), TCIFLUSH);
+#endif
+    m_port->clear(QSerialPort::Input);
+    if (m_port->bytesAvailable() > 0)
+        m_port->readAll();
 }
 
 bool SerialLink::openPort(Operator& op)
@@ -144,27 +188,18 @@ int SerialLink::tryOpenPort(Operator& op)
 int SerialLink::testPort(Operator& op)
 {
     const int number = openInternal(op, true);
-    if (number == 0 && m_port) {
-        m_port->close();
-        m_port.reset();
-    }
+    if (number == 0)
+        dropPort();
     m_op = nullptr;
     return number;
 }
 
 void SerialLink::closePort()
 {
+    // The last bytes leave first; the 100 ms then follow the drained line.
+    waitOutputDrained();
     timing::sleepMs(timing::kCloseLeadMs);
-    if (m_port) {
-        // Hand whatever is still buffered to the system before closing; the
-        // driver keeps sending it after close.
-        while (m_port->isOpen() && m_port->bytesToWrite() > 0) {
-            if (!m_port->waitForBytesWritten(1000))
-                break;
-        }
-        m_port->close();
-        m_port.reset();
-    }
+    dropPort();
     m_rx.clear();
     m_op = nullptr;
     timing::sleepMs(timing::kCloseSettleMs);
@@ -179,43 +214,84 @@ void SerialLink::fail(int number)
     }
 }
 
+bool SerialLink::writeAll(const char* data, qsizetype size)
+{
+#ifdef Q_OS_UNIX
+    // Written straight to the descriptor: Qt takes a full send queue (EAGAIN)
+    // for a failure, while it only means the line has not caught up yet.
+    const int fd = static_cast<int>(m_port->handle());
+    qsizetype done = 0;
+    auto lastProgress = timing::Clock::now();
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, static_cast<size_t>(size - done));
+        if (n > 0) {
+            done += n;
+            lastProgress = timing::Clock::now();
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
+        if (timing::Clock::now() - lastProgress > std::chrono::milliseconds(timing::kWriteStallMs))
+            return false;
+        pollfd p{fd, POLLOUT, 0};
+        ::poll(&p, 1, 100);
+    }
+    return true;
+#else
+    if (m_port->write(data, size) != size)
+        return false;
+    while (m_port->bytesToWrite() > 0) {
+        if (!m_port->waitForBytesWritten(timing::kWriteStallMs))
+            return false;
+    }
+    return true;
+#endif
+}
+
 bool SerialLink::writeFrame(const QByteArray& bytes)
 {
-    timing::sleepMs(timing::kFramePauseMs);
+    using std::chrono::milliseconds;
+    const milliseconds pause(timing::ms(timing::kFramePauseMs));
+    timing::sleepUntil(timing::Clock::now() + pause);
     if (!isOpen()) {
         fail(porterrors::kNotOpen);
         return false;
     }
+    discardInput();
     {
         std::lock_guard lock(m_mutex);
         if (m_monitor)
             m_monitor(true, bytes);
     }
+    // The pauses between pieces run on a grid of deadlines from the first
+    // piece on, so a late wake-up is made up by the next pause instead of
+    // adding up over a long frame.
+    auto due = timing::Clock::now();
     bool ok = true;
     qsizetype offset = 0;
-    while (ok && offset < bytes.size()) {
+    while (offset < bytes.size()) {
         const qsizetype piece = std::min<qsizetype>(timing::kFramePieceBytes, bytes.size() - offset);
-        if (m_port->write(bytes.constData() + offset, piece) != piece) {
+        if (m_pieceObserver)
+            m_pieceObserver(bytes.mid(offset, piece));
+        const auto started = timing::Clock::now();
+        if (!writeAll(bytes.constData() + offset, piece)) {
             ok = false;
             break;
         }
-        m_port->flush();
-        if (m_pieceObserver)
-            m_pieceObserver(bytes.mid(offset, piece));
-        if (m_port->error() != QSerialPort::NoError && m_port->error() != QSerialPort::TimeoutError)
-            ok = false;
+        // Time spent waiting for a full send queue is not owed as a pause.
+        due += timing::Clock::now() - started + pause;
         offset += piece;
-        if (ok && offset < bytes.size())
-            timing::sleepMs(timing::kFramePauseMs);
+        if (offset < bytes.size())
+            timing::sleepUntil(due);
     }
     if (!ok) {
-        fail(
-            porterrors::numberFor(m_port->error() == QSerialPort::NoError ? QSerialPort::WriteError : m_port->error()));
-        m_port->close();
-        m_port.reset();
+        fail(porterrors::kWriteFailure);
+        dropPort();
         return false;
     }
-    timing::sleepMs(timing::kFramePauseMs);
+    timing::sleepUntil(timing::Clock::now() + pause);
     return true;
 }
 
@@ -226,16 +302,26 @@ void SerialLink::waitOutputDrained()
     while (m_port->bytesToWrite() > 0) {
         if (!m_port->waitForBytesWritten(50) && m_port->error() != QSerialPort::NoError &&
             m_port->error() != QSerialPort::TimeoutError) {
-            fail(porterrors::numberFor(m_port->error()));
+            fail(porterrors::kWriteFailure);
             return;
         }
     }
 #ifdef Q_OS_UNIX
-    const int fd = static_cast<int>(m_port->handle());
-    int pending = 0;
-    while (fd >= 0 && ::ioctl(fd, TIOCOUTQ, &pending) == 0 && pending > 0)
-        QThread::msleep(1);
+    // Returns once the driver's queue has gone out on the wire.
+    while (::tcdrain(static_cast<int>(m_port->handle())) != 0 && errno == EINTR) {
+    }
 #endif
+}
+
+bool SerialLink::changeLineSettings(const QString& settings)
+{
+    setLineSettings(settings);
+    if (!isOpen())
+        return true;
+    // Bytes still queued must leave at the speed they were written for.
+    waitOutputDrained();
+    const int baud = baudRate();
+    return baud > 0 && m_port->setBaudRate(baud);
 }
 
 void SerialLink::pullAvailable()
@@ -282,8 +368,7 @@ QByteArray SerialLink::readReplyBytes(int n, int timeoutMs)
             const auto error = m_port->error();
             if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError) {
                 fail(porterrors::numberFor(error));
-                m_port->close();
-                m_port.reset();
+                dropPort();
             }
         }
     }
@@ -293,8 +378,11 @@ QByteArray SerialLink::readReplyBytes(int n, int timeoutMs)
             m_monitor(false, m_rx);
     }
     m_rx.clear();
-    if (m_port)
-        m_port->clear(QSerialPort::Input);
+    // A completed read leaves what came after its n bytes in the system's
+    // queue: that is the next part of a two-part reply. A failed one has
+    // ended the exchange and drops everything.
+    if (!complete)
+        discardInput();
     return complete ? result : QByteArray();
 }
 

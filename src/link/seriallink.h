@@ -53,18 +53,27 @@ public:
     // TryOpenPort: opens without a wait; 0 on success, else the failure number
     // (already reported through op).
     int tryOpenPort(Operator& op);
-    // ClosePort: waits 100 ms, closes, waits 5 ms. Failures are ignored.
+    // ClosePort: lets everything written leave the PC, then waits 100 ms,
+    // closes, waits 5 ms. Failures are ignored. The line keeps its speed: old
+    // settings are never put back over bytes still in flight.
     void closePort();
     // Opens and closes at once without waits (the port test of the port choice).
     // Returns the failure number, already reported.
     int testPort(Operator& op);
     bool isOpen() const;
 
-    // WriteFrame: 2 ms, pieces of 64 bytes with 2 ms pauses, 2 ms. False when
-    // the port failed (reported once through the operator of openPort).
+    // WriteFrame: 2 ms, pieces of 64 bytes with 2 ms pauses, 2 ms. A new frame
+    // starts a new exchange, so whatever waits in the input is discarded first.
+    // A full send queue is waited out; false only when the port failed
+    // (reported once through the operator of openPort).
     bool writeFrame(const QByteArray& bytes);
     // Returns when everything written has left the PC.
     void waitOutputDrained();
+    // The baud-rate change: stores the new settings and, when the port is
+    // open, lets the output drain before the line's speed changes.
+    bool changeLineSettings(const QString& settings);
+    // Drops every byte received so far: Qt's buffer and the system's queue.
+    void discardInput();
     // ReadReply: n bytes exactly, or "Err" after timeoutMs of silence. The
     // receive queue is empty afterwards. timeoutMs is scaled by timing::scale().
     QString readReply(int n, int timeoutMs);
@@ -81,6 +90,9 @@ private:
     int openInternal(Operator& op, bool report);
     void fail(int number);
     void pullAvailable();
+    // Hands one piece to the system, waiting while its send queue is full.
+    bool writeAll(const char* data, qsizetype size);
+    void dropPort();
 
     mutable std::mutex m_mutex;
     int m_portNumber = 1;

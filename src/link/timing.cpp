@@ -4,6 +4,11 @@
 #include <cmath>
 #include <thread>
 
+#ifdef __linux__
+#include <cerrno>
+#include <ctime>
+#endif
+
 namespace timing {
 
 namespace {
@@ -37,6 +42,22 @@ void sleepMs(int milliseconds)
 void sleepExact(std::chrono::microseconds duration)
 {
     std::this_thread::sleep_for(duration);
+}
+
+void sleepUntil(Clock::time_point deadline)
+{
+#ifdef __linux__
+    // steady_clock is CLOCK_MONOTONIC here; an absolute sleep wakes at the
+    // moment itself, not a relative time after a late start.
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+    ts.tv_nsec = static_cast<long>(ns % 1000000000);
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+#else
+    std::this_thread::sleep_until(deadline);
+#endif
 }
 
 } // namespace timing

@@ -12,6 +12,11 @@ inline constexpr int kCloseLeadMs = 100; // before closing: the last bytes leave
 inline constexpr int kCloseSettleMs = 5; // after closing
 inline constexpr int kFramePauseMs = 2;  // around and between 64-byte pieces
 inline constexpr int kFramePieceBytes = 64;
+// A write that the line has not taken a single byte of for this long is a
+// failure: even at 1200 baud the system's send queue moves far sooner.
+inline constexpr int kWriteStallMs = 30000;
+
+using Clock = std::chrono::steady_clock;
 
 // Scale factor applied by ms(); 1.0 in production.
 void setScale(double factor);
@@ -22,5 +27,8 @@ int ms(int milliseconds);
 void sleepMs(int milliseconds);
 // Sleeps exactly the given unscaled time.
 void sleepExact(std::chrono::microseconds duration);
+// Sleeps until the given moment. Pauses chained through deadlines do not add
+// up the sleeps' overshoot.
+void sleepUntil(Clock::time_point deadline);
 
 } // namespace timing

@@ -31,7 +31,11 @@ public:
 // A pseudo-terminal: the PC's side sets the speed, the machines read it.
 class PtyIo : public LineIo {
 public:
-    PtyIo() = default;
+    // The pseudo-terminal starts at baud (the first machine's rate).
+    explicit PtyIo(int baud = 115200)
+        : m_pty(baud)
+    {
+    }
     bool open() override { return m_pty.isValid(); }
     QByteArray read(int timeoutMs, int maxBytes) override { return m_pty.read(timeoutMs, maxBytes); }
     bool write(const QByteArray& bytes) override { return m_pty.write(bytes); }

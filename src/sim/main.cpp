@@ -150,7 +150,8 @@ int main(int argc, char** argv)
     if (parser.isSet(portOpt)) {
         io = std::make_unique<SerialIo>(parser.value(portOpt), machines->front().baud);
     } else {
-        auto p = std::make_unique<PtyIo>();
+        // Until the PC sets its speed the line runs at the first machine's.
+        auto p = std::make_unique<PtyIo>(machines->front().baud);
         pty = p.get();
         io = std::move(p);
     }

@@ -27,9 +27,24 @@ int speedOf(speed_t s)
     default: return 0;
     }
 }
+
+speed_t constantFor(int baud)
+{
+    switch (baud) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 230400: return B230400;
+    default: return B115200;
+    }
+}
 } // namespace
 
-Pty::Pty()
+Pty::Pty(int baud)
 {
     m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (m_master < 0)
@@ -47,8 +62,8 @@ Pty::Pty()
         termios t{};
         ::tcgetattr(m_slaveKeep, &t);
         ::cfmakeraw(&t);
-        ::cfsetispeed(&t, B115200);
-        ::cfsetospeed(&t, B115200);
+        ::cfsetispeed(&t, constantFor(baud));
+        ::cfsetospeed(&t, constantFor(baud));
         ::tcsetattr(m_slaveKeep, TCSANOW, &t);
     }
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);

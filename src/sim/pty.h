@@ -6,7 +6,8 @@
 // the simulated machine (or a test's scripted peer) reads and writes the master.
 class Pty {
 public:
-    Pty();
+    // The line starts at baud, as a port left by its last user would.
+    explicit Pty(int baud = 115200);
     ~Pty();
     Pty(const Pty&) = delete;
     Pty& operator=(const Pty&) = delete;

@@ -1,7 +1,10 @@
 #include "sim/simrunner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+
+#include "link/timing.h"
 
 namespace {
 qint64 steadyNs()
@@ -11,9 +14,19 @@ qint64 steadyNs()
 }
 
 // Ten bits per byte on the line: start, eight data bits, stop.
-std::chrono::microseconds lineTime(qsizetype bytes, int speed)
+std::chrono::nanoseconds lineTime(qsizetype bytes, int speed)
 {
-    return std::chrono::microseconds(speed > 0 ? bytes * 10 * 1000000LL / speed : 0);
+    return std::chrono::nanoseconds(speed > 0 ? bytes * 10 * 1000000000LL / speed : 0);
+}
+
+// Bytes found waiting this soon after the line came free followed the
+// earlier ones without a gap: the wake-up was late, not the PC.
+constexpr auto kBackToBack = std::chrono::milliseconds(20);
+
+// Bytes per read or write while emulating the rate: 5 ms of line.
+int sliceFor(int speed)
+{
+    return std::max(1, speed / 10 / 200);
 }
 } // namespace
 
@@ -83,10 +96,22 @@ void SimRunner::stop()
         m_thread.join();
 }
 
-void SimRunner::pace(qsizetype bytes, int speed)
+void SimRunner::send(const QByteArray& bytes, int speed)
 {
-    if (m_rate && speed > 0)
-        std::this_thread::sleep_for(lineTime(bytes, speed));
+    if (!m_rate || speed <= 0) {
+        m_io->write(bytes);
+        return;
+    }
+    // Each slice reaches the PC when its last bit would have.
+    auto free = std::max(Clock::now(), m_outFree);
+    const int slice = sliceFor(speed);
+    for (qsizetype i = 0; i < bytes.size() && !m_stop; i += slice) {
+        const QByteArray piece = bytes.mid(i, slice);
+        free += lineTime(piece.size(), speed);
+        timing::sleepUntil(free);
+        m_io->write(piece);
+    }
+    m_outFree = free;
 }
 
 void SimRunner::run()
@@ -105,11 +130,20 @@ void SimRunner::run()
         }
         const int speedBefore = m_io->lineSpeed();
         // At the line's rate a 5 ms slice of bytes at a time.
-        const int maxBytes = m_rate && speedBefore > 0 ? std::max(1, speedBefore / 10 / 200) : 1 << 20;
+        const int maxBytes = m_rate && speedBefore > 0 ? sliceFor(speedBefore) : 1 << 20;
+        const auto before = Clock::now();
         const QByteArray in = m_io->read(int(wait), maxBytes);
+        const auto after = Clock::now();
         // The speed the bytes came at: the PC may have reopened the line while we waited.
         const int speed = m_io->lineSpeed();
-        pace(in.size(), speed);
+        if (m_rate && speed > 0 && !in.isEmpty()) {
+            // Bytes already waiting continue the stream from where the line
+            // came free; after a pause they start when they showed up.
+            const bool waiting = after - before < std::chrono::milliseconds(1);
+            const auto start = waiting && before - m_inFree <= kBackToBack ? m_inFree : after;
+            m_inFree = start + lineTime(in.size(), speed);
+            timing::sleepUntil(m_inFree);
+        }
 
         QList<SimLine::Event> events;
         QByteArray out;
@@ -141,18 +175,8 @@ void SimRunner::run()
         }
         if (machineSpeed > 0)
             m_io->followMachineSpeed(machineSpeed);
-        if (!out.isEmpty()) {
-            if (m_rate && speed > 0) {
-                const int slice = std::max(1, speed / 10 / 200);
-                for (qsizetype i = 0; i < out.size() && !m_stop; i += slice) {
-                    const QByteArray piece = out.mid(i, slice);
-                    m_io->write(piece);
-                    pace(piece.size(), speed);
-                }
-            } else {
-                m_io->write(out);
-            }
-        }
+        if (!out.isEmpty())
+            send(out, speed);
         if (changed && onChange)
             onChange();
     }

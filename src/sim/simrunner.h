@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -43,9 +44,11 @@ public:
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
     void run();
     qint64 nowMs() const;
-    void pace(qsizetype bytes, int speed);
+    // Puts bytes on the line towards the PC: at its rate when emulated.
+    void send(const QByteArray& bytes, int speed);
 
     std::unique_ptr<LineIo> m_io;
     SimLine m_line;
@@ -57,4 +60,9 @@ private:
     std::function<void()> m_onChange;
     QString m_error;
     qint64 m_startNs = 0;
+    // When the line in each direction has carried every byte given to it so
+    // far. Rate emulation waits for these deadlines instead of summing sleeps,
+    // so the time lost in waking up does not add up over a long frame.
+    Clock::time_point m_inFree{};
+    Clock::time_point m_outFree{};
 };

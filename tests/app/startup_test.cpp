@@ -109,8 +109,9 @@ TEST_F(StartupTest, FirstStartInAnEmptyFolder)
     EXPECT_FALSE(window->form2()->isVisible());
     EXPECT_TRUE(window->startupDone());
     EXPECT_TRUE(window->staticCaptionText().isEmpty());
-    // COM1 was opened once at the end of startup, at the chosen rate.
-    EXPECT_EQ(speedsSinceSetUp(), (QList<int>{1200, 115200, 1200}));
+    // COM1 was opened once at the end of startup, at the chosen rate; closing
+    // leaves the line at that rate.
+    EXPECT_EQ(speedsSinceSetUp(), (QList<int>{1200, 115200}));
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 }
 
@@ -126,7 +127,7 @@ TEST_F(StartupTest, SavedChoicesAreRestoredAndNotRewritten)
     EXPECT_EQ(window->staticCaptionText(), "静止");
     EXPECT_EQ(portLabel(), "  串 口：COM1\r\n\r\n  波特率：9600BPS");
     EXPECT_EQ(ctx->link.lineSettings(), "9600,N,8,1");
-    EXPECT_EQ(speedsSinceSetUp(), (QList<int>{1200, 9600, 1200}));
+    EXPECT_EQ(speedsSinceSetUp(), (QList<int>{1200, 9600}));
     EXPECT_EQ(fileBytes(save("KjSelect.txt")), "1");
 }
 

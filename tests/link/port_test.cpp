@@ -134,6 +134,8 @@ TEST(SerialLinkVanish, PortGoneMidOperationIsReportedOnceAndNothingHangs)
     EXPECT_TRUE(anyFailed);
     ASSERT_EQ(op.messages().size(), 1);
     EXPECT_EQ(op.messages()[0].title, "警告！");
+    // It failed while sending, and says so.
+    EXPECT_EQ(op.messages()[0].text, "发送字符");
 }
 
 TEST(WriteFramePacing, PiecesOf64WithTwoMillisecondPauses)
@@ -166,10 +168,13 @@ TEST(WriteFramePacing, PiecesOf64WithTwoMillisecondPauses)
         EXPECT_EQ(sizes, c.pieces) << c.size;
         EXPECT_EQ(peer.received(), frame);
         // 2 ms before the first piece, 2 ms after the last, 2 ms between pieces.
+        // The pauses run on deadlines from the first piece: a late wake-up is
+        // made up by the next pause, so each piece is at least 2 ms per pause
+        // behind the first, not each pause 2 ms long.
         ASSERT_FALSE(atUs.isEmpty());
         EXPECT_GE(atUs.first(), 2000);
         for (qsizetype i = 1; i < atUs.size(); ++i)
-            EXPECT_GE(atUs[i] - atUs[i - 1], 2000) << c.size;
+            EXPECT_GE(atUs[i] - atUs.first(), i * 2000) << c.size;
         EXPECT_GE(totalUs - atUs.last(), 2000);
     }
 }
