@@ -117,12 +117,10 @@ int SerialLink::openInternal(Operator& op, bool report)
     }
     if (number != 0) {
         m_port.reset();
-        m_lastFailure = number;
         if (report)
             reportPortError(op, number);
         return number;
     }
-    m_lastFailure = 0;
     return 0;
 }
 
@@ -172,7 +170,6 @@ void SerialLink::closePort()
 
 void SerialLink::fail(int number)
 {
-    m_lastFailure = number;
     if (!m_failureReported && m_op) {
         m_failureReported = true;
         reportPortError(*m_op, number);

@@ -34,9 +34,4 @@ void sleepMs(int milliseconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(scaled));
 }
 
-void sleepExact(std::chrono::microseconds duration)
-{
-    std::this_thread::sleep_for(duration);
-}
-
 } // namespace timing

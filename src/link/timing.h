@@ -20,7 +20,5 @@ double scale();
 int ms(int milliseconds);
 // Sleeps a scaled duration in the operating system.
 void sleepMs(int milliseconds);
-// Sleeps exactly the given unscaled time.
-void sleepExact(std::chrono::microseconds duration);
 
 } // namespace timing

@@ -8,9 +8,12 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+
+#include "window_fixture.h"
 
 #include "app/appcontext.h"
 #include "app/form2.h"
@@ -76,10 +79,10 @@ protected:
             messages << title + "|" + text;
             return false;
         });
-        window->startup();
-        window->waitDeviceIdle();
-        QApplication::processEvents();
+        StartWindow(*window);
     }
+
+    QString staticCaptionText() const { return window->findChild<QLineEdit*>("StaticCaptionEditor")->text(); }
 
     // Line speeds the peer saw since SetUp made the line slow.
     QList<int> speedsSinceSetUp() const { return peer.speedsSeen().mid(m_speedsBefore); }
@@ -108,7 +111,7 @@ TEST_F(StartupTest, FirstStartInAnEmptyFolder)
     EXPECT_EQ(ctx->link.lineSettings(), "115200,N,8,1");
     EXPECT_FALSE(window->form2()->isVisible());
     EXPECT_TRUE(window->startupDone());
-    EXPECT_TRUE(window->staticCaptionText().isEmpty());
+    EXPECT_TRUE(staticCaptionText().isEmpty());
     // COM1 was opened once at the end of startup, at the chosen rate.
     EXPECT_EQ(speedsSinceSetUp(), (QList<int>{1200, 115200, 1200}));
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
@@ -123,7 +126,7 @@ TEST_F(StartupTest, SavedChoicesAreRestoredAndNotRewritten)
     writeFile(save("jznr.TXT"), "\xBE\xB2\xD6\xB9\r\nnot this");
     start();
     EXPECT_EQ(window->windowTitle(), "ABC");
-    EXPECT_EQ(window->staticCaptionText(), "静止");
+    EXPECT_EQ(staticCaptionText(), "静止");
     EXPECT_EQ(portLabel(), "  串 口：COM1\r\n\r\n  波特率：9600BPS");
     EXPECT_EQ(ctx->link.lineSettings(), "9600,N,8,1");
     EXPECT_EQ(speedsSinceSetUp(), (QList<int>{1200, 9600, 1200}));
