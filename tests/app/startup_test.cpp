@@ -48,7 +48,7 @@ class StartupTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     ScriptedPeer peer;
-    QStringList messages;
+    RecordingOperator recorder;
     std::unique_ptr<AppContext> ctx;
     std::unique_ptr<MainWindow> window;
     qsizetype m_speedsBefore = 0;
@@ -75,14 +75,13 @@ protected:
     {
         ctx = std::make_unique<AppContext>(dir.path());
         window = std::make_unique<MainWindow>(*ctx);
-        window->guiOperator().setInterceptor([this](const QString& text, const QString& title, Operator::Icon, bool) {
-            messages << title + "|" + text;
-            return false;
-        });
+        RecordDialogs(*window, recorder);
         StartWindow(*window);
     }
 
     QString staticCaptionText() const { return window->findChild<QLineEdit*>("StaticCaptionEditor")->text(); }
+
+    QStringList messages() const { return MessageLines(recorder); }
 
     // Line speeds the peer saw since SetUp made the line slow.
     QList<int> speedsSinceSetUp() const { return peer.speedsSeen().mid(m_speedsBefore); }
@@ -114,7 +113,7 @@ TEST_F(StartupTest, FirstStartInAnEmptyFolder)
     EXPECT_TRUE(staticCaptionText().isEmpty());
     // COM1 was opened once at the end of startup, at the chosen rate.
     EXPECT_EQ(speedsSinceSetUp(), (QList<int>{1200, 115200, 1200}));
-    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("\n").toStdString();
 }
 
 TEST_F(StartupTest, SavedChoicesAreRestoredAndNotRewritten)
@@ -153,7 +152,7 @@ TEST_F(StartupTest, MalformedFilesGiveTheDefaultsAndStayAsTheyAre)
     EXPECT_EQ(window->baudList()->currentText(), "115200");
     EXPECT_EQ(fileBytes(save("COM.TXT")), "abc");
     EXPECT_EQ(fileBytes(save("BTL.TXT")), "99");
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(messages().isEmpty());
 }
 
 TEST_F(StartupTest, MissingPortAtStartupIsReportedAndTheListShowsClosed)
@@ -161,7 +160,7 @@ TEST_F(StartupTest, MissingPortAtStartupIsReportedAndTheListShowsClosed)
     writeFile(save("COM.TXT"), "2");
     start();
     QApplication::processEvents();
-    EXPECT_EQ(messages, QStringList{"警告！|该串口不存在！"});
+    EXPECT_EQ(messages(), QStringList{"警告！|该串口不存在！"});
     EXPECT_EQ(window->portList()->currentIndex(), 0);
     EXPECT_EQ(fileBytes(save("COM.TXT")), "0");
     EXPECT_TRUE(portLabel().startsWith("  串 口：关闭"));
@@ -182,20 +181,20 @@ TEST_F(StartupTest, PortChoiceTestsThePortAndRemembersIt)
     // Choosing COM1 opens it once and then remembers it.
     choose(1);
     EXPECT_EQ(fileBytes(save("COM.TXT")), "1");
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(messages().isEmpty());
     // COM3 held by another program: the message names it; COM.TXT keeps COM1.
     SerialLink holder;
     holder.setDevice(other.device());
     RecordingOperator quiet;
     ASSERT_TRUE(holder.openPort(quiet));
     choose(3);
-    EXPECT_EQ(messages, QStringList{"警告！|串口COM3已被其它程序占用"});
+    EXPECT_EQ(messages(), QStringList{"警告！|串口COM3已被其它程序占用"});
     EXPECT_EQ(fileBytes(save("COM.TXT")), "1");
     holder.closePort();
-    messages.clear();
+    recorder.clear();
     // Choosing a port that does not exist: the message, then "关闭" and COM.TXT "0".
     choose(2);
-    EXPECT_EQ(messages, QStringList{"警告！|该串口不存在！"});
+    EXPECT_EQ(messages(), QStringList{"警告！|该串口不存在！"});
     EXPECT_EQ(window->portList()->currentIndex(), 0);
     EXPECT_EQ(fileBytes(save("COM.TXT")), "0");
 }

@@ -44,6 +44,15 @@ inline void RecordDialogs(MainWindow& window, RecordingOperator& recorder)
         });
 }
 
+// The recorded message boxes and questions as "title|text".
+inline QStringList MessageLines(const RecordingOperator& recorder)
+{
+    QStringList out;
+    for (const RecordingOperator::Message& m : recorder.messages())
+        out << m.title + "|" + m.text;
+    return out;
+}
+
 // Runs the startup sequence to its end.
 inline void StartWindow(MainWindow& window)
 {
@@ -101,13 +110,7 @@ protected:
     }
 
     // Message boxes and questions so far as "title|text".
-    QStringList messages() const
-    {
-        QStringList out;
-        for (const RecordingOperator::Message& m : recorder.messages())
-            out << m.title + "|" + m.text;
-        return out;
-    }
+    QStringList messages() const { return MessageLines(recorder); }
     QList<RecordingOperator::Message> shown() const { return recorder.messages(); }
     QStringList shownTexts() const { return recorder.messageTexts(); }
 
