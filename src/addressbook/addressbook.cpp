@@ -124,7 +124,7 @@ FieldCheck CheckBookCodeField(const QString& text)
     return FieldCheck::accept();
 }
 
-int PD_ADD(const DeviceAddressBook& book, const QString& code, int selected, Operator& op)
+int FindDuplicateCode(const DeviceAddressBook& book, const QString& code, int selected, Operator& op)
 {
     for (qsizetype i = 0; i < book.entries.size(); ++i) {
         if (i != selected && plainCode(book.entries[i].code) == code) {
@@ -141,7 +141,7 @@ BookEdit AddEntry(DeviceAddressBook& book, const QString& codeField, const QStri
     const auto code = acceptCode(edit.codeField, op);
     if (!code)
         return edit;
-    edit.select = PD_ADD(book, *code, -1, op);
+    edit.select = FindDuplicateCode(book, *code, -1, op);
     if (edit.select >= 0)
         return edit;
     if (edit.descriptionField.size() > kAddDescriptionLimit)
@@ -162,7 +162,7 @@ BookEdit ModifyEntry(DeviceAddressBook& book, int selected, const QString& codeF
     const auto code = acceptCode(edit.codeField, op);
     if (!code)
         return edit;
-    edit.select = PD_ADD(book, *code, selected, op);
+    edit.select = FindDuplicateCode(book, *code, selected, op);
     if (edit.select >= 0)
         return edit;
     if (edit.descriptionField.size() > kModifyDescriptionMax)

@@ -47,9 +47,9 @@ QString AddressBookCaption(BookCaption when, int entryCount);
 // The address-code field check (Text8 0), run on every change of either editor field.
 FieldCheck CheckBookCodeField(const QString& text);
 
-// PD_ADD: the duplicate check. selected is the entry being modified (-1 on add).
+// The duplicate check. selected is the entry being modified (-1 on add).
 // On a duplicate the message is shown and its index returned; else -1.
-int PD_ADD(const DeviceAddressBook& book, const QString& code, int selected, Operator& op);
+int FindDuplicateCode(const DeviceAddressBook& book, const QString& code, int selected, Operator& op);
 
 // What an add or modify did, for the editor fields and the list selection.
 struct BookEdit {

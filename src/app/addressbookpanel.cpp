@@ -9,15 +9,14 @@
 #include <QTreeWidget>
 
 #include "app/appcontext.h"
-#include "app/guioperator.h"
-#include "app/mainwindow.h"
+#include "app/twipsscale.h"
 
-AddressBookPanel::AddressBookPanel(MainWindow& window, QWidget* parent)
+AddressBookPanel::AddressBookPanel(const AreaServices& services, QWidget* parent)
     : QGroupBox(parent)
-    , m_window(window)
+    , m_s(services)
 {
     setObjectName("Frame13");
-    auto px = [&window](double twips) { return window.px(twips); };
+    auto px = [this](double twips) { return m_s.scale.px(twips); };
 
     m_list = new QTreeWidget(this);
     m_list->setObjectName("ListView1");
@@ -72,7 +71,7 @@ AddressBookPanel::AddressBookPanel(MainWindow& window, QWidget* parent)
 
 void AddressBookPanel::loadAtStartup()
 {
-    auto loaded = LoadAddressBook(m_window.context().folder);
+    auto loaded = LoadAddressBook(m_s.ctx.folder);
     if (!loaded)
         return;
     m_book = std::move(*loaded);
@@ -111,21 +110,21 @@ void AddressBookPanel::select(int index)
 
 void AddressBookPanel::saveBook()
 {
-    if (!SaveAddressBook(m_window.context().folder, m_book))
-        m_window.guiOperator().message(QStringLiteral("无法写入设备地址文件 data.txt"), QStringLiteral("错误"),
-                                       Operator::Icon::Critical);
+    if (!SaveAddressBook(m_s.ctx.folder, m_book))
+        m_s.op.message(QStringLiteral("无法写入设备地址文件 data.txt"), QStringLiteral("错误"),
+                       Operator::Icon::Critical);
 }
 
 void AddressBookPanel::saveFlags()
 {
-    if (!SaveCheckedFlags(m_window.context().folder, m_book))
-        m_window.guiOperator().message(QStringLiteral("无法写入设置文件 Lv1Checked.TXT"), QStringLiteral("错误"),
-                                       Operator::Icon::Critical);
+    if (!SaveCheckedFlags(m_s.ctx.folder, m_book))
+        m_s.op.message(QStringLiteral("无法写入设置文件 Lv1Checked.TXT"), QStringLiteral("错误"),
+                       Operator::Icon::Critical);
 }
 
 void AddressBookPanel::onAdd()
 {
-    const BookEdit edit = AddEntry(m_book, m_code->text(), m_description->text(), m_window.guiOperator());
+    const BookEdit edit = AddEntry(m_book, m_code->text(), m_description->text(), m_s.op);
     m_code->setText(edit.codeField);
     m_description->setText(edit.descriptionField);
     if (edit.applied) {
@@ -139,8 +138,7 @@ void AddressBookPanel::onAdd()
 
 void AddressBookPanel::onModify()
 {
-    const BookEdit edit =
-        ModifyEntry(m_book, selectedIndex(), m_code->text(), m_description->text(), m_window.guiOperator());
+    const BookEdit edit = ModifyEntry(m_book, selectedIndex(), m_code->text(), m_description->text(), m_s.op);
     m_code->setText(edit.codeField);
     m_description->setText(edit.descriptionField);
     if (edit.applied) {
@@ -154,7 +152,7 @@ void AddressBookPanel::onModify()
 
 void AddressBookPanel::onDelete()
 {
-    if (!DeleteEntry(m_book, selectedIndex(), m_window.guiOperator()))
+    if (!DeleteEntry(m_book, selectedIndex(), m_s.op))
         return;
     rebuildList();
     saveBook();
@@ -188,7 +186,7 @@ void AddressBookPanel::checkCodeField()
     const FieldCheck verdict = CheckBookCodeField(m_code->text());
     if (verdict.accepted)
         return;
-    m_window.guiOperator().message(verdict.message, verdict.title, verdict.icon);
+    m_s.op.message(verdict.message, verdict.title, verdict.icon);
     m_code->setText(verdict.replacement);
 }
 

@@ -3,8 +3,8 @@
 #include <QGroupBox>
 
 #include "addressbook/addressbook.h"
+#include "app/areaservices.h"
 
-class MainWindow;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
@@ -12,11 +12,11 @@ class QTreeWidgetItem;
 
 // The address-book panel (Frame13): the checked list ListView1, the two editor
 // fields Text8 and the buttons 添加, 修改, 帮助 and 扫描连接的设备. It keeps the
-// book, writes data.txt and Lv1Checked.TXT, and leaves help and the scan to the window.
+// book, writes data.txt and Lv1Checked.TXT, and leaves help and the scan to its controller.
 class AddressBookPanel : public QGroupBox {
     Q_OBJECT
 public:
-    explicit AddressBookPanel(MainWindow& window, QWidget* parent);
+    AddressBookPanel(const AreaServices& services, QWidget* parent);
 
     // Loads data.txt and the check marks; without data.txt the list and caption stay empty.
     void loadAtStartup();
@@ -46,7 +46,7 @@ private:
     void saveBook();
     void saveFlags();
 
-    MainWindow& m_window;
+    AreaServices m_s;
     DeviceAddressBook m_book;
     QTreeWidget* m_list = nullptr;
     QLineEdit* m_code = nullptr;

@@ -10,16 +10,18 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "app/captioncontroller.h"
-#include "app/addressingui.h"
+#include "app/addressingcontroller.h"
 #include "app/appcontext.h"
-#include "app/captionui.h"
+#include "app/captioncontroller.h"
+#include "app/devicerunner.h"
+#include "app/displaycountdown.h"
 #include "app/form2.h"
-#include "app/guioperator.h"
-#include "app/mainwindow.h"
+#include "app/noticebox.h"
+#include "app/portcontroller.h"
 #include "app/poweronpanel.h"
 #include "app/scrollparamspanel.h"
 #include "app/sendpanel.h"
+#include "app/twipsscale.h"
 #include "captions/captionlists.h"
 #include "captions/fieldchecks.h"
 #include "captions/poweron.h"
@@ -32,78 +34,78 @@ const QString kErrorTitle = QStringLiteral("错误");
 
 // While the box counts down it shows the seconds left; the operator's time is
 // the total it counts from.
-int autoCloseSeconds(MainWindow& w, QLineEdit* box)
+int autoCloseSeconds(const DisplayCountdown& countdown, const QLineEdit* box)
 {
-    const AddressingUi& a = w.addressingUi();
-    if (a.timer4 && a.timer4->isActive() && a.countdownBox == box)
-        return a.countdownTotal;
+    if (auto total = countdown.countingTotal(box))
+        return *total;
     return BoxNumber(box->text()).value_or(0);
 }
 
 } // namespace
 
-void CaptionController::sendClicked(int button)
+void CaptionController::sendClicked(SendKind kind)
 {
-    GuiOperator& op = m_w.guiOperator();
+    Operator& op = m_s.op;
     SendPanel* p = m_ui.sendPanel;
-    if (m_w.portList()->currentIndex() <= 0) {
+    if (m_peers.port.portClosed()) {
         op.message(QStringLiteral("串口关闭，先选择串口"), kErrorTitle, Operator::Icon::Critical);
         return;
     }
-    const int m = mode();
-    if (m < 0 || m > 3)
+    const SendMode m = mode();
+    if (!IsTextMode(m))
         return;
 
     CaptionSend in;
-    in.mode = m;
-    in.kind = button == 1 ? SendKind::Append : SendKind::Refresh;
+    in.mode = static_cast<int>(m);
+    in.kind = kind;
     in.text = p->editorText();
     in.powerOnTick = p->powerOnTick->isChecked();
-    const bool scrolling = m <= 1;
+    const bool scrolling = IsScrollMode(m);
     // The empty-text check comes before the box is filled in.
-    if (auto refusal = PrecheckCaptionSend(m, in.kind, in.powerOnTick, in.text, QStringLiteral("0"));
+    if (auto refusal = PrecheckCaptionSend(in.mode, in.kind, in.powerOnTick, in.text, QStringLiteral("0"));
         refusal && refusal->text == QStringLiteral("输入信息不能为空")) {
         op.message(refusal->text, refusal->title, Operator::Icon::Critical);
         return;
     }
     if (p->autoCloseBox->text().isEmpty())
         p->autoCloseBox->setText(QStringLiteral("0"));
-    if (auto refusal = PrecheckCaptionSend(m, in.kind, in.powerOnTick, in.text, p->positionBox->text())) {
-        m_w.hideNotice();
+    if (auto refusal = PrecheckCaptionSend(in.mode, in.kind, in.powerOnTick, in.text, p->positionBox->text())) {
+        m_s.notice.hide();
         op.message(refusal->text, refusal->title, Operator::Icon::Critical);
         return;
     }
-    in.autoClose = autoCloseSeconds(m_w, p->autoCloseBox);
+    in.autoClose = autoCloseSeconds(m_peers.countdown, p->autoCloseBox);
     in.look = p->look();
 
     if (scrolling)
         op.busyNotice(QString::fromUtf8(kSendingNotice));
-    auto target = ResolveTarget(m_w.addressingInput(), op);
+    auto target = ResolveTarget(m_peers.addressing.input(), op);
     if (!target) {
-        m_w.hideNotice();
+        m_s.notice.hide();
         return;
     }
     in.target = *target;
 
     auto result = std::make_shared<CaptionSendResult>();
-    const bool started =
-        m_w.runDevice([in, result](SerialLink& link, Operator& deviceOp) { *result = SendCaption(link, deviceOp, in); },
-                      [this, in, result] {
-                          if (!result->sent)
-                              return;
-                          m_ui.modeTexts.text[in.mode] = in.text;
-                          m_ui.modeTexts.sent[in.mode] = true;
-                          if (result->autoCloseSent)
-                              m_w.startDisplayCountdown(m_ui.sendPanel->autoCloseBox, false);
-                          m_w.setWindowState(m_w.windowState() & ~Qt::WindowMinimized);
-                      });
+    const bool started = m_s.device.runDevice(
+        [in, result](SerialLink& link, Operator& deviceOp) { *result = SendCaption(link, deviceOp, in); },
+        [this, in, result] {
+            if (!result->sent)
+                return;
+            m_ui.modeTexts.text[in.mode] = in.text;
+            m_ui.modeTexts.sent[in.mode] = true;
+            if (result->autoCloseSent)
+                m_peers.countdown.start(m_ui.sendPanel->autoCloseBox, false);
+            QWidget* window = m_ui.sendPanel->window();
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        });
     if (!started)
-        m_w.hideNotice();
+        m_s.notice.hide();
 }
 
 void CaptionController::sendScrollParameters()
 {
-    GuiOperator& op = m_w.guiOperator();
+    Operator& op = m_s.op;
     ScrollParamsPanel* panel = m_ui.scrollParams;
     if (auto refusal = CheckScrollPositionForSend(panel->positionBox->text())) {
         op.message(*refusal, kErrorTitle, Operator::Icon::Critical);
@@ -112,13 +114,13 @@ void CaptionController::sendScrollParameters()
     // An empty pause box sends 0, and says so.
     if (panel->pauseBox->text().isEmpty())
         panel->pauseBox->setText(QStringLiteral("0"));
-    m_w.context().folder.ensureSaveDir();
-    auto target = ResolveTarget(m_w.addressingInput(), op);
+    m_s.ctx.folder.ensureSaveDir();
+    auto target = ResolveTarget(m_peers.addressing.input(), op);
     if (!target)
         return;
     const ScrollParameters params = panel->values();
-    const SettingsFolder& folder = m_w.context().folder;
-    m_w.runDevice([params, target = *target, &folder](SerialLink& link, Operator& deviceOp) {
+    const SettingsFolder& folder = m_s.ctx.folder;
+    m_s.device.runDevice([params, target = *target, &folder](SerialLink& link, Operator& deviceOp) {
         SendScrollParameters(link, deviceOp, folder, params, target);
     });
 }
@@ -126,10 +128,9 @@ void CaptionController::sendScrollParameters()
 void CaptionController::openVideoSourceList()
 {
     QComboBox* list = m_ui.videoList;
-    QPushButton* button = m_w.findChild<QPushButton*>("Command11_3");
+    const QPushButton* button = m_peers.videoButton;
     list->setEnabled(true);
-    if (button)
-        list->setGeometry(button->x(), button->y() + m_w.px(210), button->width(), list->height());
+    list->setGeometry(button->x(), button->y() + m_s.scale.px(210), button->width(), list->height());
     list->showPopup();
 }
 
@@ -137,20 +138,20 @@ void CaptionController::selectVideoSource(int index)
 {
     m_ui.videoList->hidePopup();
     m_ui.videoList->hide();
-    if (m_w.form2()->isVisible() || m_w.portList()->currentIndex() <= 0 || index == captionlists::kVideoExitIndex ||
+    if (m_peers.reportWindow.isVisible() || m_peers.port.portClosed() || index == captionlists::kVideoExitIndex ||
         index < 0)
         return;
-    auto target = ResolveTarget(m_w.addressingInput(), m_w.guiOperator());
+    auto target = ResolveTarget(m_peers.addressing.input(), m_s.op);
     if (!target)
         return;
-    m_w.runDevice([target = *target, index](SerialLink& link, Operator& deviceOp) {
+    m_s.device.runDevice([target = *target, index](SerialLink& link, Operator& deviceOp) {
         SelectVideoSource(link, deviceOp, target, index);
     });
 }
 
 void CaptionController::savePowerOnScroll()
 {
-    GuiOperator& op = m_w.guiOperator();
+    Operator& op = m_s.op;
     PowerOnPanel* panel = m_ui.powerOn;
     PowerOnScrollSave in;
     in.text = panel->editorText();
@@ -160,18 +161,18 @@ void CaptionController::savePowerOnScroll()
         op.message(*refusal, kErrorTitle, Operator::Icon::Critical);
         return;
     }
-    auto target = ResolveTarget(m_w.addressingInput(), op);
+    auto target = ResolveTarget(m_peers.addressing.input(), op);
     if (!target)
         return;
     in.target = *target;
-    const SettingsFolder& folder = m_w.context().folder;
+    const SettingsFolder& folder = m_s.ctx.folder;
     auto result = std::make_shared<PowerOnScrollResult>();
-    m_w.runDevice(
+    m_s.device.runDevice(
         [in, result, &folder](SerialLink& link, Operator& deviceOp) {
             *result = SavePowerOnScroll(link, deviceOp, folder, in);
         },
         [this, result] {
-            if (result->record && mode() == 4)
+            if (result->record && mode() == SendMode::PictureTemporary)
                 m_ui.sendPanel->setEditorText(ShortcutSummary(*result->record));
         });
 }

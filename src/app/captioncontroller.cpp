@@ -1,6 +1,5 @@
 #include "app/captioncontroller.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -10,12 +9,11 @@
 #include <QTextEdit>
 
 #include "app/appcontext.h"
-#include "app/captionui.h"
-#include "app/guioperator.h"
-#include "app/mainwindow.h"
+#include "app/noticebox.h"
 #include "app/poweronpanel.h"
 #include "app/scrollparamspanel.h"
 #include "app/sendpanel.h"
+#include "app/twipsscale.h"
 #include "captions/captionlists.h"
 #include "captions/fieldchecks.h"
 #include "captions/scrollparams.h"
@@ -25,6 +23,12 @@ namespace {
 
 const QString kModePrefix = QStringLiteral("当前发送模式 → ");
 const QString kPicturePrompt = QStringLiteral("在这里输入图文字符信息");
+
+// The centre of the window, where one editing panel shows at a time.
+constexpr int kCentreLeft = 60;
+constexpr int kCentreTop = 1330;
+constexpr int kCentreWidth = 9420;
+constexpr int kCentreHeight = 2370;
 
 QString withCrLf(const QTextEdit* edit)
 {
@@ -46,12 +50,81 @@ void bindCheck(QLineEdit* box, FieldCheck (*check)(const QString&), Operator& op
 
 } // namespace
 
-CaptionController::CaptionController(MainWindow& window, CaptionUi& ui)
-    : QObject(&window)
-    , m_w(window)
-    , m_ui(ui)
+CaptionController::CaptionController(const AreaServices& services, QWidget* parent, const Peers& peers)
+    : QObject(parent)
+    , m_s(services)
+    , m_peers(peers)
 {
-    Operator& op = m_w.guiOperator();
+    build(parent);
+    connectWidgets();
+}
+
+void CaptionController::build(QWidget* parent)
+{
+    CaptionUi& ui = m_ui;
+    const TwipsScale& scale = m_s.scale;
+    auto px = [&scale](double tw) { return scale.px(tw); };
+    const QRect centre(px(kCentreLeft), px(kCentreTop), px(kCentreWidth), px(kCentreHeight));
+
+    ui.modeButton = new QPushButton(QStringLiteral("发送模式选择"), parent);
+    ui.modeButton->setObjectName("ModeSelectButton");
+    ui.modeButton->setGeometry(px(6100), px(500), px(1800), px(400));
+    ui.modeList = new QComboBox(parent);
+    ui.modeList->setObjectName("Combo8");
+    ui.modeList->addItems(captionlists::sendModes());
+    ui.modeList->setCurrentIndex(0);
+    ui.modeList->hide();
+
+    ui.videoList = new QComboBox(parent);
+    ui.videoList->setObjectName("VideoSourceList");
+    ui.videoList->addItems(captionlists::videoSourceChoices());
+    ui.videoList->setCurrentIndex(0);
+    ui.videoList->setEnabled(false);
+    ui.videoList->hide();
+
+    static const char* const kPanelButtons[CaptionUi::PanelButtonCount][2] = {
+        {"PanelSendButton", "字幕发送界面"},
+        {"PanelScrollParamsButton", "滚动参数及视频设置"},
+        {"PanelPowerOnScrollButton", "编辑开机滚动信息"},
+        {"PanelPowerOnStaticButton", "编辑开机静止信息"},
+        {"PanelPictureMessagesButton", "编辑滚动图文短信"}};
+    for (int i = 0; i < CaptionUi::PanelButtonCount; ++i) {
+        auto* b = new QPushButton(QString::fromUtf8(kPanelButtons[i][1]), parent);
+        b->setObjectName(kPanelButtons[i][0]);
+        b->setGeometry(px(kCentreLeft + i * 1884), px(950), px(1844), px(340));
+        ui.panelButtons[i] = b;
+    }
+
+    ui.sendPanel = new SendPanel(scale, parent);
+    ui.sendPanel->setGeometry(centre);
+    ui.scrollParams = new ScrollParamsPanel(scale, parent);
+    ui.scrollParams->setGeometry(centre);
+    ui.scrollParams->hide();
+    ui.powerOn = new PowerOnPanel(scale, parent);
+    ui.powerOn->setGeometry(centre);
+    ui.powerOn->hide();
+
+    ui.pictureEditor = new QGroupBox(QStringLiteral("编辑静止图文台标"), parent);
+    ui.pictureEditor->setObjectName("PictureEditor");
+    ui.pictureEditor->setGeometry(centre);
+    ui.pictureText = new QTextEdit(ui.pictureEditor);
+    ui.pictureText->setObjectName("PictureText");
+    ui.pictureText->setAcceptRichText(false);
+    ui.pictureText->setPlainText(kPicturePrompt);
+    ui.pictureText->setGeometry(px(120), px(300), px(4000), px(1900));
+    ui.pictureStartupTick = new QCheckBox(QStringLiteral("并设为开机"), ui.pictureEditor);
+    ui.pictureStartupTick->setObjectName("PictureStartupTick");
+    ui.pictureStartupTick->hide();
+    ui.pictureEditor->hide();
+
+    ui.staticCaptionEditor = new QLineEdit(parent);
+    ui.staticCaptionEditor->setObjectName("StaticCaptionEditor");
+    ui.staticCaptionEditor->hide();
+}
+
+void CaptionController::connectWidgets()
+{
+    Operator& op = m_s.op;
     SendPanel* send = m_ui.sendPanel;
     bindCheck(send->autoCloseBox, CheckAutoCloseTime, op);
     bindCheck(send->positionBox, CheckVerticalPosition, op);
@@ -59,8 +132,8 @@ CaptionController::CaptionController(MainWindow& window, CaptionUi& ui)
     bindCheck(m_ui.scrollParams->pauseBox, CheckScrollPause, op);
 
     connect(send->editor, &QTextEdit::textChanged, this, &CaptionController::onEditorTextChanged);
-    connect(send->refreshButton, &QPushButton::clicked, this, [this] { sendClicked(0); });
-    connect(send->appendButton, &QPushButton::clicked, this, [this] { sendClicked(1); });
+    connect(send->refreshButton, &QPushButton::clicked, this, [this] { sendClicked(SendKind::Refresh); });
+    connect(send->appendButton, &QPushButton::clicked, this, [this] { sendClicked(SendKind::Append); });
     connect(m_ui.modeButton, &QPushButton::clicked, this, &CaptionController::openModeSelector);
     connect(m_ui.modeList, qOverload<int>(&QComboBox::activated), this, [this] {
         m_ui.modeList->hidePopup();
@@ -79,14 +152,13 @@ CaptionController::CaptionController(MainWindow& window, CaptionUi& ui)
     connect(m_ui.scrollParams->backButton, &QPushButton::clicked, this, &CaptionController::closeScrollParameters);
     connect(m_ui.powerOn->saveButton, &QPushButton::clicked, this, &CaptionController::savePowerOnScroll);
 
-    if (auto* videoButton = m_w.findChild<QPushButton*>("Command11_3"))
-        connect(videoButton, &QPushButton::clicked, this, &CaptionController::openVideoSourceList);
+    connect(m_peers.videoButton, &QPushButton::clicked, this, &CaptionController::openVideoSourceList);
     connect(m_ui.videoList, qOverload<int>(&QComboBox::activated), this, &CaptionController::selectVideoSource);
 }
 
-int CaptionController::mode() const
+SendMode CaptionController::mode() const
 {
-    return m_ui.modeList->currentIndex();
+    return static_cast<SendMode>(m_ui.modeList->currentIndex());
 }
 
 QString CaptionController::modeCaption() const
@@ -104,61 +176,62 @@ void CaptionController::showOnly(QWidget* panel)
     panel->show();
 }
 
-void CaptionController::enablePanelButtons(std::initializer_list<int> on, std::initializer_list<int> off)
+void CaptionController::enablePanelButtons(std::initializer_list<CaptionUi::PanelButton> on,
+                                           std::initializer_list<CaptionUi::PanelButton> off)
 {
-    for (int i : on)
+    for (CaptionUi::PanelButton i : on)
         m_ui.panelButtons[i]->setEnabled(true);
-    for (int i : off)
+    for (CaptionUi::PanelButton i : off)
         m_ui.panelButtons[i]->setEnabled(false);
 }
 
 void CaptionController::onEditorTextChanged()
 {
-    const int m = mode();
-    if (m >= 0 && m <= 3)
-        m_ui.modeTexts.text[m] = m_ui.sendPanel->editorText();
+    const SendMode m = mode();
+    if (IsTextMode(m))
+        m_ui.modeTexts.text[static_cast<int>(m)] = m_ui.sendPanel->editorText();
 }
 
 void CaptionController::openModeSelector()
 {
     QPushButton* button = m_ui.modeButton;
     QComboBox* list = m_ui.modeList;
-    list->setGeometry(button->x(), button->y() + button->height() - m_w.px(280), button->width(), list->height());
+    list->setGeometry(button->x(), button->y() + button->height() - m_s.scale.px(280), button->width(), list->height());
     list->showPopup();
 }
 
-void CaptionController::selectMode(int mode)
+void CaptionController::selectMode(SendMode mode)
 {
-    m_ui.modeList->setCurrentIndex(mode);
+    m_ui.modeList->setCurrentIndex(static_cast<int>(mode));
     switchSendMode();
 }
 
 void CaptionController::switchSendMode()
 {
-    m_w.setActivePanel(0);
+    m_activePanel = CentrePanel::Send;
     showOnly(m_ui.sendPanel);
     m_ui.sendPanel->powerOnTick->hide();
-    const int m = mode();
-    if (m <= 1) {
+    const SendMode m = mode();
+    if (IsScrollMode(m)) {
         m_ui.sendPanel->powerOnTick->show();
         setupScrollMode(m);
-    } else if (m <= 3) {
+    } else if (IsStaticTextMode(m)) {
         m_ui.sendPanel->powerOnTick->show();
         setupStaticMode(m);
-        m_ui.sendPanel->applySettings(LoadStaticTextSettings(m_w.context().folder));
+        m_ui.sendPanel->applySettings(LoadStaticTextSettings(m_s.ctx.folder));
     } else {
         setupPictureMode();
-        if (!m_w.startupDone()) {
-            const QString text = m_w.context().folder.loadValueFile(QStringLiteral("pic_char"));
+        if (m_starting) {
+            const QString text = m_s.ctx.folder.loadValueFile(QStringLiteral("pic_char"));
             QString plain = text.isEmpty() ? kPicturePrompt : text;
             m_ui.pictureText->setPlainText(plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
             m_ui.savedHorizontalText = withCrLf(m_ui.pictureText);
         }
     }
     m_ui.pictureEditor->setTitle(kModePrefix + modeCaption());
-    m_w.setActivePanel(0);
-    if (m == 6) {
-        m_w.guiOperator().message(
+    m_activePanel = CentrePanel::Send;
+    if (m == SendMode::PictureLogo) {
+        m_s.op.message(
             QStringLiteral("您当前选择了静止台标图文模式，一般用于信息不需要经常变更的情况。\r\n\r\n"
                            "系统提示您：此模式允许最多修改次数为1万次，请合理使用，以免影响设备使用寿命！\r\n\r\n"
                            "下载完毕后，字幕机将重启，当前的临时信息将丢失！"),
@@ -167,7 +240,7 @@ void CaptionController::switchSendMode()
     m_ui.sendPanel->editor->show();
 }
 
-void CaptionController::setupScrollMode(int m)
+void CaptionController::setupScrollMode(SendMode m)
 {
     SendPanel* p = m_ui.sendPanel;
     p->editor->setStyleSheet(QString());
@@ -176,7 +249,7 @@ void CaptionController::setupScrollMode(int m)
     p->powerOnTick->setChecked(false);
     p->staticGroup->hide();
     p->directionGroup->hide();
-    m_w.hideNotice();
+    m_s.notice.hide();
     p->layoutForScroll();
     p->editor->setEnabled(true);
     p->editor->setReadOnly(false);
@@ -187,11 +260,11 @@ void CaptionController::setupScrollMode(int m)
     p->verticalAdjustList->setEnabled(true);
     p->heightenList->setEnabled(true);
 
-    QString& remembered = m_ui.modeTexts.text[m];
+    QString& remembered = m_ui.modeTexts.text[static_cast<int>(m)];
     if (!remembered.isEmpty()) {
         p->setEditorText(remembered);
     } else {
-        const QString saved = m_w.context().folder.loadValueFile(ModeTextFileName(m));
+        const QString saved = m_s.ctx.folder.loadValueFile(ModeTextFileName(static_cast<int>(m)));
         if (!saved.isEmpty()) {
             remembered = saved;
             p->setEditorText(saved);
@@ -200,14 +273,14 @@ void CaptionController::setupScrollMode(int m)
     p->setTitle(kModePrefix + modeCaption());
 }
 
-void CaptionController::setupStaticMode(int m)
+void CaptionController::setupStaticMode(SendMode m)
 {
     SendPanel* p = m_ui.sendPanel;
     p->editor->setStyleSheet(QString());
     p->appendButton->hide();
     p->refreshButton->show();
     p->powerOnTick->setChecked(false);
-    m_w.hideNotice();
+    m_s.notice.hide();
     m_ui.modeList->hide();
     showOnly(p);
 
@@ -225,20 +298,21 @@ void CaptionController::setupStaticMode(int m)
     p->editor->setEnabled(true);
     p->editor->show();
 
-    QString text = m_ui.modeTexts.text[m];
+    const int index = static_cast<int>(m);
+    QString text = m_ui.modeTexts.text[index];
     if (text.isEmpty())
-        text = m_w.context().folder.loadValueFile(ModeTextFileName(m));
+        text = m_s.ctx.folder.loadValueFile(ModeTextFileName(index));
     if (text.isEmpty())
-        text = m == 2 ? QStringLiteral("静止内置大号字库") : QStringLiteral("静止内置小号字库");
-    m_ui.modeTexts.text[m] = text;
+        text = m == SendMode::StaticLarge ? QStringLiteral("静止内置大号字库") : QStringLiteral("静止内置小号字库");
+    m_ui.modeTexts.text[index] = text;
     p->setEditorText(text);
     p->setTitle(kModePrefix + modeCaption());
     loadStaticTextParams(m);
 }
 
-void CaptionController::loadStaticTextParams(int m)
+void CaptionController::loadStaticTextParams(SendMode m)
 {
-    if (auto params = LoadStaticTextParams(m_w.context().folder, m))
+    if (auto params = LoadStaticTextParams(m_s.ctx.folder, static_cast<int>(m)))
         m_ui.sendPanel->applyParams(*params);
 }
 
@@ -248,22 +322,22 @@ void CaptionController::setupPictureMode()
     enablePanelButtons(
         {CaptionUi::SendScreen, CaptionUi::ScrollParams, CaptionUi::PowerOnScroll, CaptionUi::PictureMessages},
         {CaptionUi::PowerOnStatic});
-    m_w.setActivePanel(2);
-    m_w.hideNotice();
+    m_activePanel = CentrePanel::PictureEditor;
+    m_s.notice.hide();
     showOnly(m_ui.pictureEditor);
     m_ui.savedHorizontalText = withCrLf(m_ui.pictureText);
 }
 
 void CaptionController::openScrollParameters()
 {
-    m_w.setActivePanel(1);
+    m_activePanel = CentrePanel::ScrollParams;
     enablePanelButtons(
         {CaptionUi::PowerOnScroll, CaptionUi::PowerOnStatic, CaptionUi::PictureMessages, CaptionUi::SendScreen}, {});
     ScrollParamsPanel* panel = m_ui.scrollParams;
     panel->writeLabels();
     showOnly(panel);
     // A missing or unreadable GDCS.txt gives the defaults; the two boxes keep what they show.
-    if (auto stored = LoadScrollParameters(m_w.context().folder, ScrollParameters{}))
+    if (auto stored = LoadScrollParameters(m_s.ctx.folder, ScrollParameters{}))
         panel->setStored(*stored, true);
     else
         panel->setStored(ScrollParameters{}, false);
@@ -277,50 +351,61 @@ void CaptionController::closeScrollParameters()
 
 void CaptionController::openPowerOnScrollEditor()
 {
-    m_w.setActivePanel(3);
+    m_activePanel = CentrePanel::PowerOnScroll;
     m_ui.scrollParams->hide();
     enablePanelButtons({CaptionUi::PowerOnStatic, CaptionUi::PictureMessages, CaptionUi::SendScreen},
                        {CaptionUi::PowerOnScroll});
-    m_w.hideNotice();
+    m_s.notice.hide();
     showOnly(m_ui.powerOn);
 }
 
 void CaptionController::openPowerOnStaticEditor()
 {
-    m_w.setActivePanel(2);
+    m_activePanel = CentrePanel::PictureEditor;
     m_ui.scrollParams->hide();
     enablePanelButtons({CaptionUi::PowerOnScroll, CaptionUi::PictureMessages, CaptionUi::SendScreen},
                        {CaptionUi::PowerOnStatic});
-    m_w.hideNotice();
+    m_s.notice.hide();
     showOnly(m_ui.pictureEditor);
     m_ui.savedHorizontalText = withCrLf(m_ui.pictureText);
 }
 
 void CaptionController::startupText()
 {
-    QString text = m_w.context().folder.loadValueFile(QStringLiteral("Fszk_Gdd"));
+    QString text = m_s.ctx.folder.loadValueFile(QStringLiteral("Fszk_Gdd"));
     if (text.isEmpty())
         text = QStringLiteral("欢迎使用多功能彩色滚动字幕机。");
     m_ui.sendPanel->setEditorText(text);
-    m_ui.modeTexts.text[0] = text;
+    m_ui.modeTexts.text[static_cast<int>(SendMode::ScrollLarge)] = text;
+}
+
+void CaptionController::setStaticCaptionText(const QString& text)
+{
+    m_ui.staticCaptionEditor->setText(text);
+}
+
+void CaptionController::updatePanelCaption()
+{
+    m_ui.sendPanel->setTitle(kModePrefix + modeCaption());
+    m_ui.sendPanel->editor->setVisible(true);
 }
 
 void CaptionController::restoreMode()
 {
-    const SettingsFolder& folder = m_w.context().folder;
+    const SettingsFolder& folder = m_s.ctx.folder;
     if (!SettingsFolder::exists(folder.savePath(QStringLiteral("end_fs_mode.txt")))) {
-        m_ui.modeList->setCurrentIndex(0);
-        setupScrollMode(0);
+        m_ui.modeList->setCurrentIndex(static_cast<int>(SendMode::ScrollLarge));
+        setupScrollMode(SendMode::ScrollLarge);
         return;
     }
     if (auto saved = folder.readSaveIndex(QStringLiteral("end_fs_mode.txt"), 0, captionlists::kModeCount - 1))
-        selectMode(*saved);
+        selectMode(static_cast<SendMode>(*saved));
 }
 
 void CaptionController::shutdown()
 {
-    const SettingsFolder& folder = m_w.context().folder;
-    Operator& op = m_w.guiOperator();
+    const SettingsFolder& folder = m_s.ctx.folder;
+    Operator& op = m_s.op;
     auto report = [&op](bool ok, const char* file) {
         if (!ok)
             op.message(QStringLiteral("无法写入设置文件 ") + QString::fromLatin1(file), QStringLiteral("错误"),
@@ -328,7 +413,8 @@ void CaptionController::shutdown()
     };
     SendPanel* p = m_ui.sendPanel;
     report(SaveStaticTextSettings(folder, p->settings()), kStaticTextSettingsFile);
-    report(folder.writeSaveValue(QStringLiteral("end_fs_mode.txt"), QString::number(mode())), "end_fs_mode.txt");
+    report(folder.writeSaveValue(QStringLiteral("end_fs_mode.txt"), QString::number(static_cast<int>(mode()))),
+           "end_fs_mode.txt");
     report(SaveModeTexts(folder, m_ui.modeTexts, {p->params(), p->params()}), "Fszk_*.TXT");
     report(folder.writeSaveValue(QStringLiteral("pic_char.txt"), withCrLf(m_ui.pictureText)), "pic_char.txt");
 }

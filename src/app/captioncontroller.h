@@ -1,29 +1,53 @@
 #pragma once
 
+#include <initializer_list>
+
 #include <QObject>
 
-class MainWindow;
-struct CaptionUi;
+#include "app/areaservices.h"
+#include "app/captionui.h"
+#include "app/centrepanel.h"
+#include "captions/captionlists.h"
+#include "captions/textsend.h"
 
-// What the caption part of the window does: the send modes and the centre
-// panels (captioncontroller.cpp), and the actions that reach the machines
+class AddressingController;
+class DisplayCountdown;
+class Form2;
+class PortController;
+class QPushButton;
+class QWidget;
+
+// The caption area of the window: the send modes and the centre panels
+// (captioncontroller.cpp), and the actions that reach the machines
 // (captionactions.cpp).
 class CaptionController : public QObject {
     Q_OBJECT
 public:
-    CaptionController(MainWindow& window, CaptionUi& ui);
+    struct Peers {
+        DisplayCountdown& countdown;
+        const PortController& port;
+        const AddressingController& addressing;
+        const Form2& reportWindow; // while it shows, the video source list sends nothing
+        QPushButton* videoButton;  // "视频选择" (Command11_3)
+    };
+    CaptionController(const AreaServices& services, QWidget* parent, const Peers& peers);
 
-    int mode() const;
+    SendMode mode() const;
     QString modeCaption() const;
+    CentrePanel activePanel() const { return m_activePanel; }
+    void setActivePanel(CentrePanel panel) { m_activePanel = panel; }
+    const CaptionUi& ui() const { return m_ui; }
 
     // Send modes.
     void openModeSelector();
-    void switchSendMode();
-    void setupScrollMode(int mode);
-    void setupStaticMode(int mode);
+    void switchSendMode(); // the standard layout of the current mode
+    void setupScrollMode(SendMode mode);
+    void setupStaticMode(SendMode mode);
     void setupPictureMode();
-    void loadStaticTextParams(int mode);
-    void selectMode(int mode); // selects the entry and reacts as to a pick
+    void loadStaticTextParams(SendMode mode);
+    void selectMode(SendMode mode); // selects the entry and reacts as to a pick
+    // "当前发送模式 → " + mode on the send panel; last step of the window size rule.
+    void updatePanelCaption();
 
     // Centre panels.
     void openScrollParameters();
@@ -32,22 +56,30 @@ public:
     void openPowerOnStaticEditor();
 
     // Actions that reach the machines.
-    void sendClicked(int button);
+    void sendClicked(SendKind kind);
     void sendScrollParameters();
     void openVideoSourceList();
     void selectVideoSource(int index);
     void savePowerOnScroll();
 
-    // Startup and shutdown steps.
+    // Startup and shutdown steps. While starting, the picture editor takes its text from pic_char.txt.
+    void setStarting(bool starting) { m_starting = starting; }
     void startupText();
+    void setStaticCaptionText(const QString& text);
     void restoreMode();
     void shutdown();
 
 private:
+    void build(QWidget* parent);
+    void connectWidgets();
     void showOnly(QWidget* panel);
-    void enablePanelButtons(std::initializer_list<int> on, std::initializer_list<int> off);
+    void enablePanelButtons(std::initializer_list<CaptionUi::PanelButton> on,
+                            std::initializer_list<CaptionUi::PanelButton> off);
     void onEditorTextChanged();
 
-    MainWindow& m_w;
-    CaptionUi& m_ui;
+    AreaServices m_s;
+    Peers m_peers;
+    CaptionUi m_ui;
+    CentrePanel m_activePanel = CentrePanel::Send;
+    bool m_starting = true;
 };

@@ -4,17 +4,17 @@
 
 #include "captions/modetexts.h"
 
-class CaptionController;
 class PowerOnPanel;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLineEdit;
 class QPushButton;
 class QTextEdit;
 class ScrollParamsPanel;
 class SendPanel;
 
-// The widgets and state of the caption part of the main window: the send
+// The widgets and state of the caption area of the main window: the send
 // modes, the send panel, the scroll parameters, the power-on scroll editor,
 // the frame of the static picture editor and the video source list.
 struct CaptionUi {
@@ -33,8 +33,9 @@ struct CaptionUi {
     QTextEdit* pictureText = nullptr;
     QCheckBox* pictureStartupTick = nullptr; // "并设为开机", hidden
 
+    // The static caption editor: one line restored from JZNR.txt; its panel comes later.
+    QLineEdit* staticCaptionEditor = nullptr;
+
     ModeTexts modeTexts;         // ModeText / ModeTextSent of modes 0..3
     QString savedHorizontalText; // the picture editor's text when it was last brought up
-
-    CaptionController* controller = nullptr;
 };

@@ -16,8 +16,6 @@ public:
     // A report: title and text in the rich text box.
     void showText(const QString& title, const QString& text);
 
-    QLabel* welcomeLabel() const { return m_welcome; }
-    QLabel* waitLabel() const { return m_wait; }
     QTextEdit* textBox() const { return m_text; }
 
 signals:
@@ -28,7 +26,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    QLabel* m_welcome;
-    QLabel* m_wait;
+    QLabel* m_welcome; // Label1
+    QLabel* m_wait;    // Label2
     QTextEdit* m_text;
 };

@@ -5,18 +5,21 @@
 
 #include "settings/settingsfolder.h"
 
-HelpTopic HelpTopicFor(int activePanel, int sendMode, const QString& sendModeCaption)
+HelpTopic HelpTopicFor(CentrePanel activePanel, SendMode sendMode, const QString& sendModeCaption)
 {
     switch (activePanel) {
-    case 1: return {QStringLiteral("edit_gdcs_readme.txt"), QStringLiteral("设置滚动参数")};
-    case 2: return {QStringLiteral("edit_jztw_readme.txt"), QStringLiteral("编辑静止图文及台标")};
-    case 3: return {QStringLiteral("edit_zhkj_readme.txt"), QStringLiteral("编辑组合滚动快捷")};
-    case 4: return {QStringLiteral("edit_dx_readme.txt"), QStringLiteral("编辑滚动图文短信")};
-    default: break;
+    case CentrePanel::ScrollParams: return {QStringLiteral("edit_gdcs_readme.txt"), QStringLiteral("设置滚动参数")};
+    case CentrePanel::PictureEditor:
+        return {QStringLiteral("edit_jztw_readme.txt"), QStringLiteral("编辑静止图文及台标")};
+    case CentrePanel::PowerOnScroll:
+        return {QStringLiteral("edit_zhkj_readme.txt"), QStringLiteral("编辑组合滚动快捷")};
+    case CentrePanel::PictureMessages:
+        return {QStringLiteral("edit_dx_readme.txt"), QStringLiteral("编辑滚动图文短信")};
+    case CentrePanel::Send: break;
     }
-    if (sendMode <= 1)
+    if (IsScrollMode(sendMode))
         return {QStringLiteral("gd_nzzk_readme.txt"), sendModeCaption};
-    if (sendMode <= 3)
+    if (IsStaticTextMode(sendMode))
         return {QStringLiteral("jz_nzzk_readme.txt"), sendModeCaption};
     return {QStringLiteral("edit_jztw_readme.txt"), sendModeCaption};
 }

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include "app/centrepanel.h"
+#include "captions/captionlists.h"
+
 class SettingsFolder;
 
 // Which help text the help button shows, and the window title after "使用帮助---".
@@ -10,8 +13,8 @@ struct HelpTopic {
     QString title;
 };
 
-// By the editing panel when it is 1..4, else by the send mode (0..6).
-HelpTopic HelpTopicFor(int activePanel, int sendMode, const QString& sendModeCaption);
+// By the editing panel when it is not the send panel, else by the send mode.
+HelpTopic HelpTopicFor(CentrePanel activePanel, SendMode sendMode, const QString& sendModeCaption);
 
 // The lines of a help file (code page 936) joined with CR LF between them, or
 // "帮助文件未找到" when the file does not exist.

@@ -7,6 +7,7 @@
 
 #include "app/appcontext.h"
 #include "app/mainwindow.h"
+#include "app/monitorcontroller.h"
 
 namespace {
 
@@ -46,8 +47,11 @@ int main(int argc, char** argv)
 
     AppContext ctx(SettingsFolder::defaultProgramDir(parser.value(dirOption)));
     MainWindow window(ctx);
+    if (parser.isSet(previewOption)) {
+        const QString png = parser.value(previewOption);
+        QObject::connect(&window, &MainWindow::startupFinished, &window,
+                         [&window, png] { window.monitor().openSimPreview(png); });
+    }
     window.startup();
-    if (parser.isSet(previewOption))
-        window.openSimPreview(parser.value(previewOption));
     return app.exec();
 }

@@ -1,12 +1,11 @@
 #include "app/otherfunctionspanel.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
 
-#include "app/mainwindow.h"
+#include "app/twipsscale.h"
 
 namespace {
 
@@ -48,10 +47,10 @@ QFrame* line(QWidget* parent, const char* name, const char* colour, int width)
 
 } // namespace
 
-OtherFunctionsPanel::OtherFunctionsPanel(MainWindow& window, QWidget* parent, QWidget* bookPanel,
+OtherFunctionsPanel::OtherFunctionsPanel(const TwipsScale& scale, QWidget* parent, QWidget* bookPanel,
                                          QWidget* portStatusPanel)
     : QFrame(parent)
-    , m_window(window)
+    , m_scale(scale)
     , m_book(bookPanel)
     , m_portStatus(portStatusPanel)
 {
@@ -61,7 +60,7 @@ OtherFunctionsPanel::OtherFunctionsPanel(MainWindow& window, QWidget* parent, QW
     installEventFilter(this);
     parent->setMouseTracking(true);
     parent->installEventFilter(this);
-    auto px = [&window](double twips) { return window.px(twips); };
+    auto px = [&scale](double twips) { return scale.px(twips); };
 
     for (int g = 0; g < 4; ++g) {
         m_groups[g] = new QFrame(this);
@@ -105,13 +104,13 @@ OtherFunctionsPanel::OtherFunctionsPanel(MainWindow& window, QWidget* parent, QW
     m_topLine = line(parent, "Line1", "rgb(128, 128, 128)", 2);
     m_bottomLine = line(parent, "Line2", "rgb(64, 64, 64)", 3);
 
-    m_label8 = new QLabel(QStringLiteral("打开其它功能"), parent);
-    m_label8->setObjectName("Label8");
-    m_label8->setAlignment(Qt::AlignCenter);
-    m_label8->setCursor(Qt::PointingHandCursor);
-    m_label8->setStyleSheet("#Label8 { background: rgb(255, 214, 150); border: 1px solid rgb(255, 128, 0);"
-                            " border-radius: 8px; }");
-    m_label8->installEventFilter(this);
+    m_toggleLabel = new QLabel(QStringLiteral("打开其它功能"), parent);
+    m_toggleLabel->setObjectName("Label8");
+    m_toggleLabel->setAlignment(Qt::AlignCenter);
+    m_toggleLabel->setCursor(Qt::PointingHandCursor);
+    m_toggleLabel->setStyleSheet("#Label8 { background: rgb(255, 214, 150); border: 1px solid rgb(255, 128, 0);"
+                                 " border-radius: 8px; }");
+    m_toggleLabel->installEventFilter(this);
 
     hide();
     setDecorationsVisible(false);
@@ -133,7 +132,7 @@ void OtherFunctionsPanel::setDecorationsVisible(bool visible)
 
 void OtherFunctionsPanel::layOut()
 {
-    const MainWindow& w = m_window;
+    const TwipsScale& w = m_scale;
     const QString background = QString::fromLatin1(kPanelBackground);
     setStyleSheet(QStringLiteral("#Frame1 { background: %1; }").arg(background));
     for (int g = 0; g < 4; ++g) {
@@ -146,7 +145,7 @@ void OtherFunctionsPanel::layOut()
     const int top = y();
 
     m_topLine->setGeometry(0, top - 1, w.px(8330), 2);
-    m_bottomLine->setGeometry(0, m_label8->y() - w.px(60) - 3, w.px(9500), 3);
+    m_bottomLine->setGeometry(0, m_toggleLabel->y() - w.px(60) - 3, w.px(9500), 3);
     m_entries[kHelpEntry]->setGeometry(w.px(8320), top - w.px(250), w.px(1220), w.px(250));
     m_helpShape->setGeometry(w.px(8320), top - w.px(350), w.px(1220), w.px(350));
     m_helpShape->setStyleSheet(
@@ -158,14 +157,14 @@ void OtherFunctionsPanel::layOut()
 void OtherFunctionsPanel::toggle()
 {
     if (!m_open) {
-        m_label8->setText(QStringLiteral("收起其他功能"));
+        m_toggleLabel->setText(QStringLiteral("收起其他功能"));
         layOut();
         m_book->hide();
         m_portStatus->hide();
         show();
         raise();
     } else {
-        m_label8->setText(QStringLiteral("打开其他功能"));
+        m_toggleLabel->setText(QStringLiteral("打开其他功能"));
         m_book->show();
         m_portStatus->show();
         hide();
@@ -203,7 +202,7 @@ void OtherFunctionsPanel::clearHover()
 bool OtherFunctionsPanel::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (watched == m_label8) {
+    if (watched == m_toggleLabel) {
         if (type == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             toggle();
         return QFrame::eventFilter(watched, event);
@@ -225,18 +224,15 @@ bool OtherFunctionsPanel::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == parentWidget() && type == QEvent::Resize) {
         // The toggle label keeps to the bottom left, above whatever the status bar takes.
-        m_label8->move(m_window.px(120), parentWidget()->height() - m_label8->height() - m_window.px(60));
+        m_toggleLabel->move(m_scale.px(120), parentWidget()->height() - m_toggleLabel->height() - m_scale.px(60));
         if (m_open)
             layOut();
     }
     if (type == QEvent::MouseMove) {
         // The window background, the panel or one of its groups.
         clearHover();
-        if (watched != parentWidget()) {
-            m_window.portList()->hide();
-            m_window.portList()->hidePopup();
-            m_window.baudList()->hidePopup();
-        }
+        if (watched != parentWidget())
+            emit pointerOverPanel();
     }
     return QFrame::eventFilter(watched, event);
 }

@@ -2,7 +2,7 @@
 
 #include <QFrame>
 
-class MainWindow;
+class TwipsScale;
 class QLabel;
 
 // The other-functions panel (Frame1): four rounded groups (Frame3 0..3) of five
@@ -15,14 +15,14 @@ public:
     static constexpr int kHelpEntry = 20;
 
     // bookPanel and portStatusPanel give way while the panel is open.
-    OtherFunctionsPanel(MainWindow& window, QWidget* parent, QWidget* bookPanel, QWidget* portStatusPanel);
+    OtherFunctionsPanel(const TwipsScale& scale, QWidget* parent, QWidget* bookPanel, QWidget* portStatusPanel);
 
     bool isOpen() const { return m_open; }
     // A click on the toggle label: opens or closes the panel.
     void toggle();
 
     QLabel* entry(int index) const { return m_entries[index]; } // 0..20
-    QLabel* toggleLabel() const { return m_label8; }
+    QLabel* toggleLabel() const { return m_toggleLabel; }
     // 128 + the index of the entry drawn in red, or a value below 128 when none is.
     int highlight() const { return m_highlight; }
 
@@ -30,6 +30,8 @@ signals:
     // A click on entry 0..19 (⒈..⒛); what it does belongs to the maintenance commands.
     void entryClicked(int index);
     void helpRequested();
+    // The pointer moved over the panel: drop-down lists of the window close.
+    void pointerOverPanel();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -41,7 +43,7 @@ private:
     void clearHover();
     void paintEntry(int index, bool red);
 
-    MainWindow& m_window;
+    const TwipsScale& m_scale;
     QWidget* m_book;
     QWidget* m_portStatus;
     QFrame* m_groups[4] = {};
@@ -51,7 +53,7 @@ private:
     QLabel* m_caption = nullptr;
     QFrame* m_topLine = nullptr;
     QFrame* m_bottomLine = nullptr;
-    QLabel* m_label8 = nullptr;
+    QLabel* m_toggleLabel = nullptr; // Label8
     bool m_open = false;
     int m_highlight = 0;
 };

@@ -5,15 +5,15 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-#include "app/mainwindow.h"
+#include "app/twipsscale.h"
 #include "captions/captionlists.h"
 
-PowerOnPanel::PowerOnPanel(MainWindow& window, QWidget* parent)
+PowerOnPanel::PowerOnPanel(const TwipsScale& scale, QWidget* parent)
     : QGroupBox(parent)
 {
     setObjectName("PowerOnPanel");
     setTitle(QStringLiteral("编辑开机滚动信息"));
-    auto px = [&](double tw) { return window.px(tw); };
+    auto px = [&](double tw) { return scale.px(tw); };
 
     editorLabel = new QLabel(QStringLiteral("输入开机滚动信息"), this);
     editorLabel->setGeometry(px(120), px(280), px(3000), px(240));

@@ -2,7 +2,7 @@
 
 #include <QGroupBox>
 
-class MainWindow;
+class TwipsScale;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -12,7 +12,7 @@ class QTextEdit;
 class PowerOnPanel : public QGroupBox {
     Q_OBJECT
 public:
-    PowerOnPanel(MainWindow& window, QWidget* parent);
+    PowerOnPanel(const TwipsScale& scale, QWidget* parent);
 
     QString editorText() const; // CR LF line breaks
 

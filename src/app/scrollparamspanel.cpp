@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/mainwindow.h"
+#include "app/twipsscale.h"
 #include "captions/captionlists.h"
 #include "captions/fieldchecks.h"
 
@@ -26,7 +26,7 @@ QComboBox* makeList(QWidget* parent, const char* name, const QStringList& items)
 
 } // namespace
 
-ScrollParamsPanel::ScrollParamsPanel(MainWindow& window, QWidget* parent)
+ScrollParamsPanel::ScrollParamsPanel(const TwipsScale& scale, QWidget* parent)
     : QGroupBox(parent)
 {
     setObjectName("ScrollParamsPanel");
@@ -54,7 +54,7 @@ ScrollParamsPanel::ScrollParamsPanel(MainWindow& window, QWidget* parent)
 
     QWidget* fields[11] = {countList, positionBox, brightnessList, barList,      aboveList, belowList,
                            speedList, offsetList,  videoList,      fallbackList, pauseBox};
-    auto px = [&](double tw) { return window.px(tw); };
+    auto px = [&](double tw) { return scale.px(tw); };
     for (int i = 0; i < 11; ++i) {
         const int x = 120 + (i % 4) * 2300;
         const int y = 300 + (i / 4) * 620;

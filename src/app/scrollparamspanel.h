@@ -4,7 +4,7 @@
 
 #include "captions/scrollparams.h"
 
-class MainWindow;
+class TwipsScale;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -15,7 +15,7 @@ class QPushButton;
 class ScrollParamsPanel : public QGroupBox {
     Q_OBJECT
 public:
-    ScrollParamsPanel(MainWindow& window, QWidget* parent);
+    ScrollParamsPanel(const TwipsScale& scale, QWidget* parent);
 
     // The label captions above the fields.
     void writeLabels();

@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <QTextEdit>
 
-#include "app/mainwindow.h"
+#include "app/twipsscale.h"
 #include "captions/captionlists.h"
 #include "captions/fieldchecks.h"
 
@@ -46,12 +46,12 @@ QStringList fontsInListOrder()
 
 } // namespace
 
-SendPanel::SendPanel(MainWindow& window, QWidget* parent)
+SendPanel::SendPanel(const TwipsScale& scale, QWidget* parent)
     : QGroupBox(parent)
-    , m_window(window)
+    , m_scale(scale)
 {
     setObjectName("SendPanel");
-    auto px = [&](double tw) { return m_window.px(tw); };
+    auto px = [&](double tw) { return m_scale.px(tw); };
 
     editor = new QTextEdit(this);
     editor->setObjectName("CaptionEditor");
@@ -156,7 +156,7 @@ void SendPanel::setEditorText(const QString& text)
 
 void SendPanel::layoutForScroll()
 {
-    auto px = [&](double tw) { return m_window.px(tw); };
+    auto px = [&](double tw) { return m_scale.px(tw); };
     editor->setGeometry(px(120), px(300), px(6855), px(1920));
     appendButton->setGeometry(px(7100), px(300), px(1600), px(500));
     refreshButton->setGeometry(px(7100), px(860), px(1600), px(600));
@@ -167,7 +167,7 @@ void SendPanel::layoutForScroll()
 
 void SendPanel::layoutForStatic()
 {
-    auto px = [&](double tw) { return m_window.px(tw); };
+    auto px = [&](double tw) { return m_scale.px(tw); };
     editor->setGeometry(px(120), px(300), px(6500), px(1350));
     refreshButton->setGeometry(px(7100), px(300), px(1600), px(900));
     powerOnTick->move(px(7100), px(1260));

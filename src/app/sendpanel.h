@@ -6,7 +6,7 @@
 #include "captions/statictextsettings.h"
 #include "captions/textsend.h"
 
-class MainWindow;
+class TwipsScale;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -20,7 +20,7 @@ class QTextEdit;
 class SendPanel : public QGroupBox {
     Q_OBJECT
 public:
-    SendPanel(MainWindow& window, QWidget* parent);
+    SendPanel(const TwipsScale& scale, QWidget* parent);
 
     // The editor text with CR LF line breaks, and back.
     QString editorText() const;
@@ -58,5 +58,5 @@ public:
     QComboBox* heightenList;
 
 private:
-    MainWindow& m_window;
+    const TwipsScale& m_scale;
 };

@@ -9,6 +9,33 @@ namespace captionlists {
 QStringList sendModes();
 inline constexpr int kModeCount = 7;
 
+} // namespace captionlists
+
+// The send modes, in the order of captionlists::sendModes().
+enum class SendMode {
+    ScrollLarge = 0,      // "滚动—大号字"
+    ScrollSmall = 1,      // "滚动—小号字"
+    StaticLarge = 2,      // "静止—大号字"
+    StaticSmall = 3,      // "静止—小号字"
+    PictureTemporary = 4, // "静止临时图文"
+    PicturePowerOn = 5,   // "静止开机图文"
+    PictureLogo = 6,      // "静止台标图文"
+};
+inline bool IsScrollMode(SendMode m)
+{
+    return m == SendMode::ScrollLarge || m == SendMode::ScrollSmall;
+}
+inline bool IsStaticTextMode(SendMode m)
+{
+    return m == SendMode::StaticLarge || m == SendMode::StaticSmall;
+}
+inline bool IsTextMode(SendMode m)
+{
+    return IsScrollMode(m) || IsStaticTextMode(m);
+}
+
+namespace captionlists {
+
 // Static text brightness (10 entries) and background (17 entries).
 QStringList staticBrightness();
 QStringList backgrounds();

@@ -68,7 +68,7 @@ CaptionSendResult SendCaption(SerialLink& link, Operator& op, const CaptionSend&
         if (in.kind == SendKind::Refresh && in.powerOnTick)
             ok = SendPowerOnScroll(link, op, in.target, in.text, in.mode);
         else
-            ok = GDFS_ZK(link, op, {in.target, in.text, in.kind, in.mode});
+            ok = SendScrollText(link, op, {in.target, in.text, in.kind, in.mode});
         if (!ok) {
             op.hideNotice();
             return result;
@@ -111,7 +111,7 @@ ScrollTextFrames BuildScrollTextFrames(const ScrollTextSend& in)
     return f;
 }
 
-bool GDFS_ZK(SerialLink& link, Operator& op, const ScrollTextSend& in)
+bool SendScrollText(SerialLink& link, Operator& op, const ScrollTextSend& in)
 {
     const ScrollTextFrames f = BuildScrollTextFrames(in);
     if (!link.openPort(op))

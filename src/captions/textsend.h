@@ -77,7 +77,7 @@ struct ScrollTextFrames {
     QByteArray caption;
 };
 ScrollTextFrames BuildScrollTextFrames(const ScrollTextSend& in);
-bool GDFS_ZK(SerialLink& link, Operator& op, const ScrollTextSend& in);
+bool SendScrollText(SerialLink& link, Operator& op, const ScrollTextSend& in);
 
 // Command 0x80: header, queue, payload.
 struct PowerOnScrollFrames {

@@ -1,6 +1,5 @@
 #include "link/deviceworker.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QPointer>
@@ -52,6 +51,13 @@ bool DeviceWorker::submit(std::function<void()> job, std::function<void()> done)
 
 void DeviceWorker::waitIdle()
 {
-    while (m_busy)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    if (!m_busy)
+        return;
+    // The job's end arrives as a queued call on this thread: the loop runs until it has.
+    QEventLoop loop;
+    connect(this, &DeviceWorker::busyChanged, &loop, [&loop](bool busy) {
+        if (!busy)
+            loop.quit();
+    });
+    loop.exec();
 }

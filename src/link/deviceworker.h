@@ -18,7 +18,7 @@ public:
     // done, when given, runs on the caller's (GUI) thread after the job.
     bool submit(std::function<void()> job, std::function<void()> done = {});
     bool busy() const { return m_busy; }
-    // Blocks the caller until the running job (if any) has finished.
+    // Returns once the running job (if any) has finished, running the event loop meanwhile.
     void waitIdle();
 
 signals:

@@ -121,7 +121,6 @@ int SerialLink::openInternal(Operator& op, bool report)
     }
     if (number != 0) {
         m_port.reset();
-        m_lastFailure = number;
         if (report)
             reportPortError(op, number);
         return number;
@@ -129,7 +128,6 @@ int SerialLink::openInternal(Operator& op, bool report)
     // An answer that came after its operation gave up must not be read as
     // the answer to this one.
     discardInput();
-    m_lastFailure = 0;
     return 0;
 }
 
@@ -207,7 +205,6 @@ void SerialLink::closePort()
 
 void SerialLink::fail(int number)
 {
-    m_lastFailure = number;
     if (!m_failureReported && m_op) {
         m_failureReported = true;
         reportPortError(*m_op, number);

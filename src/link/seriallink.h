@@ -82,7 +82,6 @@ public:
 
     // Shows the failure with its number through op (nothing for 0).
     void reportPortError(Operator& op, int number);
-    int lastFailure() const { return m_lastFailure; }
 
     static QString toReplyText(const QByteArray& bytes);
 
@@ -106,6 +105,5 @@ private:
     std::unique_ptr<QSerialPort> m_port;
     Operator* m_op = nullptr;
     QByteArray m_rx;
-    int m_lastFailure = 0;
     bool m_failureReported = false;
 };

@@ -39,11 +39,6 @@ void sleepMs(int milliseconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(scaled));
 }
 
-void sleepExact(std::chrono::microseconds duration)
-{
-    std::this_thread::sleep_for(duration);
-}
-
 void sleepUntil(Clock::time_point deadline)
 {
 #ifdef __linux__

@@ -25,8 +25,6 @@ double scale();
 int ms(int milliseconds);
 // Sleeps a scaled duration in the operating system.
 void sleepMs(int milliseconds);
-// Sleeps exactly the given unscaled time.
-void sleepExact(std::chrono::microseconds duration);
 // Sleeps until the given moment. Pauses chained through deadlines do not add
 // up the sleeps' overshoot.
 void sleepUntil(Clock::time_point deadline);

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
-#include "addressing_fixture.h"
+#include "window_fixture.h"
 #include "app/addressbookpanel.h"
 #include "text/codepage.h"
 
@@ -42,7 +42,7 @@ TEST_F(AddressBookWindow, LoadsEntriesAndCheckMarksAtStartup)
     start();
     EXPECT_EQ(rows(), (QStringList{"[ ]5 样板大厦8楼705客房", "[x]9 B"}));
     EXPECT_EQ(caption(), "设备地址队列 -- 共有2条设备地址记录");
-    EXPECT_EQ(window->addressingInput().checkedCodes, QList<QString>{"9"});
+    EXPECT_EQ(addressing().input().checkedCodes, QList<QString>{"9"});
 }
 
 TEST_F(AddressBookWindow, FirstStartHasAnEmptyBookAndNoCaption)
@@ -67,12 +67,12 @@ TEST_F(AddressBookWindow, AddModifyAndTheirCaptions)
 
     // A duplicate selects the existing entry and writes nothing.
     addEntry("5", "C");
-    EXPECT_EQ(messages, QStringList{"|地址码已存在，不能重复！"});
-    EXPECT_EQ(window->addressingUi().book->selectedIndex(), 0);
+    EXPECT_EQ(messages(), QStringList{"|地址码已存在，不能重复！"});
+    EXPECT_EQ(addressing().book()->selectedIndex(), 0);
     EXPECT_EQ(fileBytes("data.txt"), "5\r\nA\r\n17\r\nB\r\n");
 
     // Selecting copies the entry into the fields; Modify keeps the check mark.
-    messages.clear();
+    recorder.clear();
     list()->topLevelItem(1)->setCheckState(0, Qt::Checked);
     clickRow(1);
     EXPECT_EQ(code()->text(), "17");
@@ -82,7 +82,7 @@ TEST_F(AddressBookWindow, AddModifyAndTheirCaptions)
     EXPECT_EQ(rows(), (QStringList{"[ ]5 A", "[x]18 B"}));
     EXPECT_EQ(caption(), "共有2条记录");
     EXPECT_EQ(fileBytes("data.txt"), "5\r\nA\r\n18\r\nB\r\n");
-    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
 }
 
 TEST_F(AddressBookWindow, RefusalsLeaveListAndFilesAlone)
@@ -100,10 +100,10 @@ TEST_F(AddressBookWindow, RefusalsLeaveListAndFilesAlone)
         {"x", {"错误|地址码必须为0-254的十进制数", "|地址码已存在，不能重复！"}, "0"},
     };
     for (const auto& c : cases) {
-        messages.clear();
+        recorder.clear();
         code()->setText(QString::fromUtf8(c.code));
         click("AddButton");
-        EXPECT_EQ(messages, c.messages) << c.code;
+        EXPECT_EQ(messages(), c.messages) << c.code;
         EXPECT_EQ(code()->text(), QString::fromUtf8(c.shown));
     }
     // Only "0" of the third case went in.
@@ -120,19 +120,19 @@ TEST_F(AddressBookWindow, CheckMarksAreSavedAndFollowDeletes)
 
     // Right-click on an entry asks; No keeps it.
     QTest::mouseClick(list()->viewport(), Qt::RightButton, {}, rowCentre(0));
-    EXPECT_EQ(messages, QStringList{"|真的要删除地址为 1 的记录吗？"});
+    EXPECT_EQ(messages(), QStringList{"|真的要删除地址为 1 的记录吗？"});
     EXPECT_EQ(rows().size(), 3);
 
-    answers.push_back(true);
+    recorder.answerNext(true);
     QTest::mouseClick(list()->viewport(), Qt::RightButton, {}, rowCentre(0));
     EXPECT_EQ(rows(), (QStringList{"[ ]2 b", "[x]3 c"}));
     EXPECT_EQ(fileBytes("data.txt"), "2\r\nb\r\n3\r\nc\r\n");
     // The flags file moves with the list, so a restart checks the same machines.
     EXPECT_EQ(fileBytes("savefiles/Lv1Checked.TXT"), "01");
 
-    answers.push_back(true);
+    recorder.answerNext(true);
     QTest::mouseClick(list()->viewport(), Qt::RightButton, {}, rowCentre(0));
-    answers.push_back(true);
+    recorder.answerNext(true);
     QTest::mouseClick(list()->viewport(), Qt::RightButton, {}, rowCentre(0));
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_EQ(fileBytes("data.txt"), "");
@@ -145,7 +145,7 @@ TEST_F(AddressBookWindow, ModifyWithoutSelectionSaysSo)
     list()->clearSelection();
     code()->setText("6");
     click("ModifyButton");
-    EXPECT_EQ(messages, QStringList{"错误|请先在列表中选择要修改的设备地址记录"});
+    EXPECT_EQ(messages(), QStringList{"错误|请先在列表中选择要修改的设备地址记录"});
     EXPECT_EQ(fileBytes("data.txt"), "5\r\nA\r\n");
 }
 

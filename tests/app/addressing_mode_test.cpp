@@ -6,16 +6,16 @@
 #include <QRadioButton>
 #include <QTextEdit>
 
-#include "addressing_fixture.h"
+#include "window_fixture.h"
 #include "app/addressbookpanel.h"
 #include "link/timing.h"
 
 namespace {
 
-int checkedOption(const MainWindow& w)
+int checkedOption(MainWindow& w)
 {
     for (int i = 0; i < 3; ++i) {
-        if (const_cast<MainWindow&>(w).addressingUi().option2[i]->isChecked())
+        if (w.addressing().modeButtons()[i]->isChecked())
             return i;
     }
     return -1;
@@ -42,7 +42,7 @@ TEST_F(AddressingWindow, SavedModeComesBackWithTheLayout)
         writeFile("savefiles/gb_dl_dz.txt", c.saved); // names are matched without regard to case
         start();
         EXPECT_EQ(checkedOption(*window), c.option) << c.saved.toStdString();
-        for (QRadioButton* b : window->addressingUi().option2)
+        for (QRadioButton* b : addressing().modeButtons())
             EXPECT_TRUE(b->isEnabled());
         window->close();
         window.reset();
@@ -66,8 +66,8 @@ TEST_F(AddressingWindow, RestoringFromMinimisedGivesSizeAndSavedMode)
 TEST_F(AddressingWindow, AddressFieldRefusesBadTextAtTypingTime)
 {
     start();
-    QLineEdit* text1 = find<QLineEdit>("Text1");
-    EXPECT_EQ(text1->text(), "0");
+    QLineEdit* addressField = find<QLineEdit>("Text1");
+    EXPECT_EQ(addressField->text(), "0");
     const struct {
         const char* typed;
         const char* message; // nullptr: accepted
@@ -81,15 +81,15 @@ TEST_F(AddressingWindow, AddressFieldRefusesBadTextAtTypingTime)
         {"12.5", nullptr, "12.5"},
     };
     for (const auto& c : cases) {
-        messages.clear();
-        text1->setText(QString::fromUtf8(c.typed));
-        EXPECT_EQ(messages, c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList()) << c.typed;
-        EXPECT_EQ(text1->text(), QString::fromUtf8(c.shown));
+        recorder.clear();
+        addressField->setText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(messages(), c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList()) << c.typed;
+        EXPECT_EQ(addressField->text(), QString::fromUtf8(c.shown));
     }
     // The snapshot for the operations carries the field as typed.
     click("Option2_1");
-    EXPECT_EQ(window->addressingInput().mode, AddressingMode::Specified);
-    EXPECT_EQ(window->addressingInput().addressText, "12.5");
+    EXPECT_EQ(addressing().input().mode, AddressingMode::Specified);
+    EXPECT_EQ(addressing().input().addressText, "12.5");
 }
 
 // Records the notice box's text each time it shows.
@@ -136,7 +136,7 @@ TEST_F(AddressingWindow, CaptionSwitchButtonsSendToTheChosenTarget)
     settle();
     ASSERT_TRUE(peer.waitForBytes(9, 2000));
     EXPECT_EQ(peer.received().toHex(' '), "5a 5b ff 19 01 03 01 02 03");
-    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
     timing::setScale(1.0);
 }
 
@@ -151,8 +151,8 @@ TEST_F(AddressingWindow, EmptyQueueOrEmptyFieldSendsNothing)
     find<QLineEdit>("Text1")->setText("");
     click("Command11_2");
     settle();
-    EXPECT_EQ(messages, (QStringList{"|你选择了“按地址队列”发送方式，但尚未编辑设备地址，或没有选择对象地址！",
-                                     "错误|地址码必须为0-255的十进制数"}));
+    EXPECT_EQ(messages(), (QStringList{"|你选择了“按地址队列”发送方式，但尚未编辑设备地址，或没有选择对象地址！",
+                                       "错误|地址码必须为0-255的十进制数"}));
     EXPECT_TRUE(notices.shown.isEmpty());
     EXPECT_TRUE(peer.received().isEmpty());
 }

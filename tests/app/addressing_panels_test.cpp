@@ -6,7 +6,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "addressing_fixture.h"
+#include "window_fixture.h"
 #include "app/form2.h"
 #include "app/helpwindow.h"
 #include "app/otherfunctionspanel.h"
@@ -48,7 +48,7 @@ TEST_F(AddressingWindow, OtherFunctionsTakeTheAddressBooksPlace)
 TEST_F(AddressingWindow, HoverDrawsOneEntryInRed)
 {
     start();
-    OtherFunctionsPanel* panel = window->addressingUi().otherFunctions;
+    OtherFunctionsPanel* panel = addressing().otherFunctions();
     panel->toggle();
     auto colour = [&](int i) { return panel->entry(i)->palette().color(QPalette::WindowText); };
     const QColor normal = colour(3);
@@ -76,62 +76,63 @@ TEST_F(AddressingWindow, CountdownCountsDownAndShowsTheValueAgain)
     QStringList shown;
     QObject::connect(&box, &QLineEdit::textChanged, [&](const QString& t) { shown << t; });
 
-    window->startDisplayCountdown(&box, false);
+    window->countdown().start(&box, false);
     EXPECT_TRUE(box.styleSheet().contains("rgb(255, 128, 128)"));
-    EXPECT_FALSE(window->addressingUi().countdownOnPicturePanel);
-    while (window->addressingUi().timer4->isActive())
+    EXPECT_FALSE(window->countdown().onPicturePanel());
+    while (window->countdown().isActive())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_EQ(shown, (QStringList{"2", "1", "3"}));
     EXPECT_EQ(box.styleSheet(), "");
 
     // A restart on another box puts the first one back at once.
     shown.clear();
-    window->startDisplayCountdown(&box, false);
+    window->countdown().start(&box, false);
     QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 2000);
-    window->startDisplayCountdown(&other, true);
+    window->countdown().start(&other, true);
     EXPECT_EQ(box.text(), "3");
     EXPECT_EQ(box.styleSheet(), "");
-    EXPECT_TRUE(window->addressingUi().countdownOnPicturePanel);
-    while (window->addressingUi().timer4->isActive())
+    EXPECT_TRUE(window->countdown().onPicturePanel());
+    while (window->countdown().isActive())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_EQ(other.text(), "5");
-    EXPECT_FALSE(window->addressingUi().countdownOnPicturePanel);
+    EXPECT_FALSE(window->countdown().onPicturePanel());
 
     // A box that goes away while it counts ends the countdown quietly.
     auto* doomed = new QLineEdit("2", window.get());
-    window->startDisplayCountdown(doomed, false);
+    window->countdown().start(doomed, false);
     delete doomed;
-    while (window->addressingUi().timer4->isActive())
+    while (window->countdown().isActive())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 
     // Nothing to count.
     box.setText("0");
-    window->startDisplayCountdown(&box, false);
-    EXPECT_FALSE(window->addressingUi().timer4->isActive());
+    window->countdown().start(&box, false);
+    EXPECT_FALSE(window->countdown().isActive());
     timing::setScale(1.0);
 }
 
 TEST(HelpTopic, ByPanelThenBySendMode)
 {
     const struct {
-        int panel, mode;
+        CentrePanel panel;
+        SendMode mode;
         const char* file;
         const char* title;
     } cases[] = {
-        {1, 2, "edit_gdcs_readme.txt", "设置滚动参数"},
-        {2, 0, "edit_jztw_readme.txt", "编辑静止图文及台标"},
-        {3, 0, "edit_zhkj_readme.txt", "编辑组合滚动快捷"},
-        {4, 0, "edit_dx_readme.txt", "编辑滚动图文短信"},
-        {0, 0, "gd_nzzk_readme.txt", "MODE"},
-        {0, 1, "gd_nzzk_readme.txt", "MODE"},
-        {0, 2, "jz_nzzk_readme.txt", "MODE"},
-        {0, 3, "jz_nzzk_readme.txt", "MODE"},
-        {0, 4, "edit_jztw_readme.txt", "MODE"},
-        {0, 6, "edit_jztw_readme.txt", "MODE"},
+        {CentrePanel::ScrollParams, SendMode::StaticLarge, "edit_gdcs_readme.txt", "设置滚动参数"},
+        {CentrePanel::PictureEditor, SendMode::ScrollLarge, "edit_jztw_readme.txt", "编辑静止图文及台标"},
+        {CentrePanel::PowerOnScroll, SendMode::ScrollLarge, "edit_zhkj_readme.txt", "编辑组合滚动快捷"},
+        {CentrePanel::PictureMessages, SendMode::ScrollLarge, "edit_dx_readme.txt", "编辑滚动图文短信"},
+        {CentrePanel::Send, SendMode::ScrollLarge, "gd_nzzk_readme.txt", "MODE"},
+        {CentrePanel::Send, SendMode::ScrollSmall, "gd_nzzk_readme.txt", "MODE"},
+        {CentrePanel::Send, SendMode::StaticLarge, "jz_nzzk_readme.txt", "MODE"},
+        {CentrePanel::Send, SendMode::StaticSmall, "jz_nzzk_readme.txt", "MODE"},
+        {CentrePanel::Send, SendMode::PictureTemporary, "edit_jztw_readme.txt", "MODE"},
+        {CentrePanel::Send, SendMode::PictureLogo, "edit_jztw_readme.txt", "MODE"},
     };
     for (const auto& c : cases) {
         const HelpTopic t = HelpTopicFor(c.panel, c.mode, "MODE");
-        EXPECT_EQ(t.file, c.file) << c.panel << " " << c.mode;
+        EXPECT_EQ(t.file, c.file) << static_cast<int>(c.panel) << " " << static_cast<int>(c.mode);
         EXPECT_EQ(t.title, QString::fromUtf8(c.title));
     }
 }
@@ -148,7 +149,7 @@ TEST_F(AddressingWindow, HelpButtonShowsTheHelpTextOrSaysItIsMissing)
     form2->close();
 
     writeFile("help/EDIT_GDCS_README.TXT", cp936::encode("第一行\r\n第二行\r\n"));
-    window->setActivePanel(1);
+    captions().setActivePanel(CentrePanel::ScrollParams);
     click("Command4");
     EXPECT_EQ(form2->windowTitle(), "使用帮助---设置滚动参数");
     EXPECT_EQ(form2->textBox()->toPlainText(), "第一行\n第二行");
@@ -158,7 +159,7 @@ TEST_F(AddressingWindow, HelpButtonShowsTheHelpTextOrSaysItIsMissing)
     // The address book's own help button and the other-functions help entry.
     click("BookHelpButton");
     EXPECT_EQ(form2->windowTitle(), "使用帮助---编辑设备地址");
-    window->addressingUi().otherFunctions->toggle();
+    addressing().otherFunctions()->toggle();
     QTest::mouseClick(find<QWidget>("Label2_20"), Qt::LeftButton);
     EXPECT_EQ(form2->windowTitle(), "使用帮助---其他功能");
 }

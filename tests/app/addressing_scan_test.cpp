@@ -4,7 +4,7 @@
 #include <QRadioButton>
 #include <QTextEdit>
 
-#include "addressing_fixture.h"
+#include "window_fixture.h"
 #include "app/form2.h"
 
 namespace {
@@ -42,7 +42,7 @@ TEST_F(ScanWindow, ReportsConnectedMachinesAndRestoresTheMode)
 
     EXPECT_EQ(*modeDuringScan, "2");
     EXPECT_EQ(fileBytes("savefiles/Gb_Dl_Dz.TXT"), "0");
-    EXPECT_TRUE(window->addressingUi().option2[0]->isChecked());
+    EXPECT_TRUE(addressing().modeButtons()[0]->isChecked());
     EXPECT_EQ(peer.received().toHex(' '), "5a 5b 01 12 00 00 5a 5b 02 12 00 00 5a 5b 03 12 00 00");
 
     Form2* form2 = window->form2();
@@ -64,7 +64,7 @@ TEST_F(ScanWindow, ReportsConnectedMachinesAndRestoresTheMode)
     form2->close();
     QApplication::processEvents();
     EXPECT_TRUE(window->isEnabled());
-    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
 }
 
 TEST_F(ScanWindow, QueueModeStaysAndIsNotRewritten)
@@ -75,7 +75,7 @@ TEST_F(ScanWindow, QueueModeStaysAndIsNotRewritten)
     QFile::remove(path("savefiles/Gb_Dl_Dz.TXT"));
     click("ScanButton");
     settle();
-    EXPECT_TRUE(window->addressingUi().option2[2]->isChecked());
+    EXPECT_TRUE(addressing().modeButtons()[2]->isChecked());
     EXPECT_EQ(fileBytes("savefiles/Gb_Dl_Dz.TXT"), "<missing>");
     window->form2()->close();
 }
@@ -87,8 +87,8 @@ TEST_F(ScanWindow, NothingCheckedOnlyShowsTheQueueMessage)
     click("Option2_1");
     click("ScanButton");
     settle();
-    EXPECT_EQ(messages, QStringList{"|你选择了“按地址队列”发送方式，但尚未编辑设备地址，或没有选择对象地址！"});
-    EXPECT_TRUE(window->addressingUi().option2[1]->isChecked());
+    EXPECT_EQ(messages(), QStringList{"|你选择了“按地址队列”发送方式，但尚未编辑设备地址，或没有选择对象地址！"});
+    EXPECT_TRUE(addressing().modeButtons()[1]->isChecked());
     EXPECT_EQ(fileBytes("savefiles/Gb_Dl_Dz.TXT"), "1");
     EXPECT_FALSE(window->form2()->isVisible());
     EXPECT_TRUE(window->isEnabled());

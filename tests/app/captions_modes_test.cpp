@@ -1,4 +1,4 @@
-#include "captions_fixture.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -10,7 +10,7 @@ TEST_F(CaptionsModes, FirstRunAndSwitchingRestoresEachModesText)
 {
     start();
     EXPECT_EQ(editorText(), kWelcome);
-    EXPECT_EQ(window->currentSendMode(), 0);
+    EXPECT_EQ(captions().mode(), SendMode::ScrollLarge);
     EXPECT_EQ(find<QGroupBox>("SendPanel")->title(), QStringLiteral("当前发送模式 → 滚动—大号字"));
 
     editor()->setPlainText("zero");
@@ -31,26 +31,26 @@ TEST_F(CaptionsModes, FirstRunAndSwitchingRestoresEachModesText)
         EXPECT_EQ(find<QGroupBox>("StaticTextSettings")->isVisible(), mode >= 2) << mode;
         EXPECT_EQ(find<QPushButton>("SendButton1")->isVisible(), mode <= 1) << mode;
     }
-    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(shown().isEmpty());
 }
 
 TEST_F(CaptionsModes, PictureModesBringUpTheEditorFrameAndMode6Warns)
 {
     start();
     for (int mode : {4, 5, 6}) {
-        shown.clear();
+        recorder.clear();
         pick("Combo8", mode);
         EXPECT_TRUE(find<QGroupBox>("PictureEditor")->isVisible()) << mode;
         EXPECT_FALSE(find<QGroupBox>("SendPanel")->isVisible()) << mode;
         EXPECT_FALSE(find<QPushButton>("PanelPowerOnStaticButton")->isEnabled()) << mode;
         EXPECT_EQ(find<QGroupBox>("PictureEditor")->title(),
                   QStringLiteral("当前发送模式 → ") + find<QComboBox>("Combo8")->itemText(mode));
-        EXPECT_EQ(shown.size(), mode == 6 ? 1 : 0) << mode;
+        EXPECT_EQ(shown().size(), mode == 6 ? 1 : 0) << mode;
     }
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].title.isEmpty());
-    EXPECT_EQ(shown[0].icon, Operator::Icon::Information);
-    EXPECT_EQ(shown[0].text,
+    ASSERT_EQ(shown().size(), 1);
+    EXPECT_TRUE(shown()[0].title.isEmpty());
+    EXPECT_EQ(shown()[0].icon, Operator::Icon::Information);
+    EXPECT_EQ(shown()[0].text,
               QStringLiteral("您当前选择了静止台标图文模式，一般用于信息不需要经常变更的情况。\r\n\r\n"
                              "系统提示您：此模式允许最多修改次数为1万次，请合理使用，以免影响设备使用寿命！\r\n\r\n"
                              "下载完毕后，字幕机将重启，当前的临时信息将丢失！"));
@@ -86,9 +86,9 @@ TEST_F(CaptionsModes, TextsAndSettingsOfTheFourTextModesSurviveARestart)
     EXPECT_EQ(file("pic_char.txt"), "\xCD\xBC\r\n\xCE\xC4");
 
     peer.clearReceived();
-    shown.clear();
+    recorder.clear();
     start();
-    EXPECT_EQ(window->currentSendMode(), 3);
+    EXPECT_EQ(captions().mode(), SendMode::StaticSmall);
     EXPECT_EQ(editorText(), QStringLiteral("静止内置小号字库"));
     EXPECT_EQ(find<QComboBox>("Combo4")->currentIndex(), 9);
     pick("Combo8", 0);
@@ -97,7 +97,7 @@ TEST_F(CaptionsModes, TextsAndSettingsOfTheFourTextModesSurviveARestart)
     EXPECT_EQ(editorText(), QStringLiteral("静止"));
     EXPECT_EQ(find<QLineEdit>("StaticPositionBox")->text(), "300");
     EXPECT_EQ(find<QComboBox>("Combo13")->currentIndex(), 4);
-    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(shown().isEmpty());
 }
 
 TEST_F(CaptionsModes, SavedModeAtStartup)
@@ -111,14 +111,14 @@ TEST_F(CaptionsModes, SavedModeAtStartup)
     for (const auto& c : cases) {
         folder.writeSaveValue("end_fs_mode.txt", c.saved);
         folder.writeSaveValue("pic_char.txt", QStringLiteral("图\r\n文"));
-        shown.clear();
+        recorder.clear();
         start();
-        EXPECT_EQ(window->currentSendMode(), c.mode) << c.saved;
+        EXPECT_EQ(captions().mode(), static_cast<SendMode>(c.mode)) << c.saved;
         EXPECT_EQ(find<QGroupBox>("PictureEditor")->isVisible(), c.picture) << c.saved;
         if (c.picture) {
             EXPECT_EQ(find<QTextEdit>("PictureText")->toPlainText(), QStringLiteral("图\n文")) << c.saved;
         }
-        EXPECT_EQ(shown.size(), c.boxes) << c.saved;
+        EXPECT_EQ(shown().size(), c.boxes) << c.saved;
         stop();
     }
 }

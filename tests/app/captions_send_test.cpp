@@ -1,4 +1,4 @@
-#include "captions_fixture.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ TEST_F(CaptionsSend, AppendAndRefreshFromTheWindowWithAutoClose)
                                    "A3C1A1A1A3C2"
                                    "5A5BFF24000003"
                                    "01"));
-    EXPECT_TRUE(shown.isEmpty()) << shownTexts().join('|').toStdString();
+    EXPECT_TRUE(shown().isEmpty()) << shownTexts().join('|').toStdString();
 }
 
 TEST_F(CaptionsSend, ASendDuringTheCountdownKeepsTheOperatorsTime)
@@ -137,7 +137,7 @@ TEST_F(CaptionsSend, RefusalsAndFieldChecks)
          QStringLiteral("串口关闭，先选择串口")},
     };
     for (const auto& c : cases) {
-        shown.clear();
+        recorder.clear();
         c.act();
         click("SendButton0");
         EXPECT_EQ(shownTexts(), QStringList{c.message}) << c.name;
@@ -145,7 +145,7 @@ TEST_F(CaptionsSend, RefusalsAndFieldChecks)
     }
     EXPECT_TRUE(peer.received().isEmpty());
 
-    shown.clear();
+    recorder.clear();
     find<QLineEdit>("Text18")->setText("60001");
     EXPECT_EQ(find<QLineEdit>("Text18")->text(), "0");
     pick("Combo8", 2);
@@ -159,7 +159,7 @@ TEST_F(CaptionsSend, ScrollParametersPanelSendsAndKeepsGdcs)
 {
     start();
     click("PanelScrollParamsButton");
-    EXPECT_EQ(window->activePanel(), 1);
+    EXPECT_EQ(captions().activePanel(), CentrePanel::ScrollParams);
     EXPECT_FALSE(find<QGroupBox>("SendPanel")->isVisible());
     click("ScrollBackButton");
     find<QLineEdit>("ScrollPosition")->setText("400");
@@ -187,7 +187,7 @@ TEST_F(CaptionsSend, ScrollParametersPanelSendsAndKeepsGdcs)
     EXPECT_EQ(shownTexts().last(), QStringLiteral("滚动垂直位置的参数不能为空"));
     click("ScrollBackButton");
     EXPECT_TRUE(find<QGroupBox>("SendPanel")->isVisible());
-    EXPECT_EQ(window->activePanel(), 0);
+    EXPECT_EQ(captions().activePanel(), CentrePanel::Send);
     click("PanelScrollParamsButton");
     EXPECT_EQ(find<QComboBox>("ScrollCount")->currentIndex(), 24);
     EXPECT_EQ(find<QLineEdit>("ScrollPosition")->text(), "555");
@@ -212,7 +212,7 @@ TEST_F(CaptionsSend, PowerOnScrollEditorSavesAndRecords)
 {
     start();
     click("PanelPowerOnScrollButton");
-    EXPECT_EQ(window->activePanel(), 3);
+    EXPECT_EQ(captions().activePanel(), CentrePanel::PowerOnScroll);
     EXPECT_FALSE(find<QPushButton>("PanelPowerOnScrollButton")->isEnabled());
     find<QTextEdit>("PowerOnEditor")->setPlainText("AB");
     find<QComboBox>("Combo18")->setCurrentIndex(1);

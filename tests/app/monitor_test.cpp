@@ -6,11 +6,13 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include "window_fixture.h"
+
 #include "app/appcontext.h"
 #include "app/guioperator.h"
 #include "app/linemonitor.h"
 #include "app/mainwindow.h"
-#include "app/monitorui.h"
+#include "app/monitorcontroller.h"
 #include "app/simpreview.h"
 #include "link/portnames.h"
 #include "sim/screen.h"
@@ -38,8 +40,7 @@ protected:
         window = std::make_unique<MainWindow>(*ctx);
         window->guiOperator().setInterceptor(
             [](const QString&, const QString&, Operator::Icon, bool) { return false; });
-        window->startup();
-        window->waitDeviceIdle();
+        StartWindow(*window);
     }
 
     // Runs the writes (and a read) on the device thread as an operation would.
@@ -67,10 +68,10 @@ protected:
 TEST_F(MonitorTest, OffUntilOpenedThenShowsFramesAndReplies)
 {
     exchange({hex("5A5B0C120000")}, 1);
-    EXPECT_EQ(window->monitorUi().monitor, nullptr);
+    EXPECT_EQ(window->monitor().lineMonitor(), nullptr);
 
     window->findChild<QToolButton*>("MonitorButton")->click();
-    LineMonitor* monitor = window->monitorUi().monitor;
+    LineMonitor* monitor = window->monitor().lineMonitor();
     ASSERT_NE(monitor, nullptr);
     EXPECT_TRUE(monitor->isVisible());
 
@@ -104,8 +105,8 @@ TEST_F(MonitorTest, PreviewShowsTheSimulatedScreen)
     MachineState s;
     s.videoSource = 2;
     ASSERT_TRUE(screen::save(s, png));
-    window->openSimPreview(png);
-    SimPreview* preview = window->monitorUi().preview;
+    window->monitor().openSimPreview(png);
+    SimPreview* preview = window->monitor().preview();
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(preview->isVisible());
     EXPECT_TRUE(window->findChild<QToolButton*>("PreviewButton")->isVisibleTo(window.get()));

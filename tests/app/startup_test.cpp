@@ -8,9 +8,12 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+
+#include "window_fixture.h"
 
 #include "app/appcontext.h"
 #include "app/form2.h"
@@ -45,7 +48,7 @@ class StartupTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     ScriptedPeer peer;
-    QStringList messages;
+    RecordingOperator recorder;
     std::unique_ptr<AppContext> ctx;
     std::unique_ptr<MainWindow> window;
     qsizetype m_speedsBefore = 0;
@@ -72,14 +75,13 @@ protected:
     {
         ctx = std::make_unique<AppContext>(dir.path());
         window = std::make_unique<MainWindow>(*ctx);
-        window->guiOperator().setInterceptor([this](const QString& text, const QString& title, Operator::Icon, bool) {
-            messages << title + "|" + text;
-            return false;
-        });
-        window->startup();
-        window->waitDeviceIdle();
-        QApplication::processEvents();
+        RecordDialogs(*window, recorder);
+        StartWindow(*window);
     }
+
+    QString staticCaptionText() const { return window->findChild<QLineEdit*>("StaticCaptionEditor")->text(); }
+
+    QStringList messages() const { return MessageLines(recorder); }
 
     // Line speeds the peer saw since SetUp made the line slow.
     QList<int> speedsSinceSetUp() const { return peer.speedsSeen().mid(m_speedsBefore); }
@@ -108,11 +110,11 @@ TEST_F(StartupTest, FirstStartInAnEmptyFolder)
     EXPECT_EQ(ctx->link.lineSettings(), "115200,N,8,1");
     EXPECT_FALSE(window->form2()->isVisible());
     EXPECT_TRUE(window->startupDone());
-    EXPECT_TRUE(window->staticCaptionText().isEmpty());
+    EXPECT_TRUE(staticCaptionText().isEmpty());
     // COM1 was opened once at the end of startup, at the chosen rate; closing
     // leaves the line at that rate.
     EXPECT_EQ(speedsSinceSetUp(), (QList<int>{1200, 115200}));
-    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("\n").toStdString();
 }
 
 TEST_F(StartupTest, SavedChoicesAreRestoredAndNotRewritten)
@@ -124,7 +126,7 @@ TEST_F(StartupTest, SavedChoicesAreRestoredAndNotRewritten)
     writeFile(save("jznr.TXT"), "\xBE\xB2\xD6\xB9\r\nnot this");
     start();
     EXPECT_EQ(window->windowTitle(), "ABC");
-    EXPECT_EQ(window->staticCaptionText(), "静止");
+    EXPECT_EQ(staticCaptionText(), "静止");
     EXPECT_EQ(portLabel(), "  串 口：COM1\r\n\r\n  波特率：9600BPS");
     EXPECT_EQ(ctx->link.lineSettings(), "9600,N,8,1");
     EXPECT_EQ(speedsSinceSetUp(), (QList<int>{1200, 9600}));
@@ -151,7 +153,7 @@ TEST_F(StartupTest, MalformedFilesGiveTheDefaultsAndStayAsTheyAre)
     EXPECT_EQ(window->baudList()->currentText(), "115200");
     EXPECT_EQ(fileBytes(save("COM.TXT")), "abc");
     EXPECT_EQ(fileBytes(save("BTL.TXT")), "99");
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(messages().isEmpty());
 }
 
 TEST_F(StartupTest, MissingPortAtStartupIsReportedAndTheListShowsClosed)
@@ -159,7 +161,7 @@ TEST_F(StartupTest, MissingPortAtStartupIsReportedAndTheListShowsClosed)
     writeFile(save("COM.TXT"), "2");
     start();
     QApplication::processEvents();
-    EXPECT_EQ(messages, QStringList{"警告！|该串口不存在！"});
+    EXPECT_EQ(messages(), QStringList{"警告！|该串口不存在！"});
     EXPECT_EQ(window->portList()->currentIndex(), 0);
     EXPECT_EQ(fileBytes(save("COM.TXT")), "0");
     EXPECT_TRUE(portLabel().startsWith("  串 口：关闭"));
@@ -180,20 +182,20 @@ TEST_F(StartupTest, PortChoiceTestsThePortAndRemembersIt)
     // Choosing COM1 opens it once and then remembers it.
     choose(1);
     EXPECT_EQ(fileBytes(save("COM.TXT")), "1");
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(messages().isEmpty());
     // COM3 held by another program: the message names it; COM.TXT keeps COM1.
     SerialLink holder;
     holder.setDevice(other.device());
     RecordingOperator quiet;
     ASSERT_TRUE(holder.openPort(quiet));
     choose(3);
-    EXPECT_EQ(messages, QStringList{"警告！|串口COM3已被其它程序占用"});
+    EXPECT_EQ(messages(), QStringList{"警告！|串口COM3已被其它程序占用"});
     EXPECT_EQ(fileBytes(save("COM.TXT")), "1");
     holder.closePort();
-    messages.clear();
+    recorder.clear();
     // Choosing a port that does not exist: the message, then "关闭" and COM.TXT "0".
     choose(2);
-    EXPECT_EQ(messages, QStringList{"警告！|该串口不存在！"});
+    EXPECT_EQ(messages(), QStringList{"警告！|该串口不存在！"});
     EXPECT_EQ(window->portList()->currentIndex(), 0);
     EXPECT_EQ(fileBytes(save("COM.TXT")), "0");
 }
