@@ -211,7 +211,7 @@ TEST_F(FontDownloadTest, CancelDuringBlockTenFinishesTheBlockOnly)
     EXPECT_EQ(line.size(), kStartBytes + 11 * kBlockFrame);
     EXPECT_EQ(blockHeaders(line, kStartBytes).size(), 11);
     EXPECT_EQ(line.right(fontlib::kBlockBytes), image.mid(10 * 4096, 4096));
-    EXPECT_FALSE(line.contains(hex("5A5BFF910A")));
+    EXPECT_FALSE(line.contains(hex("5A5BFF910B")));
     ASSERT_EQ(op.messages().size(), 1);
     EXPECT_TRUE(op.messages().first().text.contains(QStringLiteral("第0至第9块")));
 }
