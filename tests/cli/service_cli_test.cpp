@@ -91,6 +91,7 @@ TEST_F(ServiceCliTest, InterruptCancelsBetweenBlocks)
     const QString file = writeFont(kImageBytes);
     QProcess ctl;
     ctl.start(QStringLiteral(CAPTIONCTL_PATH), base() + QStringList{"--yes", "font-download", file});
+    ctl.setReadChannel(QProcess::StandardError);
     ASSERT_TRUE(ctl.waitForStarted(10000));
     QByteArray err;
     while (!err.contains("] 3/51") && ctl.waitForReadyRead(20000))
