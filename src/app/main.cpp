@@ -6,7 +6,10 @@
 #include <QGuiApplication>
 
 #include "app/appcontext.h"
+#include "app/guioperator.h"
 #include "app/mainwindow.h"
+#include "app/servicewindow.h"
+#include "maintenance/service.h"
 
 namespace {
 
@@ -42,6 +45,10 @@ int main(int argc, char** argv)
     QCommandLineOption previewOption("sim-screen", "Show the screen a simulated machine paints into FILE.png.",
                                      "FILE.png");
     parser.addOption(previewOption);
+    QCommandLineOption serviceOption("service",
+                                     "Open the service window: font library download, glyphs, diagnostic reads, "
+                                     "video test and product model.");
+    parser.addOption(serviceOption);
     parser.process(app);
 
     AppContext ctx(SettingsFolder::defaultProgramDir(parser.value(dirOption)));
@@ -49,5 +56,18 @@ int main(int argc, char** argv)
     window.startup();
     if (parser.isSet(previewOption))
         window.openSimPreview(parser.value(previewOption));
+    if (parser.isSet(serviceOption)) {
+        auto* service = new ServiceWindow(
+            ctx, window.guiOperator(), [&window](double twips) { return window.px(twips); },
+            [&window](std::function<void(SerialLink&, Operator&)> job, std::function<void()> done) {
+                return window.runDevice(std::move(job), std::move(done));
+            },
+            &window);
+        service->setAddressSource([&window] { return window.addressingInput().addressText; });
+        if (const auto model = SavedProductModel(ctx.folder))
+            service->showProductModel(*model);
+        service->setWindowFlag(Qt::Window);
+        service->show();
+    }
     return app.exec();
 }
