@@ -92,7 +92,8 @@ QString eventLine(const SimLine::Event& e)
 void recordFontBlock(QFile& out, const SimLine::Event& e)
 {
     const DecodedFrame& f = e.item.frame;
-    if (e.item.kind != FrameDecoder::Item::Kind::Frame || f.command() != 0x91 || e.reply != QByteArray(1, '\x55'))
+    if (e.item.kind != FrameDecoder::Item::Kind::Frame || f.command() != protocol::Command::FontBlock ||
+        e.reply != QByteArray(1, '\x55'))
         return;
     if (out.seek(qint64(f.at(4)) * 4096))
         out.write(f.payload);
