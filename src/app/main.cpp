@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 
 #include "app/appcontext.h"
+#include "app/guioperator.h"
 #include "app/mainwindow.h"
 #include "app/monitorcontroller.h"
 
@@ -43,6 +44,10 @@ int main(int argc, char** argv)
     QCommandLineOption previewOption("sim-screen", "Show the screen a simulated machine paints into FILE.png.",
                                      "FILE.png");
     parser.addOption(previewOption);
+    QCommandLineOption serviceOption("service",
+                                     "Open the service window: font library download, glyphs, diagnostic reads, "
+                                     "video test and product model.");
+    parser.addOption(serviceOption);
     parser.process(app);
 
     AppContext ctx(SettingsFolder::defaultProgramDir(parser.value(dirOption)));

@@ -1,6 +1,7 @@
 #include "link/seriallink.h"
 
 #include <cerrno>
+#include <limits>
 
 #include <QSerialPort>
 #include <QThread>
@@ -332,7 +333,7 @@ QString SerialLink::toReplyText(const QByteArray& bytes)
     return QString::fromLatin1(bytes.toHex().toUpper());
 }
 
-QByteArray SerialLink::readReplyBytes(int n, int timeoutMs)
+QByteArray SerialLink::readReplyBytes(int n, int timeoutMs, const std::atomic<bool>* cancel)
 {
     const int silence = timing::ms(timeoutMs);
     QElapsedTimer clock;
@@ -353,14 +354,16 @@ QByteArray SerialLink::readReplyBytes(int n, int timeoutMs)
             continue;
         }
         const qint64 elapsed = clock.elapsed();
-        if (elapsed > silence)
+        if (elapsed > silence || (cancel && cancel->load()))
             break;
+        // A cancellable wait sleeps in short slices so that the flag is seen soon.
+        const int slice = cancel ? kCancelPollMs : std::numeric_limits<int>::max();
         if (!isOpen()) {
             // Nothing can arrive on a closed or vanished port: wait out the silence.
-            QThread::msleep(static_cast<unsigned long>(silence - elapsed + 1));
+            QThread::msleep(static_cast<unsigned long>(std::min<qint64>(silence - elapsed + 1, slice)));
             continue;
         }
-        const int remaining = static_cast<int>(silence - elapsed) + 1;
+        const int remaining = std::min(static_cast<int>(silence - elapsed) + 1, slice);
         if (!m_port->waitForReadyRead(remaining)) {
             const auto error = m_port->error();
             if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError) {
@@ -383,9 +386,9 @@ QByteArray SerialLink::readReplyBytes(int n, int timeoutMs)
     return complete ? result : QByteArray();
 }
 
-QString SerialLink::readReply(int n, int timeoutMs)
+QString SerialLink::readReply(int n, int timeoutMs, const std::atomic<bool>* cancel)
 {
-    const QByteArray bytes = readReplyBytes(n, timeoutMs);
+    const QByteArray bytes = readReplyBytes(n, timeoutMs, cancel);
     if (bytes.isEmpty() && n > 0)
         return QStringLiteral("Err");
     return toReplyText(bytes);

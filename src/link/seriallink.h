@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -76,9 +77,12 @@ public:
     void discardInput();
     // ReadReply: n bytes exactly, or "Err" after timeoutMs of silence. The
     // receive queue is empty afterwards. timeoutMs is scaled by timing::scale().
-    QString readReply(int n, int timeoutMs);
+    // A set cancel flag ends the wait early (noticed within kCancelPollMs) as "Err".
+    QString readReply(int n, int timeoutMs, const std::atomic<bool>* cancel = nullptr);
     // Like readReply but returns the raw bytes (empty on Err).
-    QByteArray readReplyBytes(int n, int timeoutMs);
+    QByteArray readReplyBytes(int n, int timeoutMs, const std::atomic<bool>* cancel = nullptr);
+    // How often a cancellable readReply looks at its flag while it sleeps.
+    static constexpr int kCancelPollMs = 50;
 
     // Shows the failure with its number through op (nothing for 0).
     void reportPortError(Operator& op, int number);

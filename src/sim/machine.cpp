@@ -149,12 +149,12 @@ Reply Machine::handle(const DecodedFrame& f, qint64 nowMs)
         }
         s.fontDownloadReady = true;
         s.fontBlocks.clear();
-        return {{0, QByteArray(1, '\x55')}};
+        return {{m_fontReadyMs, QByteArray(1, '\x55')}};
     case Command::FontBlock:
         if (!s.fontDownloadReady || f.at(4) > 50)
-            return {{0, QByteArray(1, '\0')}};
+            return {{m_fontBlockMs, QByteArray(1, '\0')}};
         s.fontBlocks[f.at(4)] = p;
-        return {{0, QByteArray(1, '\x55')}};
+        return {{m_fontBlockMs, QByteArray(1, '\x55')}};
     default: return {};
     }
 }

@@ -49,6 +49,12 @@ public:
     QByteArray staticCaptionInfo() const;
 
     void setFault(const Fault& fault) { m_fault = fault; }
+    // How long the machine takes before its 55 to 90 00 and to each font block.
+    void setFontDelays(int readyMs, int blockMs)
+    {
+        m_fontReadyMs = readyMs;
+        m_fontBlockMs = blockMs;
+    }
     Reply applyFault(Reply reply);
 
 private:
@@ -62,4 +68,6 @@ private:
 
     MachineState m_state;
     Fault m_fault;
+    int m_fontReadyMs = 0;
+    int m_fontBlockMs = 0;
 };

@@ -88,6 +88,18 @@ QString eventLine(const SimLine::Event& e)
     return line;
 }
 
+// --font-out: every acknowledged font block at 4096 * k, to compare with the file sent.
+void recordFontBlock(QFile& out, const SimLine::Event& e)
+{
+    const DecodedFrame& f = e.item.frame;
+    if (e.item.kind != FrameDecoder::Item::Kind::Frame || f.command() != protocol::Command::FontBlock ||
+        e.reply != QByteArray(1, '\x55'))
+        return;
+    if (out.seek(qint64(f.at(4)) * 4096))
+        out.write(f.payload);
+    out.flush();
+}
+
 void print(const QString& line)
 {
     const QByteArray bytes = line.toLocal8Bit();
@@ -120,7 +132,12 @@ int main(int argc, char** argv)
                                        "FILE.png");
     const QCommandLineOption rateOpt("rate", "Let bytes take the time they take at the line's speed.");
     const QCommandLineOption faultOpt("fault", "For tests: no-answer, wrong-byte, late:MS or extra:HEX.", "FAULT");
-    parser.addOptions({machinesOpt, baudOpt, versionOpt, linkOpt, portOpt, screenOpt, rateOpt, faultOpt});
+    const QCommandLineOption readyOpt("ready-ms", "Delay before the 55 that answers 90 00 (default 0).", "MS", "0");
+    const QCommandLineOption blockOpt("block-ms", "Delay before the answer to each font block (default 0).", "MS", "0");
+    const QCommandLineOption fontOutOpt("font-out", "Write every acknowledged font block at 4096 * k into FILE.",
+                                        "FILE");
+    parser.addOptions({machinesOpt, baudOpt, versionOpt, linkOpt, portOpt, screenOpt, rateOpt, faultOpt, readyOpt,
+                       blockOpt, fontOutOpt});
     parser.process(app);
 
     bool ok = false;
@@ -145,6 +162,19 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    const int readyMs = parser.value(readyOpt).toInt(&ok);
+    bool blockOk = false;
+    const int blockMs = parser.value(blockOpt).toInt(&blockOk);
+    if (!ok || !blockOk || readyMs < 0 || blockMs < 0) {
+        print("captionsim: --ready-ms and --block-ms take milliseconds (0 or more)");
+        return 2;
+    }
+    QFile fontOut(parser.value(fontOutOpt));
+    if (parser.isSet(fontOutOpt) && !fontOut.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
+        print("captionsim: cannot write " + fontOut.fileName());
+        return 1;
+    }
+
     std::unique_ptr<LineIo> io;
     PtyIo* pty = nullptr;
     if (parser.isSet(portOpt)) {
@@ -158,11 +188,17 @@ int main(int argc, char** argv)
     SimRunner runner(std::move(io), *machines);
     runner.setRateEmulation(parser.isSet(rateOpt));
     runner.withLine([&](SimLine& line) {
-        for (Machine& m : line.machines())
+        for (Machine& m : line.machines()) {
             m.setFault(*fault);
+            m.setFontDelays(readyMs, blockMs);
+        }
         return 0;
     });
-    runner.setEventHandler([](const SimLine::Event& e) { print(eventLine(e)); });
+    runner.setEventHandler([&fontOut](const SimLine::Event& e) {
+        if (fontOut.isOpen())
+            recordFontBlock(fontOut, e);
+        print(eventLine(e));
+    });
 
     const QString screenPath = parser.value(screenOpt);
     QTimer redraw;

@@ -1,0 +1,247 @@
+// Subcommands of the service functions: font library download, single
+// glyphs, diagnostic and caption-data reads, the video test and the product model.
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+#include <unistd.h>
+
+#include "cli/cli.h"
+#include "link/addressing.h"
+#include "maintenance/fontlibrary.h"
+#include "maintenance/service.h"
+
+namespace {
+
+std::atomic<bool>* g_cancel = nullptr;
+
+extern "C" void onInterrupt(int)
+{
+    if (g_cancel)
+        g_cancel->store(true);
+}
+
+// Ctrl+C cancels the download instead of ending the program half-way through a block.
+class InterruptCancels {
+public:
+    explicit InterruptCancels(const CancelFlag& flag)
+        : m_flag(flag)
+    {
+        g_cancel = m_flag.get();
+        m_previous = std::signal(SIGINT, onInterrupt);
+    }
+    ~InterruptCancels()
+    {
+        std::signal(SIGINT, m_previous);
+        g_cancel = nullptr;
+    }
+    InterruptCancels(const InterruptCancels&) = delete;
+    InterruptCancels& operator=(const InterruptCancels&) = delete;
+
+private:
+    CancelFlag m_flag;
+    void (*m_previous)(int) = SIG_DFL;
+};
+
+// The command line's operator with a progress bar on stderr: one line redrawn
+// on a terminal, one line per step otherwise.
+class ProgressOperator : public Operator {
+public:
+    explicit ProgressOperator(Operator& inner)
+        : m_inner(inner)
+        , m_terminal(::isatty(STDERR_FILENO) == 1)
+    {
+    }
+    ~ProgressOperator() override { endLine(); }
+
+    void message(const QString& text, const QString& title, Icon icon) override
+    {
+        endLine();
+        m_inner.message(text, title, icon);
+    }
+    bool confirm(const QString& text, const QString& title, Icon icon, bool defaultYes) override
+    {
+        endLine();
+        return m_inner.confirm(text, title, icon, defaultYes);
+    }
+    void busyNotice(const QString& text) override
+    {
+        endLine();
+        m_inner.busyNotice(text);
+    }
+    void hideNotice() override { m_inner.hideNotice(); }
+    void timedNotice(const QString& text, int ms) override
+    {
+        endLine();
+        m_inner.timedNotice(text, ms);
+    }
+    void beep() override { m_inner.beep(); }
+    void report(const QString& title, const QString& text) override
+    {
+        endLine();
+        m_inner.report(title, text);
+    }
+    void progress(int done, int total, const QString&) override
+    {
+        constexpr int kWidth = 40;
+        const int filled = total > 0 ? done * kWidth / total : 0;
+        const QByteArray bar = QByteArray(filled, '#') + QByteArray(kWidth - filled, '.');
+        const QByteArray line = "[" + bar + "] " + QByteArray::number(done) + "/" + QByteArray::number(total);
+        if (m_terminal) {
+            std::fprintf(stderr, "\r%s", line.constData());
+            m_open = true;
+        } else {
+            std::fprintf(stderr, "%s\n", line.constData());
+        }
+        std::fflush(stderr);
+    }
+
+private:
+    void endLine()
+    {
+        if (m_open) {
+            std::fputc('\n', stderr);
+            m_open = false;
+        }
+    }
+    Operator& m_inner;
+    bool m_terminal;
+    bool m_open = false;
+};
+
+int runFontDownload(cli::Context& ctx, cli::Args& args)
+{
+    const bool startOnly = args.flag("--start-only");
+    const bool blocksOnly = args.flag("--blocks-only");
+    const bool check = args.flag("--check");
+    const QStringList rest = args.positional();
+    if (!args.ok() || rest.size() != 1 || (startOnly && blocksOnly))
+        return ctx.usage("usage: captionctl font-download FILE [--start-only|--blocks-only] [--check]");
+
+    const FontImage image = ReadFontImage(rest.first());
+    if (check) {
+        ctx.out << "file: " << image.path << "\n"
+                << "size: " << image.fileSize << "\n"
+                << "blocks: " << (image.usable() ? fontlib::kBlockCount : 0) << "\n"
+                << "sha256: " << (image.usable() ? FontImageDigest(image) : QStringLiteral("-")) << "\n"
+                << "refused: " << (image.usable() ? QStringLiteral("no") : image.refusal) << Qt::endl;
+        if (!image.note.isEmpty())
+            ctx.out << "note: " << image.note << Qt::endl;
+        return image.usable() ? cli::kDone : cli::kFailed;
+    }
+    if (!image.usable()) {
+        ctx.op.message(image.refusal, QStringLiteral("错误"), Operator::Icon::Critical);
+        return cli::kFailed;
+    }
+    if (!image.note.isEmpty())
+        ctx.op.message(image.note, QString(), Operator::Icon::Information);
+    if (!ctx.op.confirm(FontDownloadQuestion(image), FontDownloadQuestionTitle(), Operator::Icon::Warning, false))
+        return cli::kFailed;
+
+    const FontDownloadInput in{image.bytes, MakeCancelFlag()};
+    FontDownloadResult result;
+    {
+        InterruptCancels interrupt(in.cancel);
+        ProgressOperator op(ctx.op);
+        if (startOnly)
+            result = StartFontDownload(ctx.link, op, in);
+        else if (blocksOnly)
+            result = DownloadFontBlocks(ctx.link, op, in);
+        else
+            result = DownloadFontLibrary(ctx.link, op, in);
+    }
+    using Outcome = FontDownloadResult::Outcome;
+    return result.outcome == Outcome::Done || result.outcome == Outcome::Ready ? cli::kDone : cli::kFailed;
+}
+
+int runGlyph(cli::Context& ctx, cli::Args& args)
+{
+    GlyphInput in;
+    in.character = args.value("--char").value_or(DefaultGlyphCharacter());
+    const QStringList rest = args.positional();
+    const QString usage = "usage: captionctl glyph modify|restore [--char C]";
+    if (!args.ok() || rest.size() != 1)
+        return ctx.usage(usage);
+    if (rest.first() == "modify")
+        in.source = GlyphSource::Listing;
+    else if (rest.first() == "restore")
+        in.source = GlyphSource::Backup;
+    else
+        return ctx.usage(usage);
+    return ReplaceGlyph(ctx.link, ctx.op, ctx.folder, in) ? cli::kDone : cli::kFailed;
+}
+
+// A reply read: ReplyText to stdout; "Err" is printed too and fails.
+int printReply(cli::Context& ctx, const std::optional<QString>& reply)
+{
+    if (!reply)
+        return cli::kFailed;
+    ctx.out << *reply << Qt::endl;
+    return *reply == QStringLiteral("Err") ? cli::kFailed : cli::kDone;
+}
+
+int runDiag(cli::Context& ctx, cli::Args& args)
+{
+    const QStringList rest = args.positional();
+    bool ok = false;
+    const int selector = rest.size() == 1 ? rest.first().toInt(&ok) : -1;
+    if (!args.ok() || !ok || selector < 0 || selector >= kDiagnosticSelectors)
+        return ctx.usage("usage: captionctl diag 0-4");
+    return printReply(ctx, ReadDiagnostic(ctx.link, ctx.op, selector));
+}
+
+int runCaptionData(cli::Context& ctx, cli::Args& args)
+{
+    if (!args.ok() || !args.positional().isEmpty())
+        return ctx.usage("usage: captionctl [--to ADDRESS] caption-data");
+    // The address field's value; "all" is the address every machine takes.
+    const QString address = ctx.to == "all" ? QStringLiteral("255") : ctx.to;
+    if (ctx.to == "book" || !AddressFieldValue(address))
+        return ctx.usage("caption-data reads one address: --to takes all or an address from 0 to 255");
+    return printReply(ctx, ReadCaptionData(ctx.link, ctx.op, address));
+}
+
+int runVideoTest(cli::Context& ctx, cli::Args& args)
+{
+    const QStringList rest = args.positional();
+    bool ok = false;
+    const int entry = rest.size() == 1 ? rest.first().toInt(&ok) : -1;
+    if (!args.ok() || !ok || entry < 0 || entry >= VideoTestEntries().size())
+        return ctx.usage("usage: captionctl video-test 0-10");
+    return SendVideoTest(ctx.link, ctx.op, entry) ? cli::kDone : cli::kFailed;
+}
+
+int runModel(cli::Context& ctx, cli::Args& args)
+{
+    const QStringList rest = args.positional();
+    if (!args.ok() || rest.size() > 1)
+        return ctx.usage("usage: captionctl model [0-2]");
+    if (rest.isEmpty()) {
+        const auto model = SavedProductModel(ctx.folder);
+        ctx.out << (model ? QString::number(*model) : QStringLiteral("none")) << Qt::endl;
+        return cli::kDone;
+    }
+    bool ok = false;
+    const int model = rest.first().toInt(&ok);
+    if (!ok || model < 0 || model > 2)
+        return ctx.usage("usage: captionctl model [0-2]");
+    if (!SaveProductModel(ctx.folder, model)) {
+        ctx.op.message(QStringLiteral("无法写入设置文件 ") + QString::fromLatin1(kProductModelFile),
+                       QStringLiteral("错误"), Operator::Icon::Critical);
+        return cli::kFailed;
+    }
+    return cli::kDone;
+}
+
+const cli::Registrar fontDownload({"font-download",
+                                   "FILE [--start-only|--blocks-only] [--check]   font library download to every "
+                                   "machine (Ctrl+C cancels between blocks)",
+                                   runFontDownload});
+const cli::Registrar glyph({"glyph", "modify|restore [--char C]   one glyph from gai.txt or backup_char.txt",
+                            runGlyph});
+const cli::Registrar diag({"diag", "0-4   diagnostic read-out", runDiag});
+const cli::Registrar captionData({"caption-data", "   caption data of the machine at --to", runCaptionData});
+const cli::Registrar videoTest({"video-test", "0-10   video test entry (外屏 ... 描边)", runVideoTest});
+const cli::Registrar model({"model", "[0-2]   product model; without a number the saved one", runModel});
+
+} // namespace
