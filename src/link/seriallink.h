@@ -55,6 +55,9 @@ public:
     int tryOpenPort(Operator& op);
     // ClosePort: waits 100 ms, closes, waits 5 ms. Failures are ignored.
     void closePort();
+    // Closes once the output has left, without ClosePort's pauses (a probe
+    // that walks through the rates).
+    void closeAtOnce();
     // Opens and closes at once without waits (the port test of the port choice).
     // Returns the failure number, already reported.
     int testPort(Operator& op);
