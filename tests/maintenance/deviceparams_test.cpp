@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "captions/linefixture.h"
+#include "framespeeds.h"
 #include "maintenance/deviceparams.h"
 
 namespace {
@@ -24,7 +25,8 @@ protected:
     void machineAt(int speed, int addressByte, int version, bool secondMachine = false)
     {
         ScriptedPeer* p = &peer;
-        peer.setRule([=](const QByteArray& received) -> QList<ScriptedPeer::Send> {
+        frameSpeeds.clear();
+        frameSpeeds.watch(peer, 6, [=](const QByteArray& received) -> QList<ScriptedPeer::Send> {
             if (p->lineSpeed() != speed)
                 return {};
             if (received.endsWith(kProbe)) {
@@ -56,6 +58,7 @@ protected:
     }
     QString btl() const { return folder.readSaveValue("BTL.TXT").value_or("<missing>"); }
 
+    FrameSpeeds frameSpeeds;
     std::atomic<int> rateTaken{-1};
     std::atomic<int> addressRead{-1};
 };
@@ -70,8 +73,7 @@ TEST_F(ProbeTest, FindsTheMachineAt9600)
     EXPECT_EQ(found->address, 12);
     EXPECT_EQ(found->version, 15);
     EXPECT_EQ(peer.received(), probes(4) + hex("5A5BFF177703") + kVersionRead);
-    EXPECT_EQ(peer.speedsSeen().mid(0, 4), (QList<int>{1200, 2400, 4800, 9600}));
-    EXPECT_EQ(peer.speedsSeen().last(), 9600);
+    EXPECT_EQ(frameSpeeds.speeds(), (QList<int>{1200, 2400, 4800, 9600, 9600, 9600}));
     EXPECT_EQ(btl(), "3");
     EXPECT_EQ(link.lineSettings(), "9600,N,8,1");
     EXPECT_EQ(rateTaken, 3);
@@ -99,7 +101,7 @@ TEST_F(ProbeTest, FailuresAndRefusals)
     } cases[] = {
         {"no machine", 0, 15, false, false, true, probes(8), kNoAnswer},
         {"two machines answer at once", 19200, 15, true, false, true, probes(8), kNoAnswer},
-        {"port list on 关闭", 9600, 15, false, true, true, {}, QStringLiteral("还没选择串口！")},
+        {"port list on 关闭", 9600, 15, false, true, false, {}, QStringLiteral("还没选择串口！")},
         {"No to the question", 9600, 15, false, false, false, {}, {}},
     };
     for (const Case& c : cases) {
@@ -112,8 +114,9 @@ TEST_F(ProbeTest, FailuresAndRefusals)
             op.answerNext(true);
         EXPECT_FALSE(probe(c.closed));
         EXPECT_EQ(peer.received(), c.line);
-        if (!c.lastMessage.isEmpty())
+        if (!c.lastMessage.isEmpty()) {
             EXPECT_EQ(op.messages().last().text, c.lastMessage);
+        }
         EXPECT_EQ(link.lineSettings(), "57600,N,8,1");
         EXPECT_EQ(btl(), "<missing>");
         EXPECT_FALSE(link.isOpen());
@@ -151,10 +154,11 @@ TEST_F(ProbeTest, ABusyPortIsReportedOnceAndStopsTheProbe)
 
 TEST_F(ProbeTest, ChangeBaudRateSendsAtTheOldRateThenMoves)
 {
+    frameSpeeds.watch(peer, 6);
     link.setLineSettings("9600,N,8,1");
     EXPECT_TRUE(ChangeBaudRate(link, op, folder, 4));
     EXPECT_EQ(onLine(), hex("5A5BFF177704"));
-    EXPECT_EQ(peer.speedsSeen(), QList<int>{9600});
+    EXPECT_EQ(frameSpeeds.speeds(), QList<int>{9600});
     EXPECT_EQ(link.lineSettings(), "19200,N,8,1");
     EXPECT_EQ(btl(), "4");
     EXPECT_EQ(op.notices(), QStringList{"操作完成"});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "captions/linefixture.h"
+#include "framespeeds.h"
 #include "maintenance/devicewrites.h"
 
 namespace {
@@ -93,6 +94,8 @@ TEST_F(ResetTest, Choices)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedPeer fresh;
+        FrameSpeeds speeds;
+        speeds.watch(fresh, 6);
         link.setDevice(fresh.device());
         link.setLineSettings("9600,N,8,1");
         QFile::remove(folder.savePath("BTL.TXT"));
@@ -103,7 +106,7 @@ TEST_F(ResetTest, Choices)
         EXPECT_EQ(r.rateIndex.has_value(), c.in.changeRate);
         ASSERT_TRUE(fresh.waitForBytes(static_cast<int>(c.line.size()), 3000));
         EXPECT_EQ(fresh.received(), c.line);
-        EXPECT_EQ(fresh.speedsSeen(), c.speeds);
+        EXPECT_EQ(speeds.speeds(), c.speeds);
         EXPECT_EQ(btl(), c.btl);
         EXPECT_EQ(link.lineSettings(), c.lineSettings);
         EXPECT_EQ(op.messages().size(), 1);

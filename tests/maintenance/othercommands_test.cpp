@@ -91,7 +91,11 @@ TEST_F(OtherCommands, PowerOnListEntries)
         if (!cancel) {
             const quint8 save = i <= 7 ? 1 : 0;
             const quint8 code = static_cast<quint8>(i <= 7 ? i : i - 9);
-            expected << hex("5A5BFF13") + QByteArray{char(save), char(code), '\0'};
+            QByteArray frame = hex("5A5BFF13");
+            frame.append(char(save));
+            frame.append(char(code));
+            frame.append('\0');
+            expected << frame;
         }
         EXPECT_EQ(writes().mid(before), expected);
         EXPECT_EQ(op.notices(), cancel ? QStringList{} : QStringList{kDone});

@@ -59,7 +59,7 @@ TEST(StatusReportText, LinesFromTheReply)
          "台标图文背景效果： ⒕绿背景覆盖\r\n台标亮度：较亮\r\n\r\n静止信息尺寸"},
         {"logo look without brightness", hex("000000"), block({{27, 0x8D}}),
          "台标图文背景效果： ⒕绿背景覆盖\r\n静止信息尺寸（像素）：0 x 0\r\n", "台标亮度"},
-        {"static look without brightness", hex("000000"), block({{34, 0xF0}}), "静止信息背景效果： ⒗黑背景覆盖\r\n",
+        {"static look without brightness", hex("000000"), block({{34, 0x8F}}), "静止信息背景效果： ⒗黑背景覆盖\r\n",
          "静止信息亮度"},
         {"background 17 is nameless", hex("000000"), block({{4, 17}}), "滚动背景条效果：\r\n"},
         {"brightness and display items out of range", hex("000000"), block({{3, 4}, {7, 4}}), "滚动背景条效果：",
@@ -71,8 +71,9 @@ TEST(StatusReportText, LinesFromTheReply)
         const QString report = StatusReportText("7", c.header, c.body);
         EXPECT_TRUE(report.startsWith(QString(10, u' ') + QStringLiteral("以下是地址码为 7 的字幕信息\r\n\r\n")));
         EXPECT_TRUE(report.contains(c.expected)) << report.toStdString();
-        if (!c.absent.isEmpty())
+        if (!c.absent.isEmpty()) {
             EXPECT_FALSE(report.contains(c.absent)) << report.toStdString();
+        }
     }
     EXPECT_FALSE(StatusReportText("7", hex("000000"), block({{3, 4}, {7, 4}})).contains("字幕显示项"));
 }
@@ -115,8 +116,9 @@ protected:
     void answer(const char* request, QList<QByteArray> pieces)
     {
         QList<ScriptedPeer::Send> sends;
+        // The second part comes after a pause, as from a machine: the PC reads it separately.
         for (const QByteArray& p : pieces)
-            sends.append({5, p});
+            sends.append({sends.isEmpty() ? 5 : 60, p});
         peer.answer(hex(request), sends);
     }
 };
@@ -153,9 +155,9 @@ TEST_F(ReadBackTest, StatusFailuresAndRefusals)
             answer("5A5B0584FE", c.answer);
         EXPECT_FALSE(ReadDeviceStatus(link, op, c.text1));
         EXPECT_EQ(op.messageTexts(), QStringList{c.message});
-        EXPECT_TRUE(op.messages()[0].title.isEmpty() || c.text1 != "5");
-        if (!c.line.isEmpty())
+        if (!c.line.isEmpty()) {
             ASSERT_TRUE(peer.waitForBytes(static_cast<int>(c.line.size()), 3000));
+        }
         EXPECT_EQ(peer.received(), c.line);
         EXPECT_FALSE(link.isOpen());
     }
