@@ -110,7 +110,8 @@ protected:
     void SetUp() override
     {
         LineTest::SetUp();
-        timing::setScale(0.1);
+        // The silence (100 ms) outlasts the pause between the two parts of a reply.
+        timing::setScale(0.2);
     }
     // Answers the request with these pieces.
     void answer(const char* request, QList<QByteArray> pieces)
