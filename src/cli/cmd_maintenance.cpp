@@ -1,6 +1,5 @@
 // Subcommands of the other-functions panel: display switches, restart,
 // power-on display items, the device parameters and the two read-backs.
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,18 +24,6 @@ constexpr DisplayName kDisplayNames[] = {
     {"intermission-off", 10}, {"scroll-off", 17}, {"intermission-on", 11}, {"static-off", 12}, {"static-on", 13},
     {"logo-off", 15},         {"logo-on", 16},    {"scroll-on", 14},       {"nonstop", 19},
 };
-
-// Without --port the folder's port choice counts: "关闭" (COM.TXT "0") makes
-// the operations of the window that check the port list refuse as it does.
-// The line options are taken by main before a command runs, so the question
-// is put to the program's own arguments.
-bool portListClosed(cli::Context& ctx)
-{
-    if (QCoreApplication::arguments().contains(QStringLiteral("--port")))
-        return false;
-    const auto com = ctx.folder.readSaveValue(QStringLiteral("COM.TXT"));
-    return com && parsePlainInt(*com) == 0;
-}
 
 int refuseClosedPort(cli::Context& ctx)
 {
@@ -128,7 +115,7 @@ int runPowerOnItems(cli::Context& ctx, cli::Args& args)
     const auto mask = onlyPositional(args, 1) ? displayMask(args.positional().first()) : std::nullopt;
     if (!mask)
         return ctx.usage("usage: captionctl power-on-items none|all|0-7|scroll,static,logo [--no-save]");
-    if (portListClosed(ctx))
+    if (ctx.portClosed)
         return refuseClosedPort(ctx);
     const auto input = cli::addressingFromOption(ctx);
     if (!input)
@@ -149,7 +136,7 @@ int runDeviceParams(cli::Context& ctx, cli::Args& args)
     if (!onlyPositional(args, 0))
         return ctx.usage("usage: captionctl device-params [--json]");
     ParametersProbe in;
-    in.portListClosed = portListClosed(ctx);
+    in.portListClosed = ctx.portClosed;
     in.appTitle = appTitle(ctx);
     const auto found = ReadDeviceParameters(ctx.link, ctx.op, ctx.folder, in);
     if (!found)

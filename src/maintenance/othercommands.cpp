@@ -1,6 +1,6 @@
 #include "maintenance/othercommands.h"
 
-#include "link/captionswitch.h"
+#include "captions/captionswitch.h"
 #include "link/seriallink.h"
 #include "operator/operator.h"
 #include "protocol/framebuilder.h"

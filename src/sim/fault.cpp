@@ -29,7 +29,7 @@ std::optional<QByteArray> hexBytes(const QString& text)
 
 bool Fault::matches(const DecodedFrame& frame) const
 {
-    if (command >= 0 && frame.command() != command)
+    if (command >= 0 && protocol::commandByte(frame.command()) != command)
         return false;
     return firstParam < 0 || frame.at(4) == firstParam;
 }
