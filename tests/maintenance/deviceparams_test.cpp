@@ -17,8 +17,9 @@ protected:
     void SetUp() override
     {
         LineTest::SetUp();
-        // Replies must beat the silence even on a busy machine.
-        timing::setScale(0.1);
+        // Replies, and the peer's reading of each frame at its speed, must
+        // beat the silence even on a busy machine.
+        timing::setScale(0.3);
     }
     // A machine at speed that answers ReadAddress with address and, when
     // version >= 0, ReadVersion with it. extra: a second machine's answer.
