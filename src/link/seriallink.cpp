@@ -204,6 +204,16 @@ void SerialLink::closePort()
     timing::sleepMs(timing::kCloseSettleMs);
 }
 
+void SerialLink::closeAtOnce()
+{
+    if (m_port) {
+        waitOutputDrained();
+        m_port->close();
+        m_port.reset();
+    }
+    m_rx.clear();
+}
+
 void SerialLink::fail(int number)
 {
     if (!m_failureReported && m_op) {

@@ -58,6 +58,9 @@ public:
     // closes, waits 5 ms. Failures are ignored. The line keeps its speed: old
     // settings are never put back over bytes still in flight.
     void closePort();
+    // Closes once the output has left, without ClosePort's pauses (a probe
+    // that walks through the rates).
+    void closeAtOnce();
     // Opens and closes at once without waits (the port test of the port choice).
     // Returns the failure number, already reported.
     int testPort(Operator& op);

@@ -333,21 +333,41 @@ void Machine::pictureMessage(const DecodedFrame& f)
     }
 }
 
-Reply Machine::applyFault(Reply reply)
+Reply Machine::applyFault(const DecodedFrame& frame, Reply reply)
 {
-    if (m_fault.kind == Fault::Kind::None || reply.isEmpty())
+    const Fault* found = FindFault(m_faults, frame);
+    if (!found)
         return reply;
-    switch (m_fault.kind) {
+    const Fault fault = *found;
+    const qsizetype index = found - m_faults.constData();
+    // Only an answer of its own reaches a command that has none.
+    if (reply.isEmpty() && fault.kind != Fault::Kind::Reply)
+        return reply;
+    switch (fault.kind) {
     case Fault::Kind::NoAnswer: reply.clear(); break;
     case Fault::Kind::WrongByte:
         if (!reply.first().bytes.isEmpty())
             reply.first().bytes[0] = char(quint8(reply.first().bytes.at(0)) + 1);
         break;
-    case Fault::Kind::Late: reply.first().delayMs += m_fault.lateMs; break;
-    case Fault::Kind::ExtraBytes: reply.last().bytes += m_fault.extra; break;
+    case Fault::Kind::Late: reply.first().delayMs += fault.lateMs; break;
+    case Fault::Kind::ExtraBytes: reply.last().bytes += fault.extra; break;
+    case Fault::Kind::Reply: reply = {{0, fault.extra}}; break;
+    case Fault::Kind::Short: {
+        int left = fault.count;
+        Reply kept;
+        for (ReplyPiece piece : reply) {
+            if (left <= 0)
+                break;
+            piece.bytes = piece.bytes.left(left);
+            left -= int(piece.bytes.size());
+            kept.append(piece);
+        }
+        reply = kept;
+        break;
+    }
     case Fault::Kind::None: break;
     }
-    if (m_fault.once)
-        m_fault = Fault{};
+    if (fault.once)
+        m_faults.removeAt(index);
     return reply;
 }

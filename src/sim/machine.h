@@ -3,6 +3,7 @@
 #include <QList>
 
 #include "protocol/framedecoder.h"
+#include "sim/fault.h"
 #include "sim/machinestate.h"
 
 // A reply as it leaves the machine: pieces with the pause before each.
@@ -11,15 +12,6 @@ struct ReplyPiece {
     QByteArray bytes;
 };
 using Reply = QList<ReplyPiece>;
-
-// Something to do wrong, for tests of the PC side.
-struct Fault {
-    enum class Kind { None, NoAnswer, WrongByte, Late, ExtraBytes };
-    Kind kind = Kind::None;
-    int lateMs = 0;    // Late: added before the reply
-    QByteArray extra;  // ExtraBytes: sent after the reply
-    bool once = false; // cleared after the first reply it touched
-};
 
 // One caption machine: takes the frames that reach it and answers those that
 // have a reply. Which frames it hears at all (line speed) is the line's business.
@@ -48,14 +40,17 @@ public:
     // The 4 bytes and the text of the static caption reply to 90 55 09.
     QByteArray staticCaptionInfo() const;
 
-    void setFault(const Fault& fault) { m_fault = fault; }
+    // One fault for every frame (or the frames it names); replaces the others.
+    void setFault(const Fault& fault) { m_faults = {fault}; }
+    // Faults are tried in the order they were added; the first that names the frame applies.
+    void addFault(const Fault& fault) { m_faults.append(fault); }
+    Reply applyFault(const DecodedFrame& frame, Reply reply);
     // How long the machine takes before its 55 to 90 00 and to each font block.
     void setFontDelays(int readyMs, int blockMs)
     {
         m_fontReadyMs = readyMs;
         m_fontBlockMs = blockMs;
     }
-    Reply applyFault(Reply reply);
 
 private:
     void restart();
@@ -67,7 +62,7 @@ private:
     void pictureMessage(const DecodedFrame& f);
 
     MachineState m_state;
-    Fault m_fault;
+    QList<Fault> m_faults;
     int m_fontReadyMs = 0;
     int m_fontBlockMs = 0;
 };

@@ -48,29 +48,6 @@ std::optional<QList<MachineSetup>> parseMachines(const QString& text, int baud, 
     return out;
 }
 
-std::optional<Fault> parseFault(const QString& text)
-{
-    Fault f;
-    if (text.isEmpty())
-        return f;
-    const QString kind = text.section(':', 0, 0);
-    const QString arg = text.section(':', 1);
-    bool ok = true;
-    if (kind == "no-answer")
-        f.kind = Fault::Kind::NoAnswer;
-    else if (kind == "wrong-byte")
-        f.kind = Fault::Kind::WrongByte;
-    else if (kind == "late")
-        f = {Fault::Kind::Late, arg.toInt(&ok), {}, false};
-    else if (kind == "extra")
-        f = {Fault::Kind::ExtraBytes, 0, QByteArray::fromHex(arg.toLatin1()), false};
-    else
-        return std::nullopt;
-    if (!ok)
-        return std::nullopt;
-    return f;
-}
-
 QString eventLine(const SimLine::Event& e)
 {
     QString line = QStringLiteral("%1 @%2 ").arg(e.atMs / 1000.0, 9, 'f', 3).arg(e.lineSpeed);
@@ -82,6 +59,9 @@ QString eventLine(const SimLine::Event& e)
         line += " -> " + (heard.isEmpty() ? QStringLiteral("nobody") : "machine " + heard.join(','));
         if (!e.reply.isEmpty())
             line += " reply " + spacedHex(e.reply, 24);
+        for (const SimLine::Event::Change& c : e.changes) {
+            line += QStringLiteral("; machine %1 now address %2 at %3").arg(c.before).arg(c.address).arg(c.baud);
+        }
     }
     if (const QString note = PictureFrameNote(e.item); !note.isEmpty())
         line += "  " + note;
@@ -131,7 +111,8 @@ int main(int argc, char** argv)
     const QCommandLineOption screenOpt("screen", "Write the first machine's screen to this PNG on every change.",
                                        "FILE.png");
     const QCommandLineOption rateOpt("rate", "Let bytes take the time they take at the line's speed.");
-    const QCommandLineOption faultOpt("fault", "For tests: no-answer, wrong-byte, late:MS or extra:HEX.", "FAULT");
+    const QCommandLineOption faultOpt(
+        "fault", QStringLiteral("For tests, repeatable: ") + QString::fromLatin1(kFaultSyntax) + ".", "FAULT");
     const QCommandLineOption readyOpt("ready-ms", "Delay before the 55 that answers 90 00 (default 0).", "MS", "0");
     const QCommandLineOption blockOpt("block-ms", "Delay before the answer to each font block (default 0).", "MS", "0");
     const QCommandLineOption fontOutOpt("font-out", "Write every acknowledged font block at 4096 * k into FILE.",
@@ -156,10 +137,14 @@ int main(int argc, char** argv)
         print("captionsim: --machines takes addresses 0..254 separated by commas, each optionally @RATE");
         return 2;
     }
-    const auto fault = parseFault(parser.value(faultOpt));
-    if (!fault) {
-        print("captionsim: --fault takes no-answer, wrong-byte, late:MS or extra:HEX");
-        return 2;
+    QList<Fault> faults;
+    for (const QString& text : parser.values(faultOpt)) {
+        const auto fault = ParseFault(text);
+        if (!fault) {
+            print("captionsim: --fault takes " + QString::fromLatin1(kFaultSyntax));
+            return 2;
+        }
+        faults.append(*fault);
     }
 
     const int readyMs = parser.value(readyOpt).toInt(&ok);
@@ -189,7 +174,8 @@ int main(int argc, char** argv)
     runner.setRateEmulation(parser.isSet(rateOpt));
     runner.withLine([&](SimLine& line) {
         for (Machine& m : line.machines()) {
-            m.setFault(*fault);
+            for (const Fault& f : faults)
+                m.addFault(f);
             m.setFontDelays(readyMs, blockMs);
         }
         return 0;

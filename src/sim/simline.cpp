@@ -43,7 +43,11 @@ QList<SimLine::Event> SimLine::take(const QList<FrameDecoder::Item>& items, int 
                 if (m.baud() != lineSpeed || !item.frame.reaches(m.address()))
                     continue;
                 e.heardBy.append(m.address());
-                const Reply reply = m.applyFault(m.handle(item.frame, nowMs));
+                const quint8 addressBefore = m.address();
+                const int baudBefore = m.baud();
+                const Reply reply = m.applyFault(item.frame, m.handle(item.frame, nowMs));
+                if (m.address() != addressBefore || m.baud() != baudBefore)
+                    e.changes.append({addressBefore, m.address(), m.baud()});
                 qint64 at = nowMs;
                 for (const ReplyPiece& piece : reply) {
                     at += piece.delayMs;

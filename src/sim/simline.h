@@ -27,6 +27,13 @@ public:
         FrameDecoder::Item item;
         QList<quint8> heardBy; // addresses (before the frame) of the machines that took it
         QByteArray reply;      // everything they answer, in order
+        // A machine (by its address before the frame) that took a new address or rate.
+        struct Change {
+            quint8 before = 0;
+            quint8 address = 0;
+            int baud = 0;
+        };
+        QList<Change> changes;
     };
 
     explicit SimLine(const QList<MachineSetup>& machines);

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <functional>
+
+#include <QObject>
+
+#include "link/addressing.h"
+
+class Form2;
+class OtherFunctionsPanel;
+class Operator;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QWidget;
+class SerialLink;
+struct AppContext;
+struct ParametersFound;
+
+// The widgets of the main window the maintenance entries work with, and two
+// questions only the window can answer.
+struct MaintenanceWidgets {
+    OtherFunctionsPanel* panel = nullptr; // Frame1 with the entries Label2 0..20
+    QLabel* lastOperation = nullptr;      // Label19, the panel's title
+    QLineEdit* text1 = nullptr;           // the specified address
+    QComboBox* portList = nullptr;        // Combo1
+    QComboBox* baudList = nullptr;        // Combo2
+    QLabel* portStatus = nullptr;         // Label25 in Frame9
+    Form2* form2 = nullptr;
+    std::function<AddressingInput()> addressing; // snapshot for ResolveTarget
+    std::function<bool()> startupRunning;        // the lists send nothing while it is true
+};
+
+// The other-functions entries ⒈..⒛, the power-on display-items list
+// (Combo20), the baud-rate change behind ⒉, the read-backs and the two
+// maintenance roles of Form2 (write address, factory reset).
+class MaintenanceController : public QObject {
+    Q_OBJECT
+public:
+    using DeviceJob = std::function<void(SerialLink&, Operator&)>;
+    // Runs a job on the device thread and done afterwards on this one; false
+    // when another device action is still running.
+    using DeviceRunner = std::function<bool(DeviceJob job, std::function<void()> done)>;
+
+    MaintenanceController(AppContext& ctx, Operator& op, std::function<int(double)> px, DeviceRunner runDevice,
+                          MaintenanceWidgets widgets, QObject* parent = nullptr);
+
+    // A click on entry 0..19 (⒈..⒛).
+    void entryClicked(int entry);
+    // A pick of the baud list: the rate change of every machine on the line.
+    void baudChosen(int index);
+    // A pick of the power-on list.
+    void powerOnChosen(int index);
+
+    QComboBox* powerOnList() const { return m_combo20; }
+    // The drop-downs opened by ⒉ and ⒍ (one action per list entry).
+    QMenu* baudMenu() const { return m_baudMenu; }
+    QMenu* powerOnMenu() const { return m_powerOnMenu; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildForm2Roles();
+    void openWriteAddressRole();
+    void openFactoryResetRole();
+    void hideRoles();
+    void writeAddress();
+    void factoryReset();
+    void readParameters();
+    void readStatus();
+    void readStaticCaption();
+    void sendEntry(int entry);
+    void openBaudMenu(int entry);
+    void openPowerOnMenu(int entry);
+    void showPortStatus(const QString& rateText);
+    void selectBaudQuietly(int index);
+    void showReport(const QString& title, const QString& text, int formW, int formH, int boxW, int boxH);
+
+    AppContext& m_ctx;
+    Operator& m_op;
+    std::function<int(double)> m_px;
+    DeviceRunner m_run;
+    MaintenanceWidgets m_w;
+
+    QComboBox* m_combo20 = nullptr;
+    QMenu* m_baudMenu = nullptr;
+    QMenu* m_powerOnMenu = nullptr;
+
+    // Form2's write-address role.
+    QWidget* m_addressRole = nullptr;
+    QLineEdit* m_addressBox = nullptr;
+    QPushButton* m_writeButton = nullptr;
+    // Form2's factory-reset role.
+    QWidget* m_resetRole = nullptr;
+    QCheckBox* m_deleteCheck = nullptr; // A
+    QCheckBox* m_rateCheck = nullptr;   // B
+    QComboBox* m_resetBaudList = nullptr;
+    QLabel* m_resetRateLabel = nullptr;
+};

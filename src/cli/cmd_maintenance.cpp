@@ -1,0 +1,327 @@
+// Subcommands of the other-functions panel: display switches, restart,
+// power-on display items, the device parameters and the two read-backs.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "cli/cli.h"
+#include "link/baudrates.h"
+#include "maintenance/deviceparams.h"
+#include "maintenance/devicewrites.h"
+#include "maintenance/othercommands.h"
+#include "maintenance/statusreport.h"
+
+namespace {
+
+const char* const kDefaultTitle = "KTX8031视频字幕机信息发布程序RW-V1.51";
+
+// Display function names and the entry (0 is ⒈) that sends each.
+struct DisplayName {
+    const char* name;
+    int entry;
+};
+constexpr DisplayName kDisplayNames[] = {
+    {"intermission-off", 10}, {"scroll-off", 17}, {"intermission-on", 11}, {"static-off", 12}, {"static-on", 13},
+    {"logo-off", 15},         {"logo-on", 16},    {"scroll-on", 14},       {"nonstop", 19},
+};
+
+int refuseClosedPort(cli::Context& ctx)
+{
+    ctx.op.message(QStringLiteral("还没选择串口！"), QString(), Operator::Icon::Critical);
+    return cli::kFailed;
+}
+
+QString withLf(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+void printJson(cli::Context& ctx, const QJsonObject& object)
+{
+    ctx.out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
+    ctx.out.flush();
+}
+
+void printReport(cli::Context& ctx, const QString& report)
+{
+    QString text = withLf(report);
+    if (!text.endsWith(u'\n'))
+        text += u'\n';
+    ctx.out << text;
+    ctx.out.flush();
+}
+
+bool onlyPositional(cli::Args& args, int count)
+{
+    return args.ok() && args.positional().size() == count;
+}
+
+int sendEntry(cli::Context& ctx, int entry)
+{
+    const auto input = cli::addressingFromOption(ctx);
+    if (!input)
+        return cli::kUsage;
+    return RunSendingEntry(ctx.link, ctx.op, *input, entry) ? cli::kDone : cli::kFailed;
+}
+
+int runDisplay(cli::Context& ctx, cli::Args& args)
+{
+    QStringList names;
+    for (const DisplayName& d : kDisplayNames)
+        names << QString::fromLatin1(d.name);
+    const QString usage = "usage: captionctl display " + names.join('|');
+    if (!onlyPositional(args, 1))
+        return ctx.usage(usage);
+    for (const DisplayName& d : kDisplayNames) {
+        if (args.positional().first() == QLatin1String(d.name))
+            return sendEntry(ctx, d.entry);
+    }
+    return ctx.usage(usage);
+}
+
+int runRestart(cli::Context& ctx, cli::Args& args)
+{
+    if (!onlyPositional(args, 0))
+        return ctx.usage("usage: captionctl restart");
+    return sendEntry(ctx, 9);
+}
+
+// none, all, a mask 0-7, or names joined by commas.
+std::optional<int> displayMask(const QString& text)
+{
+    if (text == "none")
+        return 0;
+    if (text == "all")
+        return 7;
+    if (const auto n = parsePlainInt(text))
+        return *n >= 0 && *n <= 7 ? n : std::nullopt;
+    int mask = 0;
+    for (const QString& name : text.split(u',')) {
+        if (name == "scroll")
+            mask |= 1;
+        else if (name == "static")
+            mask |= 2;
+        else if (name == "logo")
+            mask |= 4;
+        else
+            return std::nullopt;
+    }
+    return mask;
+}
+
+int runPowerOnItems(cli::Context& ctx, cli::Args& args)
+{
+    const bool noSave = args.flag("--no-save");
+    const auto mask = onlyPositional(args, 1) ? displayMask(args.positional().first()) : std::nullopt;
+    if (!mask)
+        return ctx.usage("usage: captionctl power-on-items none|all|0-7|scroll,static,logo [--no-save]");
+    if (ctx.portClosed)
+        return refuseClosedPort(ctx);
+    const auto input = cli::addressingFromOption(ctx);
+    if (!input)
+        return cli::kUsage;
+    const int index = noSave ? *mask + 9 : *mask;
+    return SendPowerOnItems(ctx.link, ctx.op, *input, index) ? cli::kDone : cli::kFailed;
+}
+
+QString appTitle(cli::Context& ctx)
+{
+    const auto title = SettingsFolder::readFirstLine(ctx.folder.programPath(QStringLiteral("SoFtwareName.TXT")));
+    return title && !title->isEmpty() ? *title : QString::fromUtf8(kDefaultTitle);
+}
+
+int runDeviceParams(cli::Context& ctx, cli::Args& args)
+{
+    const bool json = args.flag("--json");
+    if (!onlyPositional(args, 0))
+        return ctx.usage("usage: captionctl device-params [--json]");
+    ParametersProbe in;
+    in.portListClosed = ctx.portClosed;
+    in.appTitle = appTitle(ctx);
+    const auto found = ReadDeviceParameters(ctx.link, ctx.op, ctx.folder, in);
+    if (!found)
+        return cli::kFailed;
+    const QString report = found->version
+                               ? ParametersFoundText(*found->version, found->rateIndex, QString::number(found->address))
+                               : QStringLiteral("读取设备版本信息错误，设备可能为早期版本！");
+    if (json) {
+        QJsonObject o{{"rateIndex", found->rateIndex},
+                      {"rate", baudrates::rate(found->rateIndex)},
+                      {"address", found->address},
+                      {"report", withLf(report)}};
+        o.insert("version", found->version ? QJsonValue(*found->version) : QJsonValue());
+        o.insert("versionText", found->version ? QJsonValue(VersionText(*found->version)) : QJsonValue());
+        printJson(ctx, o);
+    } else {
+        printReport(ctx, report);
+    }
+    return found->version ? cli::kDone : cli::kFailed;
+}
+
+int runBaud(cli::Context& ctx, cli::Args& args)
+{
+    const auto rate = onlyPositional(args, 1) ? parsePlainInt(args.positional().first()) : std::nullopt;
+    const int index = rate ? baudrates::indexOf(*rate) : -1;
+    if (index < 0)
+        return ctx.usage("usage: captionctl baud 1200|2400|4800|9600|19200|38400|57600|115200");
+    if (!ConfirmBaudChange(ctx.op))
+        return cli::kFailed;
+    return ChangeBaudRate(ctx.link, ctx.op, ctx.folder, index) ? cli::kDone : cli::kFailed;
+}
+
+int runWriteAddress(cli::Context& ctx, cli::Args& args)
+{
+    if (!onlyPositional(args, 1))
+        return ctx.usage("usage: captionctl write-address ADDRESS");
+    return WriteDeviceAddress(ctx.link, ctx.op, args.positional().first()) ? cli::kDone : cli::kFailed;
+}
+
+int runFactoryReset(cli::Context& ctx, cli::Args& args)
+{
+    const QString usage = "usage: captionctl factory-reset [--delete-power-on] [--rate RATE]";
+    FactoryResetInput in;
+    in.deletePowerOn = args.flag("--delete-power-on");
+    const auto rateText = args.value("--rate");
+    if (!onlyPositional(args, 0))
+        return ctx.usage(usage);
+    if (rateText) {
+        const auto rate = parsePlainInt(*rateText);
+        in.rateIndex = rate ? baudrates::indexOf(*rate) : -1;
+        if (in.rateIndex < 0)
+            return ctx.usage("--rate takes 1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200");
+        in.changeRate = true;
+    }
+    const FactoryResetResult r = FactoryReset(ctx.link, ctx.op, ctx.folder, in);
+    switch (r.outcome) {
+    case FactoryResetResult::Outcome::NoChoice: return ctx.usage(usage);
+    case FactoryResetResult::Outcome::Done: return cli::kDone;
+    default: return cli::kFailed;
+    }
+}
+
+// The read-backs name one machine with --to; the address book is no machine.
+std::optional<QString> readBackAddressText(cli::Context& ctx, const QString& usage)
+{
+    if (ctx.to == "book") {
+        ctx.usage(usage + "\n--to book names no single machine");
+        return std::nullopt;
+    }
+    return ctx.to == "all" ? QStringLiteral("255") : ctx.to;
+}
+
+int runStatus(cli::Context& ctx, cli::Args& args)
+{
+    const bool json = args.flag("--json");
+    const QString usage = "usage: captionctl --to ADDRESS status [--json]";
+    if (!onlyPositional(args, 0))
+        return ctx.usage(usage);
+    const auto addressText = readBackAddressText(ctx, usage);
+    if (!addressText)
+        return cli::kUsage;
+    const auto read = ReadDeviceStatus(ctx.link, ctx.op, *addressText);
+    if (!read)
+        return cli::kFailed;
+    if (!json) {
+        printReport(ctx, read->report);
+        return cli::kDone;
+    }
+    auto h = [&](int i) { return static_cast<int>(static_cast<quint8>(read->header.at(i))); };
+    const int n = h(0) * 256 + h(1);
+    const QByteArray block = read->body.mid(n);
+    auto p = [&](int k) { return static_cast<int>(static_cast<quint8>(block.at(k))); };
+    auto p2 = [&](int k) { return p(k) * 256 + p(k + 1); };
+    QJsonArray raw;
+    for (char b : block)
+        raw.append(static_cast<int>(static_cast<quint8>(b)));
+    const QJsonObject o{
+        {"address", addressText->toInt()},
+        {"textLength", n},
+        {"fontSize", h(2)},
+        {"text", DecodeCaptionPairs(read->body.left(n))},
+        {"scrollCount", p(0)},
+        {"verticalPosition", p2(1)},
+        {"brightness", p(3)},
+        {"barEffect", p(4)},
+        {"barAbove", p(5)},
+        {"barBelow", p(6)},
+        {"displayItems", p(7)},
+        {"speed", p(8)},
+        {"horizontalOffset", p(9)},
+        {"intermissionSeconds", p2(13)},
+        {"powerOnStaticSeconds", p2(19)},
+        {"logoWidthBytes", p(21)},
+        {"logoHeight", p2(22)},
+        {"logoOffset", p(24)},
+        {"logoPosition", p2(25)},
+        {"logoLook", p(27)},
+        {"staticWidthBytes", p(28)},
+        {"staticHeight", p2(29)},
+        {"staticOffset", p(31)},
+        {"staticPosition", p2(32)},
+        {"staticLook", p(34)},
+        {"intermissionSwitch", p(38)},
+        {"block", raw},
+        {"report", withLf(read->report)},
+    };
+    printJson(ctx, o);
+    return cli::kDone;
+}
+
+int runStaticCaption(cli::Context& ctx, cli::Args& args)
+{
+    const bool json = args.flag("--json");
+    const QString usage = "usage: captionctl --to ADDRESS static-caption [--json]";
+    if (!onlyPositional(args, 0))
+        return ctx.usage(usage);
+    const auto addressText = readBackAddressText(ctx, usage);
+    if (!addressText)
+        return cli::kUsage;
+    const auto address = ReadBackAddress(ctx.op, *addressText);
+    if (!address)
+        return cli::kFailed;
+    const StaticCaptionRead read = Get_JzZm(ctx.link, ctx.op, *address);
+    if (!json) {
+        printReport(ctx, read.result);
+    } else {
+        QJsonObject o{{"address", *address}, {"report", withLf(read.result)}};
+        if (read.info.size() == 4) {
+            auto b = [&](int i) { return static_cast<int>(static_cast<quint8>(read.info.at(i))); };
+            o.insert("kind", b(0));
+            o.insert("size", b(1));
+            o.insert("length", b(2) * 256 + b(3));
+        }
+        if (read.text) {
+            // The caption alone, line breaks as LF.
+            const QString result = read.result;
+            const qsizetype start = result.indexOf(QStringLiteral("\r\n\r\n"));
+            o.insert("text", withLf(start >= 0 ? result.mid(start + 4) : QString()));
+        }
+        printJson(ctx, o);
+    }
+    return read.communicationError ? cli::kFailed : cli::kDone;
+}
+
+const cli::Registrar display({"display",
+                              "intermission-off|scroll-off|intermission-on|static-off|static-on|logo-off|logo-on|"
+                              "scroll-on|nonstop   display functions (0x13) to the --to target",
+                              runDisplay});
+const cli::Registrar restart({"restart", "   restarts the --to target (15 05)", runRestart});
+const cli::Registrar powerOnItems({"power-on-items",
+                                   "none|all|0-7|scroll,static,logo [--no-save]   display items, kept for power-on "
+                                   "unless --no-save",
+                                   runPowerOnItems});
+const cli::Registrar deviceParams({"device-params",
+                                   "[--json]   finds the one connected machine's rate, address and version (--yes)",
+                                   runDeviceParams});
+const cli::Registrar baud({"baud", "RATE   moves every machine and the PC to RATE (--yes)", runBaud});
+const cli::Registrar writeAddress({"write-address", "ADDRESS   gives the one connected machine a new address (--yes)",
+                                   runWriteAddress});
+const cli::Registrar factoryReset({"factory-reset",
+                                   "[--delete-power-on] [--rate RATE]   power-on captions and/or the rate of every "
+                                   "connected machine (--yes)",
+                                   runFactoryReset});
+const cli::Registrar status({"status", "[--json]   display state of the --to machine (0x84)", runStatus});
+const cli::Registrar staticCaption({"static-caption", "[--json]   static caption of the --to machine (90 55 09)",
+                                    runStaticCaption});
+
+} // namespace

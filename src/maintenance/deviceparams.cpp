@@ -1,0 +1,146 @@
+#include "maintenance/deviceparams.h"
+
+#include "link/baudrates.h"
+#include "link/seriallink.h"
+#include "link/timing.h"
+#include "operator/operator.h"
+#include "protocol/framebuilder.h"
+#include "settings/settingsfolder.h"
+
+namespace {
+
+using protocol::Command;
+using protocol::kAllMachines;
+
+QString rateText(int index)
+{
+    return QString::number(baudrates::rate(index));
+}
+
+QString probeQuestion()
+{
+    return QStringLiteral("这个操作将读出设备的波特率、地址码及版本号，不能有多台设备连接\r\n\r\n") +
+           QString(25, u' ') + QStringLiteral("确认只有单台设备连接吗？");
+}
+
+} // namespace
+
+bool ConfirmBaudChange(Operator& op)
+{
+    const QString first = QStringLiteral(
+        "警告：修改波特率操作只能在有线通信的情况下进行，使用无线数传模块时，修改波特率会导致通信暂时失效。\r\n"
+        "因为这个操作只修改字幕机的通信波特率，而无线数传模块的波特率并没改变，这样字幕机的通信波特率与\r\n"
+        "无线数传模块的波特率不一致，将导致通信失效，除非之后重新逐一设置修改无线数传模块的波特率\r\n\r\n"
+        "您确定要修改吗？");
+    return op.confirm(first, QString(), Operator::Icon::Question, false) &&
+           op.confirm(QStringLiteral("最后一次确定，真的要修改吗？"), QString(), Operator::Icon::Question, false);
+}
+
+QByteArray SetBaudRateFrame(int rateIndex)
+{
+    return protocol::frameHeader(kAllMachines, Command::SetBaudRate, {0x77, static_cast<quint8>(rateIndex)});
+}
+
+bool ChangeBaudRate(SerialLink& link, Operator& op, const SettingsFolder& folder, int rateIndex)
+{
+    if (rateIndex < 0 || rateIndex >= baudrates::kCount)
+        return false;
+    folder.ensureSaveDir();
+    if (link.tryOpenPort(op) != 0)
+        return false;
+    const bool written = link.writeFrame(SetBaudRateFrame(rateIndex));
+    if (!written) {
+        // The machines did not get the command: the PC stays at their rate.
+        link.closePort();
+        return false;
+    }
+    op.timedNotice(QStringLiteral("操作完成"), deviceparams::kRateNoticeMs);
+    link.closePort();
+    // The machines have moved: the line follows them even when the file cannot be written.
+    if (!folder.writeSaveValue(QStringLiteral("BTL.TXT"), QString::number(rateIndex)))
+        op.message(QStringLiteral("无法写入设置文件 BTL.TXT"), QStringLiteral("错误"), Operator::Icon::Critical);
+    link.setLineSettings(SerialLink::lineSettingsFor(baudrates::rate(rateIndex)));
+    return true;
+}
+
+QString VersionText(int version)
+{
+    return version <= 99 ? QStringLiteral("0") + QString::number(version) : QString::number(version);
+}
+
+QString ParametersFoundText(int version, int rateIndex, const QString& addressText)
+{
+    return QStringLiteral("       成功读出!\r\n\r\n版本号：V") + VersionText(version) + QStringLiteral("\r\n波特率：") +
+           rateText(rateIndex) + QStringLiteral(" BPS\r\n地址码：") + addressText + QStringLiteral(" (十进制)");
+}
+
+std::optional<ParametersFound> ReadDeviceParameters(SerialLink& link, Operator& op, const SettingsFolder& folder,
+                                                    const ParametersProbe& in)
+{
+    if (in.portListClosed) {
+        op.message(QStringLiteral("还没选择串口！"), QString(), Operator::Icon::Critical);
+        return std::nullopt;
+    }
+    if (!op.confirm(probeQuestion(), QString(), Operator::Icon::None, false))
+        return std::nullopt;
+    op.busyNotice(QStringLiteral("正在读取..."));
+    const QString remembered = link.lineSettings();
+    const QByteArray probe = protocol::frameHeader(kAllMachines, Command::ReadAddress, {0x00, 0x00});
+
+    for (int i = 0; i < baudrates::kCount; ++i) {
+        op.progress(i + 1, baudrates::kCount, QStringLiteral("正在读取 ") + rateText(i) + QStringLiteral("BPS"));
+        link.closeAtOnce();
+        link.setLineSettings(SerialLink::lineSettingsFor(baudrates::rate(i)));
+        if (link.tryOpenPort(op) != 0) {
+            // The port is held elsewhere: trying the other rates would only repeat the message.
+            link.closePort();
+            link.setLineSettings(remembered);
+            op.hideNotice();
+            return std::nullopt;
+        }
+        if (!link.writeFrame(probe)) {
+            link.closePort();
+            link.setLineSettings(remembered);
+            op.hideNotice();
+            return std::nullopt;
+        }
+        const QByteArray reply = link.readReplyBytes(1, deviceparams::kProbeReplyMs);
+        if (reply.size() != 1)
+            continue;
+
+        ParametersFound found;
+        found.rateIndex = i;
+        found.address = static_cast<quint8>(reply.at(0));
+        ChangeBaudRate(link, op, folder, i);
+        if (in.rateTaken)
+            in.rateTaken(i);
+        timing::sleepMs(deviceparams::kAfterRateChangeMs);
+        if (in.addressRead)
+            in.addressRead(found.address);
+        if (!link.openPort(op)) {
+            op.hideNotice();
+            return found;
+        }
+        timing::sleepMs(deviceparams::kAfterRateChangeMs);
+        const bool asked = link.writeFrame(protocol::frameHeader(kAllMachines, Command::ReadVersion, {0x01, 0x02}));
+        const QByteArray version = asked ? link.readReplyBytes(1, deviceparams::kVersionReplyMs) : QByteArray();
+        op.hideNotice();
+        if (version.size() != 1) {
+            op.message(QStringLiteral("读取设备版本信息错误，设备可能为早期版本！"), in.appTitle, Operator::Icon::None);
+        } else {
+            found.version = static_cast<quint8>(version.at(0));
+            op.message(ParametersFoundText(*found.version, i, QString::number(found.address)), QString(),
+                       Operator::Icon::None);
+        }
+        link.closePort();
+        return found;
+    }
+
+    timing::sleepMs(deviceparams::kNoAnswerPauseMs);
+    link.closePort();
+    link.setLineSettings(remembered);
+    op.hideNotice();
+    op.message(QStringLiteral("通信错误，请检查通信端口及连接线等是否正确"), QStringLiteral("错误"),
+               Operator::Icon::Critical);
+    return std::nullopt;
+}

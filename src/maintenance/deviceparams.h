@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QString>
+
+class Operator;
+class SerialLink;
+class SettingsFolder;
+
+// The machine's line speed and identity: the rate change of the baud list and
+// the read-out of rate, address and version (entry ⒋). Both talk to address
+// 255 whatever the addressing mode.
+namespace deviceparams {
+inline constexpr int kRateNoticeMs = 1500;    // "操作完成" after a rate change
+inline constexpr int kProbeReplyMs = 300;     // silence after which a rate counts as silent
+inline constexpr int kAfterRateChangeMs = 25; // before the address is shown, and after reopening
+inline constexpr int kNoAnswerPauseMs = 100;  // before giving up
+inline constexpr int kVersionReplyMs = 300;
+} // namespace deviceparams
+
+// The two questions of entry ⒉ before the baud list opens (No is the
+// default of both). True after two Yes.
+bool ConfirmBaudChange(Operator& op);
+
+// 5A 5B FF 17 77 k, sent at the port's current rate.
+QByteArray SetBaudRateFrame(int rateIndex);
+
+// The rate change once the list has moved to entry k: TryOpenPort, the frame,
+// "操作完成" for 1.5 s, ClosePort, BTL.TXT, then the line at the new rate.
+// False when the port would not open (reported) or k is not a rate; the line
+// and BTL.TXT are then as they were.
+bool ChangeBaudRate(SerialLink& link, Operator& op, const SettingsFolder& folder, int rateIndex);
+
+// "015", "05", "120": one "0" in front of a version of 99 or less.
+QString VersionText(int version);
+// The message after a successful read-out.
+QString ParametersFoundText(int version, int rateIndex, const QString& addressText);
+
+struct ParametersProbe {
+    bool portListClosed = false; // the port list shows "关闭"
+    QString appTitle;            // the title of the early-version message
+    // Called on the operation's thread as soon as the rate is taken over and
+    // the address is known, so the window shows them before the final message.
+    std::function<void(int rateIndex)> rateTaken;
+    std::function<void(int address)> addressRead;
+};
+
+struct ParametersFound {
+    int rateIndex = -1;
+    int address = -1;
+    std::optional<int> version; // nullopt: the machine did not answer ReadVersion
+};
+
+// ReadDeviceParameters: the question, then ReadAddress at 1200..115200 until
+// one machine answers; that rate goes through ChangeBaudRate, then
+// ReadVersion and the final message. nullopt when nothing answered (the line
+// settings are back as they were), on "关闭", a No, or a port that would not
+// open at one of the rates (reported once; the probe stops there).
+std::optional<ParametersFound> ReadDeviceParameters(SerialLink& link, Operator& op, const SettingsFolder& folder,
+                                                    const ParametersProbe& in);

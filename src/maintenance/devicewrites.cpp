@@ -1,0 +1,119 @@
+#include "maintenance/devicewrites.h"
+
+#include <algorithm>
+
+#include "link/addressing.h"
+#include "link/baudrates.h"
+#include "link/seriallink.h"
+#include "link/timing.h"
+#include "operator/operator.h"
+#include "protocol/framebuilder.h"
+#include "settings/settingsfolder.h"
+
+namespace {
+
+using protocol::Command;
+using protocol::kAllMachines;
+
+const QString kErrorTitle = QStringLiteral("错误");
+
+} // namespace
+
+std::variant<quint8, FieldCheck> CheckDeviceAddress(const QString& text)
+{
+    const auto value = ParseAddressNumber(text);
+    if (!value || *value < 0)
+        return FieldCheck::refuse(QStringLiteral("地址码必须为0-254的十进制数"));
+    if (*value >= 255)
+        return FieldCheck::refuse(QStringLiteral("地址码不能大于254"));
+    return static_cast<quint8>(*value);
+}
+
+std::optional<quint8> WriteDeviceAddress(SerialLink& link, Operator& op, const QString& addressBox)
+{
+    const auto checked = CheckDeviceAddress(addressBox);
+    if (const auto* refusal = std::get_if<FieldCheck>(&checked)) {
+        op.message(refusal->message, refusal->title, refusal->icon);
+        return std::nullopt;
+    }
+    const quint8 address = std::get<quint8>(checked);
+    if (!op.confirm(QStringLiteral("向设备写入地址码时不能有多台设备连接\r\n\r\n确认只有单台设备连接吗？"),
+                    QStringLiteral("向设备写入地址码"), Operator::Icon::None, false))
+        return std::nullopt;
+    if (!link.openPort(op))
+        return std::nullopt;
+    const bool written = link.writeFrame(protocol::frameHeader(kAllMachines, Command::WriteAddress, {0x00, address}));
+    link.waitOutputDrained();
+    link.closePort();
+    if (!written)
+        return std::nullopt;
+    return address;
+}
+
+QString FactoryResetWarning()
+{
+    return QStringLiteral("警告：在这里修改波特率是针对字幕机的，如果通信使用无线数传模块或者  \r\n\r\n"
+                          "以太网串口服务器，就不能在这里选择修改字幕机波特率。否则可能导致通  \r\n\r\n"
+                          "信失效，并无法再使用这个功能修复。如果不慎出错，只能对字幕机\r\n\r\n"
+                          "逐一修改了！\r\n\r\n"
+                          "           确定吗？");
+}
+
+FactoryResetResult FactoryReset(SerialLink& link, Operator& op, const SettingsFolder& folder,
+                                const FactoryResetInput& in)
+{
+    using Outcome = FactoryResetResult::Outcome;
+    FactoryResetResult result;
+    if (!in.deletePowerOn && !in.changeRate) {
+        op.message(QStringLiteral("还没有选择项，至少得选择一项！"), QString(), Operator::Icon::Critical);
+        return result;
+    }
+    if (!op.confirm(FactoryResetWarning(), QString(), Operator::Icon::Question, false)) {
+        result.outcome = Outcome::Declined;
+        return result;
+    }
+    auto fail = [&] {
+        op.hideNotice();
+        link.closePort();
+        result.outcome = Outcome::Failed;
+        return result;
+    };
+    op.busyNotice(QStringLiteral("正在修改…"));
+
+    if (in.changeRate) {
+        const int s = std::clamp(in.rateIndex, 0, baudrates::kCount - 1);
+        const QString remembered = link.lineSettings();
+        const QByteArray frame = protocol::frameHeader(kAllMachines, Command::SetBaudRate, {0x77, quint8(s)});
+        for (int j = 0; j < baudrates::kCount; ++j) {
+            op.progress(j + 1, baudrates::kCount, QString::number(baudrates::rate(j)) + QStringLiteral("BPS"));
+            link.closePort();
+            link.setLineSettings(SerialLink::lineSettingsFor(baudrates::rate(j)));
+            // A port that will not open would leave the machines half moved and
+            // the PC claiming a rate they may not have: stop with the line as it was.
+            if (!link.openPort(op) || !link.writeFrame(frame)) {
+                link.setLineSettings(remembered);
+                return fail();
+            }
+            timing::sleepMs(factoryreset::kAfterRateFrameMs);
+        }
+        timing::sleepMs(factoryreset::kAfterAllRatesMs);
+        if (!folder.writeSaveValue(QStringLiteral("BTL.TXT"), QString::number(s)))
+            op.message(QStringLiteral("无法写入设置文件 BTL.TXT"), kErrorTitle, Operator::Icon::Critical);
+        link.closePort();
+        link.setLineSettings(SerialLink::lineSettingsFor(baudrates::rate(s)));
+        result.rateIndex = s;
+    }
+
+    op.busyNotice(QStringLiteral("正在删除…"));
+    timing::sleepMs(factoryreset::kBeforeDeleteMs);
+    if (in.deletePowerOn) {
+        if (!link.openPort(op) ||
+            !link.writeFrame(protocol::frameHeader(kAllMachines, Command::DeviceControl, {0x06, 0x00})))
+            return fail();
+        timing::sleepMs(factoryreset::kAfterDeleteMs);
+    }
+    op.hideNotice();
+    link.closePort();
+    result.outcome = Outcome::Done;
+    return result;
+}

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include "addressing_fixture.h"
+#include "app/form2.h"
+#include "app/maintenancecontroller.h"
+#include "app/otherfunctionspanel.h"
+#include "link/timing.h"
+
+namespace {
+
+// The window with the maintenance controller hooked up as the window will
+// hook it: the entries, the baud list's picks and Form2's two roles.
+class MaintenanceWindow : public AddressingWindow {
+protected:
+    void SetUp() override
+    {
+        AddressingWindow::SetUp();
+        timing::setScale(0.1);
+    }
+    void TearDown() override
+    {
+        AddressingWindow::TearDown();
+        timing::setScale(1.0);
+    }
+    void startWithController()
+    {
+        start();
+        // The baud list's own handler gives way to the rate change.
+        QObject::disconnect(window->baudList(), nullptr, window.get(), nullptr);
+        MaintenanceWidgets w;
+        w.panel = window->addressingUi().otherFunctions;
+        w.lastOperation = find<QLabel>("Label19");
+        w.text1 = window->addressingUi().text1;
+        w.portList = window->portList();
+        w.baudList = window->baudList();
+        w.portStatus = find<QLabel>("Label25");
+        w.form2 = window->form2();
+        w.addressing = [this] { return window->addressingInput(); };
+        w.startupRunning = [this] { return !window->startupDone(); };
+        controller = std::make_unique<MaintenanceController>(
+            *ctx, window->guiOperator(), [this](double twips) { return window->px(twips); },
+            [this](MaintenanceController::DeviceJob job, std::function<void()> done) {
+                return window->runDevice(std::move(job), std::move(done));
+            },
+            w);
+        w.panel->toggle();
+        messages.clear();
+    }
+    void clickEntry(int entry)
+    {
+        QTest::mouseClick(window->addressingUi().otherFunctions->entry(entry), Qt::LeftButton);
+        settle();
+    }
+    void settle()
+    {
+        AddressingWindow::settle();
+        window->waitDeviceIdle();
+        QApplication::processEvents();
+    }
+    QString lastOperation() { return find<QLabel>("Label19")->text(); }
+    QByteArray line(int bytes)
+    {
+        peer.waitForBytes(bytes, 3000);
+        return peer.received().toHex().toUpper();
+    }
+    static QByteArray hex(const char* h) { return QByteArray(h).toUpper(); }
+    template <class T> T* inForm2(const QString& name) const { return window->form2()->findChild<T*>(name); }
+    QString btl() const { return QString::fromLatin1(fileBytes("savefiles/BTL.TXT")); }
+
+    std::unique_ptr<MaintenanceController> controller;
+};
+
+TEST_F(MaintenanceWindow, LastOperationLine)
+{
+    startWithController();
+    EXPECT_EQ(lastOperation(), QStringLiteral("其它功能"));
+    clickEntry(9);
+    EXPECT_EQ(lastOperation(), QStringLiteral(" 最后一次操作 →  设备重启"));
+    EXPECT_EQ(line(6), hex("5A5BFF150500"));
+    // Help leaves the line; ⒉ answered No writes it all the same.
+    clickEntry(OtherFunctionsPanel::kHelpEntry);
+    EXPECT_EQ(lastOperation(), QStringLiteral(" 最后一次操作 →  设备重启"));
+    answers = {true, false};
+    clickEntry(1);
+    EXPECT_EQ(lastOperation(), QStringLiteral(" 最后一次操作 →  修改波特率"));
+    EXPECT_FALSE(controller->baudMenu()->isVisible());
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_EQ(line(6), hex("5A5BFF150500"));
+}
+
+TEST_F(MaintenanceWindow, WriteAddressFromTheDialog)
+{
+    startWithController();
+    clickEntry(0);
+    Form2* form2 = window->form2();
+    ASSERT_TRUE(form2->isVisible());
+    EXPECT_TRUE(inForm2<QWidget>("WriteAddressRole")->isVisible());
+    EXPECT_FALSE(form2->textBox()->isVisible());
+    auto* box = inForm2<QLineEdit>("AddressBox");
+    EXPECT_EQ(box->text(), "0");
+    EXPECT_TRUE(inForm2<QPushButton>("WriteAddressButton")->isDefault());
+    box->setText("12.5");
+    answers = {true};
+    QTest::mouseClick(inForm2<QPushButton>("WriteAddressButton"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(line(6), hex("5A5BFF11000C"));
+    EXPECT_EQ(window->addressingUi().text1->text(), "12");
+    EXPECT_FALSE(form2->isVisible());
+
+    // A refused address closes the dialog and leaves Text1.
+    clickEntry(0);
+    inForm2<QLineEdit>("AddressBox")->setText("254.6");
+    QTest::mouseClick(inForm2<QPushButton>("WriteAddressButton"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(messages.last(), QStringLiteral("错误|地址码不能大于254"));
+    EXPECT_FALSE(form2->isVisible());
+    EXPECT_EQ(window->addressingUi().text1->text(), "12");
+    EXPECT_EQ(line(6), hex("5A5BFF11000C"));
+}
+
+TEST_F(MaintenanceWindow, BaudListAfterTwoYes)
+{
+    startWithController();
+    answers = {true, true};
+    clickEntry(1);
+    ASSERT_TRUE(controller->baudMenu()->isVisible());
+    controller->baudMenu()->actions().at(4)->trigger();
+    settle();
+    EXPECT_EQ(line(6), hex("5A5BFF177704"));
+    EXPECT_EQ(peer.speedsSeen().last(), 115200); // sent at the machines' old rate
+    EXPECT_EQ(ctx->link.lineSettings(), "19200,N,8,1");
+    EXPECT_EQ(btl(), "4");
+    EXPECT_EQ(window->baudList()->currentIndex(), 4);
+    EXPECT_TRUE(find<QLabel>("Label25")->text().endsWith(QStringLiteral("  波特率：19200BPS")));
+}
+
+TEST_F(MaintenanceWindow, ReadParametersTakesRateAndAddress)
+{
+    const QByteArray probe = QByteArray::fromHex("5A5BFF120000");
+    const QByteArray version = QByteArray::fromHex("5A5BFF100102");
+    ScriptedPeer* p = &peer;
+    peer.setRule([p, probe, version](const QByteArray& received) -> QList<ScriptedPeer::Send> {
+        if (p->lineSpeed() != 19200)
+            return {};
+        if (received.endsWith(probe))
+            return {{1, "\x0C"}};
+        if (received.endsWith(version))
+            return {{1, "\x78"}};
+        return {};
+    });
+    startWithController();
+    answers = {true};
+    clickEntry(3);
+    EXPECT_EQ(window->addressingUi().text1->text(), "12");
+    EXPECT_EQ(window->baudList()->currentIndex(), 4);
+    EXPECT_EQ(btl(), "4");
+    EXPECT_EQ(ctx->link.lineSettings(), "19200,N,8,1");
+    EXPECT_EQ(messages.last(),
+              QStringLiteral("|       成功读出!\r\n\r\n版本号：V120\r\n波特率：19200 BPS\r\n地址码：12 (十进制)"));
+    EXPECT_TRUE(peer.received().endsWith(QByteArray::fromHex("5A5BFF1777045A5BFF100102")));
+}
+
+TEST_F(MaintenanceWindow, FactoryResetFromTheDialog)
+{
+    startWithController();
+    clickEntry(4);
+    Form2* form2 = window->form2();
+    ASSERT_TRUE(inForm2<QWidget>("ResetOptions")->isVisible());
+    EXPECT_FALSE(inForm2<QWidget>("WriteAddressRole")->isVisible());
+    auto* list = inForm2<QComboBox>("ResetBaudList");
+    EXPECT_FALSE(list->isEnabled());
+    EXPECT_EQ(list->currentIndex(), 2);
+    EXPECT_EQ(inForm2<QLabel>("ResetRateLabel")->text(), " 4800BPS");
+
+    // Nothing checked: the message, and the dialog stays.
+    QTest::mouseClick(inForm2<QPushButton>("ResetOkButton"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(messages.last(), QStringLiteral("|还没有选择项，至少得选择一项！"));
+    EXPECT_TRUE(form2->isVisible());
+
+    inForm2<QCheckBox>("RateCheck")->click();
+    EXPECT_TRUE(list->isEnabled());
+    list->setCurrentIndex(5);
+    EXPECT_EQ(inForm2<QLabel>("ResetRateLabel")->text(), " 38400BPS");
+    answers = {true};
+    QTest::mouseClick(inForm2<QPushButton>("ResetOkButton"), Qt::LeftButton);
+    settle();
+    QByteArray eight;
+    for (int i = 0; i < 8; ++i)
+        eight += "5A5BFF177705";
+    EXPECT_EQ(line(48), eight);
+    EXPECT_EQ(btl(), "5");
+    EXPECT_EQ(ctx->link.lineSettings(), "38400,N,8,1");
+    EXPECT_EQ(window->baudList()->currentIndex(), 5);
+    EXPECT_TRUE(find<QLabel>("Label25")->text().endsWith(QStringLiteral("  波特率：38400BPS")));
+    EXPECT_FALSE(form2->isVisible());
+}
+
+TEST_F(MaintenanceWindow, PowerOnList)
+{
+    startWithController();
+    QComboBox* combo20 = controller->powerOnList();
+    EXPECT_FALSE(combo20->isEnabled());
+    EXPECT_EQ(combo20->currentIndex(), 7);
+    EXPECT_EQ(combo20->count(), 18);
+    EXPECT_TRUE(peer.received().isEmpty());
+
+    clickEntry(5);
+    EXPECT_TRUE(combo20->isEnabled());
+    ASSERT_TRUE(controller->powerOnMenu()->isVisible());
+    controller->powerOnMenu()->actions().at(13)->trigger();
+    settle();
+    EXPECT_EQ(line(7), hex("5A5BFF13000400"));
+    EXPECT_EQ(combo20->currentIndex(), 13);
+
+    // "取消退出" and a port list on "关闭" send nothing.
+    controller->powerOnMenu()->actions().at(17)->trigger();
+    window->portList()->setCurrentIndex(0);
+    controller->powerOnMenu()->actions().at(3)->trigger();
+    settle();
+    EXPECT_EQ(line(7), hex("5A5BFF13000400"));
+}
+
+TEST_F(MaintenanceWindow, StatusReportInForm2)
+{
+    QByteArray body = QByteArray::fromHex("B0A1B0A2");
+    body += QByteArray(39, '\0');
+    peer.answer(QByteArray::fromHex("5A5B0584FE"), {{5, QByteArray::fromHex("000400")}, {30, body}});
+    startWithController();
+    window->addressingUi().text1->setText("5");
+    clickEntry(6);
+    Form2* form2 = window->form2();
+    ASSERT_TRUE(form2->isVisible());
+    EXPECT_EQ(form2->windowTitle(), QStringLiteral("字幕信息"));
+    EXPECT_TRUE(form2->textBox()->toPlainText().contains(QStringLiteral("滚动信息：啊阿\n滚动字符总数：2\n")));
+    EXPECT_EQ(form2->size(), QSize(window->px(8600), window->px(9500)));
+    EXPECT_EQ(line(5), hex("5A5B0584FE"));
+
+    // An empty field sends nothing.
+    peer.clearReceived();
+    window->addressingUi().text1->setText("");
+    clickEntry(6);
+    clickEntry(2);
+    EXPECT_TRUE(peer.received().isEmpty());
+    EXPECT_EQ(messages.last(), QStringLiteral("错误|地址码必须为0-255的十进制数"));
+}
+
+} // namespace
