@@ -35,7 +35,15 @@ void Form2::showStartup()
     m_wait->show();
     m_text->hide();
     resize(420, 160);
+    emit contentShown();
     show();
+}
+
+void Form2::clearContent()
+{
+    m_welcome->hide();
+    m_wait->hide();
+    m_text->hide();
 }
 
 void Form2::showText(const QString& title, const QString& text)
@@ -45,6 +53,7 @@ void Form2::showText(const QString& title, const QString& text)
     m_wait->hide();
     m_text->setPlainText(QString(text).replace("\r\n", "\n"));
     m_text->show();
+    emit contentShown();
     show();
     raise();
 }

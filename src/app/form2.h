@@ -17,9 +17,13 @@ public:
     void showText(const QString& title, const QString& text);
 
     QTextEdit* textBox() const { return m_text; }
+    // Hides the form's own labels and text box, for a role that brings its own controls.
+    void clearContent();
 
 signals:
     void closed();
+    // The startup, report or help content has just been shown.
+    void contentShown();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

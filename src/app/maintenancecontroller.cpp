@@ -52,21 +52,21 @@ MaintenanceController::MaintenanceController(AppContext& ctx, Operator& op, std:
 {
     QWidget* area = m_w.panel->parentWidget();
     // The list itself stays hidden; only its drop-down is ever seen.
-    m_combo20 = new QComboBox(area);
-    m_combo20->setObjectName("Combo20");
+    m_powerOnList = new QComboBox(area);
+    m_powerOnList->setObjectName("Combo20");
     for (int i = 0; i < othercommands::kPowerOnEntries; ++i)
-        m_combo20->addItem(othercommands::PowerOnEntryText(i));
-    m_combo20->setCurrentIndex(othercommands::kPowerOnStartupEntry);
-    m_combo20->setEnabled(false);
-    m_combo20->hide();
-    connect(m_combo20, qOverload<int>(&QComboBox::activated), this, &MaintenanceController::powerOnChosen);
+        m_powerOnList->addItem(othercommands::PowerOnEntryText(i));
+    m_powerOnList->setCurrentIndex(othercommands::kPowerOnStartupEntry);
+    m_powerOnList->setEnabled(false);
+    m_powerOnList->hide();
+    connect(m_powerOnList, qOverload<int>(&QComboBox::activated), this, &MaintenanceController::powerOnChosen);
 
     m_powerOnMenu = new QMenu(area);
     m_powerOnMenu->setObjectName("Combo20List");
     for (int i = 0; i < othercommands::kPowerOnEntries; ++i) {
         QAction* a = m_powerOnMenu->addAction(othercommands::PowerOnEntryText(i));
         connect(a, &QAction::triggered, this, [this, i] {
-            m_combo20->setCurrentIndex(i);
+            m_powerOnList->setCurrentIndex(i);
             powerOnChosen(i);
         });
     }
@@ -124,16 +124,16 @@ void MaintenanceController::openPowerOnMenu(int entry)
 {
     QLabel* label = m_w.panel->entry(entry);
     QWidget* secondGroup = m_w.panel->entry(kSecondGroup * 5)->parentWidget();
-    m_combo20->setEnabled(true);
-    const QPoint top = label->mapTo(m_combo20->parentWidget(), QPoint(0, -m_px(50)));
-    const QPoint left = secondGroup->mapTo(m_combo20->parentWidget(), QPoint(m_px(150), 0));
-    m_combo20->move(left.x(), top.y());
-    m_powerOnMenu->popup(m_combo20->mapToGlobal(QPoint(0, 0)));
+    m_powerOnList->setEnabled(true);
+    const QPoint top = label->mapTo(m_powerOnList->parentWidget(), QPoint(0, -m_px(50)));
+    const QPoint left = secondGroup->mapTo(m_powerOnList->parentWidget(), QPoint(m_px(150), 0));
+    m_powerOnList->move(left.x(), top.y());
+    m_powerOnMenu->popup(m_powerOnList->mapToGlobal(QPoint(0, 0)));
 }
 
 void MaintenanceController::powerOnChosen(int index)
 {
-    if (!m_combo20->isEnabled() || m_w.startupRunning() || m_w.portList->currentIndex() == 0 ||
+    if (!m_powerOnList->isEnabled() || m_w.startupRunning() || m_w.portList->currentIndex() == 0 ||
         !othercommands::PowerOnChoice(index))
         return;
     const AddressingInput input = m_w.addressing();
@@ -191,7 +191,7 @@ void MaintenanceController::readParameters()
     in.addressRead = [self](int address) {
         QMetaObject::invokeMethod(self, [self, address] {
             if (self)
-                self->m_w.text1->setText(QString::number(address));
+                self->m_w.addressField->setText(QString::number(address));
         });
     };
     QPointer<Form2> form2 = m_w.form2;
@@ -216,7 +216,7 @@ void MaintenanceController::showReport(const QString& title, const QString& text
 
 void MaintenanceController::readStatus()
 {
-    const QString addressText = m_w.text1->text();
+    const QString addressText = m_w.addressField->text();
     auto read = std::make_shared<std::optional<StatusRead>>();
     m_run([read, addressText](SerialLink& link, Operator& op) { *read = ReadDeviceStatus(link, op, addressText); },
           [this, read] {
@@ -231,7 +231,7 @@ void MaintenanceController::readStatus()
 
 void MaintenanceController::readStaticCaption()
 {
-    const auto address = ReadBackAddress(m_op, m_w.text1->text());
+    const auto address = ReadBackAddress(m_op, m_w.addressField->text());
     if (!address)
         return;
     auto read = std::make_shared<StaticCaptionRead>();
@@ -306,15 +306,7 @@ void MaintenanceController::buildForm2Roles()
     // Another role (startup, report, help) shows the text box or the labels:
     // the maintenance controls give way; closing the form ends the roles too.
     connect(form2, &Form2::closed, this, &MaintenanceController::hideRoles);
-    form2->textBox()->installEventFilter(this);
-    form2->welcomeLabel()->installEventFilter(this);
-}
-
-bool MaintenanceController::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Show)
-        hideRoles();
-    return QObject::eventFilter(watched, event);
+    connect(form2, &Form2::contentShown, this, &MaintenanceController::hideRoles);
 }
 
 void MaintenanceController::hideRoles()
@@ -328,9 +320,7 @@ void MaintenanceController::openWriteAddressRole()
     Form2* form2 = m_w.form2;
     // Each opening starts from the design state, as a freshly loaded form would.
     m_addressBox->setText(QStringLiteral("0"));
-    form2->welcomeLabel()->hide();
-    form2->waitLabel()->hide();
-    form2->textBox()->hide();
+    form2->clearContent();
     m_resetRole->hide();
     m_addressRole->show();
     form2->setWindowTitle(QStringLiteral("修改设备地址"));
@@ -349,9 +339,7 @@ void MaintenanceController::openFactoryResetRole()
     m_resetBaudList->setEnabled(false);
     m_resetBaudList->setCurrentIndex(kResetPresetRate);
     m_resetRateLabel->setText(rateLabel(kResetPresetRate));
-    form2->welcomeLabel()->hide();
-    form2->waitLabel()->hide();
-    form2->textBox()->hide();
+    form2->clearContent();
     m_addressRole->hide();
     m_resetRole->show();
     form2->setWindowTitle(QStringLiteral("恢复出厂"));
@@ -365,13 +353,13 @@ void MaintenanceController::writeAddress()
     const QString box = m_addressBox->text();
     auto written = std::make_shared<std::optional<quint8>>();
     QPointer<Form2> form2 = m_w.form2;
-    QPointer<QLineEdit> text1 = m_w.text1;
+    QPointer<QLineEdit> addressField = m_w.addressField;
     const bool started =
         m_run([written, box](SerialLink& link, Operator& op) { *written = WriteDeviceAddress(link, op, box); },
-              [written, form2, text1] {
+              [written, form2, addressField] {
                   // Text1 names the machine's new address only when it was sent.
-                  if (*written && text1)
-                      text1->setText(QString::number(**written));
+                  if (*written && addressField)
+                      addressField->setText(QString::number(**written));
                   if (form2)
                       form2->close();
               });

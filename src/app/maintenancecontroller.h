@@ -25,7 +25,7 @@ struct ParametersFound;
 struct MaintenanceWidgets {
     OtherFunctionsPanel* panel = nullptr; // Frame1 with the entries Label2 0..20
     QLabel* lastOperation = nullptr;      // Label19, the panel's title
-    QLineEdit* text1 = nullptr;           // the specified address
+    QLineEdit* addressField = nullptr;    // Text1, the specified address
     QComboBox* portList = nullptr;        // Combo1
     QComboBox* baudList = nullptr;        // Combo2
     QLabel* portStatus = nullptr;         // Label25 in Frame9
@@ -55,13 +55,10 @@ public:
     // A pick of the power-on list.
     void powerOnChosen(int index);
 
-    QComboBox* powerOnList() const { return m_combo20; }
+    QComboBox* powerOnList() const { return m_powerOnList; }
     // The drop-downs opened by ⒉ and ⒍ (one action per list entry).
     QMenu* baudMenu() const { return m_baudMenu; }
     QMenu* powerOnMenu() const { return m_powerOnMenu; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildForm2Roles();
@@ -86,7 +83,7 @@ private:
     DeviceRunner m_run;
     MaintenanceWidgets m_w;
 
-    QComboBox* m_combo20 = nullptr;
+    QComboBox* m_powerOnList = nullptr;
     QMenu* m_baudMenu = nullptr;
     QMenu* m_powerOnMenu = nullptr;
 

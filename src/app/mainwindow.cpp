@@ -17,6 +17,7 @@
 #include "app/form2.h"
 #include "app/guioperator.h"
 #include "app/helpwindow.h"
+#include "app/maintenancecontroller.h"
 #include "app/monitorcontroller.h"
 #include "app/noticebox.h"
 #include "app/otherfunctionspanel.h"
@@ -79,6 +80,22 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
     m_captions =
         new CaptionController(services, central, {*m_countdown, *m_port, *m_addressing, *m_form2, m_videoButton});
     m_monitor = new MonitorController(m_ctx.link, this, statusBar());
+
+    MaintenanceWidgets maintenanceWidgets;
+    maintenanceWidgets.panel = m_addressing->otherFunctions();
+    maintenanceWidgets.lastOperation = m_addressing->otherFunctions()->captionLabel();
+    maintenanceWidgets.addressField = m_addressing->addressField();
+    maintenanceWidgets.portList = m_port->portList();
+    maintenanceWidgets.baudList = m_port->baudList();
+    maintenanceWidgets.portStatus = m_port->statusLabel();
+    maintenanceWidgets.form2 = m_form2;
+    maintenanceWidgets.addressing = [this] { return m_addressing->input(); };
+    maintenanceWidgets.startupRunning = [this] { return !m_startupDone; };
+    m_maintenance = new MaintenanceController(
+        m_ctx, *m_op, [this](double twips) { return px(twips); },
+        [this](Job job, std::function<void()> done) { return runDevice(std::move(job), std::move(done)); },
+        maintenanceWidgets, this);
+    m_port->setBaudPickHandler([this](int index) { m_maintenance->baudChosen(index); });
 
     connect(m_addressing, &AddressingController::helpRequested, this, &MainWindow::showHelp);
     connect(m_addressing, &AddressingController::reportReady, this, &MainWindow::showReportWindow);

@@ -11,6 +11,7 @@ class CaptionController;
 class DisplayCountdown;
 class Form2;
 class GuiOperator;
+class MaintenanceController;
 class MonitorController;
 class NoticeBox;
 class PortController;
@@ -53,6 +54,7 @@ public:
     CaptionController& captions() { return *m_captions; }
     DisplayCountdown& countdown() { return *m_countdown; }
     MonitorController& monitor() { return *m_monitor; }
+    MaintenanceController& maintenance() { return *m_maintenance; }
     QComboBox* portList() const;
     QComboBox* baudList() const;
 
@@ -94,4 +96,5 @@ private:
     AddressingController* m_addressing = nullptr;
     CaptionController* m_captions = nullptr;
     MonitorController* m_monitor = nullptr;
+    MaintenanceController* m_maintenance = nullptr;
 };

@@ -23,6 +23,7 @@ public:
 
     QLabel* entry(int index) const { return m_entries[index]; } // 0..20
     QLabel* toggleLabel() const { return m_toggleLabel; }
+    QLabel* captionLabel() const { return m_caption; } // Label19
     // 128 + the index of the entry drawn in red, or a value below 128 when none is.
     int highlight() const { return m_highlight; }
 

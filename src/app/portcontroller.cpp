@@ -37,7 +37,12 @@ PortController::PortController(const AreaServices& services, QWidget* parent, QP
     m_baudList->setObjectName("Combo2");
     for (int rate : baudrates::kRates)
         m_baudList->addItem(QString::number(rate));
-    connect(m_baudList, qOverload<int>(&QComboBox::activated), this, &PortController::chooseBaud);
+    connect(m_baudList, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        if (m_baudPick)
+            m_baudPick(index);
+        else
+            chooseBaud(index);
+    });
 
     m_statusPanel = new QFrame(parent);
     m_statusPanel->setObjectName("Frame9");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QObject>
 
 #include "app/areaservices.h"
@@ -22,6 +24,7 @@ public:
     QComboBox* portList() const { return m_portList; }    // Combo1
     QComboBox* baudList() const { return m_baudList; }    // Combo2
     QFrame* statusPanel() const { return m_statusPanel; } // Frame9
+    QLabel* statusLabel() const { return m_statusLabel; } // Label25
     // "关闭" is chosen: captions and the video source refuse.
     bool portClosed() const;
 
@@ -29,6 +32,9 @@ public:
     // The operator's choice of port (0 is "关闭") and of baud rate.
     void choosePort(int index);
     void chooseBaud(int index);
+    // A pick in the baud list goes to handler instead of chooseBaud: the
+    // maintenance area changes every machine's rate along with the line's.
+    void setBaudPickHandler(std::function<void(int)> handler) { m_baudPick = std::move(handler); }
 
 private:
     AreaServices m_s;
@@ -38,4 +44,5 @@ private:
     QComboBox* m_baudList = nullptr;
     QFrame* m_statusPanel = nullptr;
     QLabel* m_statusLabel = nullptr; // Label25
+    std::function<void(int)> m_baudPick;
 };

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-#include "addressing_fixture.h"
+#include "window_fixture.h"
 #include "app/form2.h"
 #include "app/maintenancecontroller.h"
 #include "app/otherfunctionspanel.h"
@@ -33,37 +33,19 @@ protected:
     void startWithController()
     {
         start();
-        // The baud list's own handler gives way to the rate change.
-        QObject::disconnect(window->baudList(), nullptr, window.get(), nullptr);
-        MaintenanceWidgets w;
-        w.panel = window->addressingUi().otherFunctions;
-        w.lastOperation = find<QLabel>("Label19");
-        w.text1 = window->addressingUi().text1;
-        w.portList = window->portList();
-        w.baudList = window->baudList();
-        w.portStatus = find<QLabel>("Label25");
-        w.form2 = window->form2();
-        w.addressing = [this] { return window->addressingInput(); };
-        w.startupRunning = [this] { return !window->startupDone(); };
-        controller = std::make_unique<MaintenanceController>(
-            *ctx, window->guiOperator(), [this](double twips) { return window->px(twips); },
-            [this](MaintenanceController::DeviceJob job, std::function<void()> done) {
-                return window->runDevice(std::move(job), std::move(done));
-            },
-            w);
-        w.panel->toggle();
-        messages.clear();
+        controller = &window->maintenance();
+        addressing().otherFunctions()->toggle();
+        recorder.clear();
+    }
+    void answer(std::initializer_list<bool> answers)
+    {
+        for (bool yes : answers)
+            recorder.answerNext(yes);
     }
     void clickEntry(int entry)
     {
-        QTest::mouseClick(window->addressingUi().otherFunctions->entry(entry), Qt::LeftButton);
+        QTest::mouseClick(addressing().otherFunctions()->entry(entry), Qt::LeftButton);
         settle();
-    }
-    void settle()
-    {
-        AddressingWindow::settle();
-        window->waitDeviceIdle();
-        QApplication::processEvents();
     }
     QString lastOperation() { return find<QLabel>("Label19")->text(); }
     QByteArray line(int bytes)
@@ -75,7 +57,7 @@ protected:
     template <class T> T* inForm2(const QString& name) const { return window->form2()->findChild<T*>(name); }
     QString btl() const { return QString::fromLatin1(fileBytes("savefiles/BTL.TXT")); }
 
-    std::unique_ptr<MaintenanceController> controller;
+    MaintenanceController* controller = nullptr;
 };
 
 TEST_F(MaintenanceWindow, LastOperationLine)
@@ -88,11 +70,11 @@ TEST_F(MaintenanceWindow, LastOperationLine)
     // Help leaves the line; ⒉ answered No writes it all the same.
     clickEntry(OtherFunctionsPanel::kHelpEntry);
     EXPECT_EQ(lastOperation(), QStringLiteral(" 最后一次操作 →  设备重启"));
-    answers = {true, false};
+    answer({true, false});
     clickEntry(1);
     EXPECT_EQ(lastOperation(), QStringLiteral(" 最后一次操作 →  修改波特率"));
     EXPECT_FALSE(controller->baudMenu()->isVisible());
-    EXPECT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages().size(), 2);
     EXPECT_EQ(line(6), hex("5A5BFF150500"));
 }
 
@@ -108,11 +90,11 @@ TEST_F(MaintenanceWindow, WriteAddressFromTheDialog)
     EXPECT_EQ(box->text(), "0");
     EXPECT_TRUE(inForm2<QPushButton>("WriteAddressButton")->isDefault());
     box->setText("12.5");
-    answers = {true};
+    answer({true});
     QTest::mouseClick(inForm2<QPushButton>("WriteAddressButton"), Qt::LeftButton);
     settle();
     EXPECT_EQ(line(6), hex("5A5BFF11000C"));
-    EXPECT_EQ(window->addressingUi().text1->text(), "12");
+    EXPECT_EQ(addressing().addressField()->text(), "12");
     EXPECT_FALSE(form2->isVisible());
 
     // A refused address closes the dialog and leaves Text1.
@@ -120,16 +102,16 @@ TEST_F(MaintenanceWindow, WriteAddressFromTheDialog)
     inForm2<QLineEdit>("AddressBox")->setText("254.6");
     QTest::mouseClick(inForm2<QPushButton>("WriteAddressButton"), Qt::LeftButton);
     settle();
-    EXPECT_EQ(messages.last(), QStringLiteral("错误|地址码不能大于254"));
+    EXPECT_EQ(messages().last(), QStringLiteral("错误|地址码不能大于254"));
     EXPECT_FALSE(form2->isVisible());
-    EXPECT_EQ(window->addressingUi().text1->text(), "12");
+    EXPECT_EQ(addressing().addressField()->text(), "12");
     EXPECT_EQ(line(6), hex("5A5BFF11000C"));
 }
 
 TEST_F(MaintenanceWindow, BaudListAfterTwoYes)
 {
     startWithController();
-    answers = {true, true};
+    answer({true, true});
     clickEntry(1);
     ASSERT_TRUE(controller->baudMenu()->isVisible());
     controller->baudMenu()->actions().at(4)->trigger();
@@ -157,13 +139,13 @@ TEST_F(MaintenanceWindow, ReadParametersTakesRateAndAddress)
         return {};
     });
     startWithController();
-    answers = {true};
+    answer({true});
     clickEntry(3);
-    EXPECT_EQ(window->addressingUi().text1->text(), "12");
+    EXPECT_EQ(addressing().addressField()->text(), "12");
     EXPECT_EQ(window->baudList()->currentIndex(), 4);
     EXPECT_EQ(btl(), "4");
     EXPECT_EQ(ctx->link.lineSettings(), "19200,N,8,1");
-    EXPECT_EQ(messages.last(),
+    EXPECT_EQ(messages().last(),
               QStringLiteral("|       成功读出!\r\n\r\n版本号：V120\r\n波特率：19200 BPS\r\n地址码：12 (十进制)"));
     EXPECT_TRUE(peer.received().endsWith(QByteArray::fromHex("5A5BFF1777045A5BFF100102")));
 }
@@ -183,14 +165,14 @@ TEST_F(MaintenanceWindow, FactoryResetFromTheDialog)
     // Nothing checked: the message, and the dialog stays.
     QTest::mouseClick(inForm2<QPushButton>("ResetOkButton"), Qt::LeftButton);
     settle();
-    EXPECT_EQ(messages.last(), QStringLiteral("|还没有选择项，至少得选择一项！"));
+    EXPECT_EQ(messages().last(), QStringLiteral("|还没有选择项，至少得选择一项！"));
     EXPECT_TRUE(form2->isVisible());
 
     inForm2<QCheckBox>("RateCheck")->click();
     EXPECT_TRUE(list->isEnabled());
     list->setCurrentIndex(5);
     EXPECT_EQ(inForm2<QLabel>("ResetRateLabel")->text(), " 38400BPS");
-    answers = {true};
+    answer({true});
     QTest::mouseClick(inForm2<QPushButton>("ResetOkButton"), Qt::LeftButton);
     settle();
     QByteArray eight;
@@ -235,7 +217,7 @@ TEST_F(MaintenanceWindow, StatusReportInForm2)
     body += QByteArray(39, '\0');
     peer.answer(QByteArray::fromHex("5A5B0584FE"), {{5, QByteArray::fromHex("000400")}, {30, body}});
     startWithController();
-    window->addressingUi().text1->setText("5");
+    addressing().addressField()->setText("5");
     clickEntry(6);
     Form2* form2 = window->form2();
     ASSERT_TRUE(form2->isVisible());
@@ -246,11 +228,11 @@ TEST_F(MaintenanceWindow, StatusReportInForm2)
 
     // An empty field sends nothing.
     peer.clearReceived();
-    window->addressingUi().text1->setText("");
+    addressing().addressField()->setText("");
     clickEntry(6);
     clickEntry(2);
     EXPECT_TRUE(peer.received().isEmpty());
-    EXPECT_EQ(messages.last(), QStringLiteral("错误|地址码必须为0-255的十进制数"));
+    EXPECT_EQ(messages().last(), QStringLiteral("错误|地址码必须为0-255的十进制数"));
 }
 
 } // namespace
