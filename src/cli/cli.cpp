@@ -141,8 +141,11 @@ QString textArgument(const QString& arg)
     QString text = arg;
     if (arg == "-") {
         QFile in;
+        // No caption comes near this size. A longer input is cut here, unread
+        // beyond, and the command's own length check then refuses it.
+        constexpr qint64 kMaxStdinBytes = 256 * 1024;
         if (in.open(stdin, QIODevice::ReadOnly))
-            text = QString::fromUtf8(in.readAll());
+            text = QString::fromUtf8(in.read(kMaxStdinBytes));
         // A trailing line end of a piped text is not part of the caption.
         while (text.endsWith('\n') || text.endsWith('\r'))
             text.chop(1);
