@@ -16,8 +16,15 @@ QTextStream& errStream()
 }
 } // namespace
 
+void CliOperator::showFileNotices()
+{
+    for (const QString& notice : m_folder.takeNotices())
+        errStream() << notice << Qt::endl;
+}
+
 void CliOperator::message(const QString& text, const QString& title, Icon icon)
 {
+    showFileNotices();
     if (icon == Icon::Critical || icon == Icon::Warning)
         m_sawError = true;
     QString shown = text;
@@ -27,6 +34,7 @@ void CliOperator::message(const QString& text, const QString& title, Icon icon)
 
 bool CliOperator::confirm(const QString& text, const QString& title, Icon, bool)
 {
+    showFileNotices();
     if (m_yes)
         return true;
     m_refused = true;
@@ -39,6 +47,7 @@ bool CliOperator::confirm(const QString& text, const QString& title, Icon, bool)
 
 void CliOperator::busyNotice(const QString& text)
 {
+    showFileNotices();
     errStream() << text << Qt::endl;
 }
 
@@ -55,6 +64,7 @@ void CliOperator::progress(int done, int total, const QString& what)
 
 void CliOperator::report(const QString& title, const QString& text)
 {
+    showFileNotices();
     QString shown = text;
     shown.replace("\r\n", "\n");
     static QTextStream out(stdout);
