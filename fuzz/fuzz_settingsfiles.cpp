@@ -1,6 +1,9 @@
 // Every settings-file loader and the address book take any file content:
 // load, save what was loaded, load again gives the same values, and a second
-// save writes the same bytes as the first.
+// save writes the same bytes as the first. Saving can make a file longer than
+// it was (bare LF become CR LF, an odd last line gains its description); a
+// file that thereby passes the read bound is ignored on the next load, as any
+// file of that size would be, so the round trip is checked below the bound.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +11,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "addressbook/addressbook.h"
@@ -46,6 +50,11 @@ QByteArray bytesOf(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+bool withinBound(const QString& path, qint64 bound = kMaxSettingsFileBytes)
+{
+    return QFileInfo(path).size() <= bound;
+}
+
 void require(bool condition)
 {
     if (!condition)
@@ -57,6 +66,8 @@ void valueFile(const SettingsFolder& f, const QByteArray& content)
     put(f.savePath("Fszk_Gdd.TXT"), content);
     const QString first = f.loadValueFile("Fszk_Gdd");
     f.saveValueFile("Fszk_Gdd", first);
+    if (!withinBound(f.savePath("Fszk_Gdd.TXT")))
+        return;
     const QString second = f.loadValueFile("Fszk_Gdd");
     f.saveValueFile("Fszk_Gdd", second);
     require(f.loadValueFile("Fszk_Gdd") == second);
@@ -73,6 +84,8 @@ void addressBook(const SettingsFolder& f, const QByteArray& content)
     if (!first)
         return;
     require(SaveAddressBook(f, *first) && SaveCheckedFlags(f, *first));
+    if (!withinBound(f.programPath("data.txt"), kMaxAddressBookBytes))
+        return;
     const auto second = LoadAddressBook(f);
     require(second.has_value());
     const QByteArray saved = bytesOf(f.programPath("data.txt"));
@@ -139,6 +152,8 @@ void shortcutRecord(const SettingsFolder& f, const QByteArray& content)
     const int slot = content.isEmpty() ? 1 : 1 + static_cast<quint8>(content.at(0)) % kShortcutSlots;
     const auto written = UpdateShortcutRecord(f, slot, PowerOnRecordText(QStringLiteral("字幕"), 0));
     require(written && written->size() == kShortcutSlots);
+    if (!withinBound(f.savePath(kShortcutRecordFile)))
+        return;
     const auto again = UpdateShortcutRecord(f, slot, PowerOnRecordText(QStringLiteral("字幕"), 0));
     require(again == written);
     ShortcutSummary(*again);
