@@ -84,7 +84,7 @@ void addressBook(const SettingsFolder& f, const QByteArray& content)
     if (!first)
         return;
     require(SaveAddressBook(f, *first) && SaveCheckedFlags(f, *first));
-    if (!withinBound(f.programPath("data.txt"), kMaxAddressBookBytes))
+    if (!withinBound(f.programPath("data.txt"), kMaxAddressBookBytes) || !withinBound(f.savePath("Lv1Checked.TXT")))
         return;
     const auto second = LoadAddressBook(f);
     require(second.has_value());
