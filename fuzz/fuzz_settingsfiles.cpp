@@ -91,7 +91,8 @@ void addressBook(const SettingsFolder& f, const QByteArray& content)
     const QByteArray saved = bytesOf(f.programPath("data.txt"));
     require(SaveAddressBook(f, *second) && SaveCheckedFlags(f, *second));
     require(bytesOf(f.programPath("data.txt")) == saved);
-    require(LoadAddressBook(f) == second);
+    const auto third = LoadAddressBook(f);
+    require(third && third->entries == second->entries);
     for (const AddressEntry& e : second->entries)
         CheckBookCodeField(e.code);
 }
