@@ -155,9 +155,12 @@ void shortcutRecord(const SettingsFolder& f, const QByteArray& content)
     require(written && written->size() == kShortcutSlots);
     if (!withinBound(f.savePath(kShortcutRecordFile)))
         return;
+    // The first record still holds what the file held; from the second on,
+    // the record is what the file says.
     const auto again = UpdateShortcutRecord(f, slot, PowerOnRecordText(QStringLiteral("字幕"), 0));
-    require(again == written);
-    ShortcutSummary(*again);
+    const auto third = UpdateShortcutRecord(f, slot, PowerOnRecordText(QStringLiteral("字幕"), 0));
+    require(again && third == again);
+    ShortcutSummary(*third);
 }
 
 void portMap(const SettingsFolder& f, const QByteArray& content)

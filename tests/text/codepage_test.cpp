@@ -40,6 +40,7 @@ TEST(CodePageEncode, KnownCodes)
     } cases[] = {
         {QStringLiteral("中"), "\xD6\xD0"},
         {QStringLiteral("€"), "\x80"},
+        {QString(QChar(0xF8F5)), "\xFF"}, // the other single byte above ASCII
         {QStringLiteral("A中\r\n"), "A\xD6\xD0\r\n"},
         {fromCodePoint(0x1F600), "?"},                           // a pair is one character
         {QString(QChar(0xD800)) + "A", "?A"},                    // lone high surrogate inside
@@ -65,15 +66,15 @@ TEST(CodePageEncode, WholeBasicPlaneRoundTrips)
     const QByteArray code = cp936::encode(all);
     qsizetype at = 0;
     for (const QChar c : all) {
-        ASSERT_LT(at, code.size()) << std::hex << c.unicode();
+        ASSERT_LT(at, code.size()) << std::hex << unsigned(c.unicode());
         const int len = cp936::characterLength(code.at(at));
         const QByteArray one = code.mid(at, len);
         at += len;
         if (one == "?" && c != u'?')
             continue;
-        ASSERT_EQ(cp936::decode(one), QString(c)) << std::hex << c.unicode() << " " << one.toHex().constData();
+        ASSERT_EQ(cp936::decode(one), QString(c)) << std::hex << unsigned(c.unicode()) << " " << one.toHex().constData();
         // The whole text and the character alone give the same code.
-        ASSERT_EQ(cp936::encode(QString(c)), one) << std::hex << c.unicode();
+        ASSERT_EQ(cp936::encode(QString(c)), one) << std::hex << unsigned(c.unicode());
     }
     EXPECT_EQ(at, code.size());
 }
