@@ -72,7 +72,8 @@ TEST(CodePageEncode, WholeBasicPlaneRoundTrips)
         at += len;
         if (one == "?" && c != u'?')
             continue;
-        ASSERT_EQ(cp936::decode(one), QString(c)) << std::hex << unsigned(c.unicode()) << " " << one.toHex().constData();
+        ASSERT_EQ(cp936::decode(one), QString(c))
+            << std::hex << unsigned(c.unicode()) << " " << one.toHex().constData();
         // The whole text and the character alone give the same code.
         ASSERT_EQ(cp936::encode(QString(c)), one) << std::hex << unsigned(c.unicode());
     }
