@@ -76,7 +76,7 @@ std::optional<DeviceAddressBook> LoadAddressBook(const SettingsFolder& folder)
     const QString path = folder.programPath(kDataFile);
     if (!SettingsFolder::exists(path))
         return std::nullopt;
-    const auto lines = SettingsFolder::readLines(path);
+    const auto lines = folder.lines(path, kMaxAddressBookBytes);
     if (!lines)
         return std::nullopt;
     DeviceAddressBook book;

@@ -1,5 +1,7 @@
 #include "captions/captioncode.h"
 
+#include <algorithm>
+
 #include "text/codepage.h"
 
 namespace {
@@ -22,11 +24,9 @@ QString trimTrailingBlanks(const QString& text)
     return end == 0 ? text : text.left(end);
 }
 
-void appendCharacter(QByteArray& out, const QString& character)
+// code: the code page bytes of one character, one or two of them.
+void appendCharacter(QByteArray& out, QByteArrayView code)
 {
-    QByteArray code = cp936::encode(character);
-    if (code.size() != 1 && code.size() != 2)
-        code = QByteArray(1, '?'); // unrepresentable (the encoder may give nothing at all)
     if (code.size() == 2) {
         out += code;
         return;
@@ -44,18 +44,21 @@ void appendCharacter(QByteArray& out, const QString& character)
     }
 }
 
+// The whole text goes through one converter; its output is then taken apart
+// character by character (every code point gives one or two bytes).
 QByteArray mapCharacters(const QString& text, bool breakMarkers)
 {
+    const QByteArrayView markerCode("\xA8\xC5", 2); // kBreakMarker
+    const QByteArray code = cp936::encode(text);
     QByteArray out;
-    out.reserve(text.size() * 2);
-    for (qsizetype i = 0; i < text.size();) {
-        qsizetype len = 1;
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            len = 2;
-        if (breakMarkers && text.at(i) == QChar(kBreakMarker))
+    out.reserve(code.size() * 2);
+    for (qsizetype i = 0; i < code.size();) {
+        const int len = cp936::characterLength(code.at(i));
+        const QByteArrayView character(code.constData() + i, std::min<qsizetype>(len, code.size() - i));
+        if (breakMarkers && character == markerCode)
             out += kBreakByte;
         else
-            appendCharacter(out, text.mid(i, len));
+            appendCharacter(out, character);
         i += len;
     }
     return out;
@@ -73,4 +76,9 @@ QByteArray EncodeCaptionTextWithBreaks(const QString& text)
     QString marked = text;
     marked.replace(QStringLiteral("\r\n"), QString(QChar(kBreakMarker)));
     return mapCharacters(trimTrailingBlanks(marked), true);
+}
+
+qsizetype CaptionLengthLowerBound(const QString& text)
+{
+    return trimTrailingBlanks(text).size();
 }

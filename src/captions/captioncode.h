@@ -19,3 +19,8 @@ QByteArray EncodeCaptionText(const QString& text);
 // As EncodeCaptionText, but every CR LF pair becomes the single byte FF, the
 // line break of a static text.
 QByteArray EncodeCaptionTextWithBreaks(const QString& text);
+
+// The fewest bytes EncodeCaptionText gives for text, found without encoding:
+// every UTF-16 unit but the trailing blanks gives at least one byte. Lets a
+// length check refuse a huge text in linear time.
+qsizetype CaptionLengthLowerBound(const QString& text);

@@ -54,7 +54,7 @@ QString StaticTextParamsFile(int mode)
 
 std::optional<StaticTextParamsReadBack> LoadStaticTextParams(const SettingsFolder& folder, int mode)
 {
-    auto lines = SettingsFolder::readLines(folder.savePath(StaticTextParamsFile(mode)));
+    auto lines = folder.lines(folder.savePath(StaticTextParamsFile(mode)));
     if (!lines)
         return std::nullopt;
     return ParseStaticTextParams(*lines);

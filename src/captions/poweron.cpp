@@ -35,7 +35,7 @@ std::optional<QStringList> UpdateShortcutRecord(const SettingsFolder& folder, in
     const QString path = folder.savePath(QString::fromLatin1(kShortcutRecordFile));
     QStringList old;
     if (SettingsFolder::exists(path))
-        old = SettingsFolder::readLines(path).value_or(QStringList());
+        old = folder.lines(path).value_or(QStringList());
     QStringList lines;
     for (int k = 1; k <= kShortcutSlots; ++k) {
         if (k == slot)
@@ -63,7 +63,7 @@ std::optional<QString> PrecheckPowerOnScroll(const QString& text)
 {
     if (text.isEmpty())
         return QStringLiteral("还没有添加滚动信息");
-    if (EncodeCaptionText(text).size() > kPowerOnMaxBytes)
+    if (CaptionLengthLowerBound(text) > kPowerOnMaxBytes || EncodeCaptionText(text).size() > kPowerOnMaxBytes)
         return QStringLiteral("输入的信息太长了");
     return std::nullopt;
 }

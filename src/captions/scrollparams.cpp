@@ -56,7 +56,7 @@ std::optional<ScrollParameters> ParseGdcs(const QString& text, const ScrollParam
 
 std::optional<ScrollParameters> LoadScrollParameters(const SettingsFolder& folder, const ScrollParameters& base)
 {
-    const auto lines = SettingsFolder::readLines(folder.savePath(QString::fromLatin1(kScrollParametersFile)));
+    const auto lines = folder.lines(folder.savePath(QString::fromLatin1(kScrollParametersFile)));
     if (!lines)
         return std::nullopt;
     return ParseGdcs(lines->join(QString()), base);

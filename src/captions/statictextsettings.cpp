@@ -17,7 +17,7 @@ bool SaveStaticTextSettings(const SettingsFolder& folder, const StaticTextSettin
 StaticTextSettingsRead LoadStaticTextSettings(const SettingsFolder& folder)
 {
     StaticTextSettingsRead read;
-    const auto lines = SettingsFolder::readLines(folder.savePath(QString::fromLatin1(kStaticTextSettingsFile)));
+    const auto lines = folder.lines(folder.savePath(QString::fromLatin1(kStaticTextSettingsFile)));
     if (!lines || lines->size() < 5)
         return read;
     auto index = [&](int line, int hi) -> std::optional<int> {

@@ -31,6 +31,13 @@ bool isScrollMode(int mode)
     return mode == 0 || mode == 1;
 }
 
+CaptionRefusal tooLong()
+{
+    return CaptionRefusal{QStringLiteral("超出范围，最多能发送") + QString::number(kScrollMaxCharacters) +
+                              QStringLiteral("个字符"),
+                          kErrorTitle};
+}
+
 } // namespace
 
 std::optional<CaptionRefusal> CheckPortChosen(bool portClosed)
@@ -46,11 +53,13 @@ std::optional<CaptionRefusal> PrecheckCaptionSend(int mode, SendKind kind, bool 
     if (text.isEmpty() || text == QStringLiteral("　") || text == QStringLiteral(" ") || text == QStringLiteral("\r\n"))
         return CaptionRefusal{QStringLiteral("输入信息不能为空"), kErrorTitle};
     if (isScrollMode(mode)) {
+        // Every character but a trailing blank gives at least one byte, so a
+        // text this long is refused without encoding it.
+        if (CaptionLengthLowerBound(text) > 2 * kScrollMaxCharacters + 1)
+            return tooLong();
         const QByteArray caption = EncodeCaptionText(text);
         if (caption.size() / 2 > kScrollMaxCharacters)
-            return CaptionRefusal{QStringLiteral("超出范围，最多能发送") + QString::number(kScrollMaxCharacters) +
-                                      QStringLiteral("个字符"),
-                                  kErrorTitle};
+            return tooLong();
         if (kind == SendKind::Refresh && powerOnTick && caption.size() > kPowerOnMaxBytes)
             return CaptionRefusal{QStringLiteral("输入的信息太长了"), kErrorTitle};
     } else if (positionBox.trimmed().isEmpty()) {

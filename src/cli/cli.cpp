@@ -14,8 +14,15 @@ QTextStream& errStream()
 }
 } // namespace
 
+void CliOperator::showFileNotices()
+{
+    for (const QString& notice : m_folder.takeNotices())
+        errStream() << notice << Qt::endl;
+}
+
 void CliOperator::message(const QString& text, const QString& title, Icon icon)
 {
+    showFileNotices();
     if (icon == Icon::Critical || icon == Icon::Warning)
         m_sawError = true;
     QString shown = text;
@@ -25,6 +32,7 @@ void CliOperator::message(const QString& text, const QString& title, Icon icon)
 
 bool CliOperator::confirm(const QString& text, const QString& title, Icon, bool)
 {
+    showFileNotices();
     if (m_yes)
         return true;
     m_refused = true;
@@ -37,6 +45,7 @@ bool CliOperator::confirm(const QString& text, const QString& title, Icon, bool)
 
 void CliOperator::busyNotice(const QString& text)
 {
+    showFileNotices();
     errStream() << text << Qt::endl;
 }
 
@@ -54,6 +63,7 @@ void CliOperator::progress(int done, int total, const QString& what)
 
 void CliOperator::report(const QString& title, const QString& text)
 {
+    showFileNotices();
     QString shown = text;
     shown.replace("\r\n", "\n");
     static QTextStream out(stdout);
@@ -140,8 +150,11 @@ QString textArgument(const QString& arg)
     QString text = arg;
     if (arg == "-") {
         QFile in;
+        // No caption comes near this size. A longer input is cut here, unread
+        // beyond, and the command's own length check then refuses it.
+        constexpr qint64 kMaxStdinBytes = 256 * 1024;
         if (in.open(stdin, QIODevice::ReadOnly))
-            text = QString::fromUtf8(in.readAll());
+            text = QString::fromUtf8(in.read(kMaxStdinBytes));
         // A trailing line end of a piped text is not part of the caption.
         while (text.endsWith('\n') || text.endsWith('\r'))
             text.chop(1);

@@ -19,10 +19,12 @@ inline constexpr int kFailed = 1;
 inline constexpr int kUsage = 2;
 
 // Operator of the command line: messages to stderr, confirmations answered by --yes.
+// Files the folder ignored for their size are named before the next message.
 class CliOperator : public Operator {
 public:
-    explicit CliOperator(bool yes)
+    CliOperator(bool yes, const SettingsFolder& folder)
         : m_yes(yes)
+        , m_folder(folder)
     {
     }
     void message(const QString& text, const QString& title, Icon icon) override;
@@ -36,9 +38,12 @@ public:
 
     bool refused() const { return m_refused; }
     bool sawError() const { return m_sawError; }
+    // Prints the folder's notices not yet shown.
+    void showFileNotices();
 
 private:
     bool m_yes;
+    const SettingsFolder& m_folder;
     bool m_refused = false;
     bool m_sawError = false;
 };
@@ -68,9 +73,12 @@ private:
 struct Context {
     explicit Context(const QString& programDir, bool yes)
         : folder(programDir)
-        , op(yes)
+        , op(yes, folder)
     {
     }
+    ~Context() { op.showFileNotices(); }
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
     SettingsFolder folder;
     SerialLink link;
     CliOperator op;

@@ -14,7 +14,7 @@ QString deviceFor(int portNumber, const SettingsFolder& folder)
     return QStringLiteral("COM%1").arg(portNumber);
 #else
     const QString key = QStringLiteral("COM%1").arg(portNumber);
-    if (auto lines = SettingsFolder::readLines(folder.savePath(kMapFile))) {
+    if (auto lines = folder.lines(folder.savePath(kMapFile))) {
         for (const QString& line : *lines) {
             const qsizetype eq = line.indexOf(u'=');
             if (eq <= 0)
@@ -46,7 +46,7 @@ bool setMapping(const SettingsFolder& folder, int portNumber, const QString& dev
 {
     const QString key = QStringLiteral("COM%1").arg(portNumber);
     QStringList out;
-    if (auto lines = SettingsFolder::readLines(folder.savePath(kMapFile))) {
+    if (auto lines = folder.lines(folder.savePath(kMapFile))) {
         for (const QString& line : *lines) {
             const qsizetype eq = line.indexOf(u'=');
             if (eq > 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)

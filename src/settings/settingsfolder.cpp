@@ -1,16 +1,81 @@
 #include "settings/settingsfolder.h"
 
+#include <utility>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 
 #include "text/codepage.h"
 
+struct SettingsFolder::NoticeLog {
+    QMutex mutex;
+    QSet<QString> named; // paths already reported
+    QStringList pending;
+};
+
+namespace {
+
+enum class ReadStatus { Read, Missing, Unreadable, TooLarge };
+
+struct BoundedRead {
+    ReadStatus status = ReadStatus::Missing;
+    QStringList lines;
+};
+
+QStringList splitLines(const QString& text)
+{
+    QStringList lines;
+    QString current;
+    bool pending = false; // a line has started (text or a line end seen)
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r' || c == u'\n') {
+            lines << current;
+            current.clear();
+            pending = false;
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+        } else {
+            current += c;
+            pending = true;
+        }
+    }
+    if (pending)
+        lines << current;
+    return lines;
+}
+
+// Never reads more than maxBytes + 1 bytes, and opens regular files only: a
+// fifo would block the open, a device would never end.
+BoundedRead readBounded(const QString& path, qint64 maxBytes)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {ReadStatus::Missing, {}};
+    if (!info.isFile())
+        return {ReadStatus::Unreadable, {}};
+    if (info.size() > maxBytes)
+        return {ReadStatus::TooLarge, {}};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {ReadStatus::Unreadable, {}};
+    const QByteArray bytes = file.read(maxBytes + 1);
+    if (bytes.size() > maxBytes)
+        return {ReadStatus::TooLarge, {}}; // grew since, or a size the file system does not report
+    return {ReadStatus::Read, splitLines(cp936::decode(bytes))};
+}
+
+} // namespace
+
 SettingsFolder::SettingsFolder(QString programDir)
     : m_programDir(std::move(programDir))
+    , m_notices(std::make_shared<NoticeLog>())
 {
     if (m_programDir.isEmpty())
         m_programDir = defaultProgramDir();
@@ -60,31 +125,12 @@ bool SettingsFolder::exists(const QString& path)
     return QFileInfo(path).isFile();
 }
 
-std::optional<QStringList> SettingsFolder::readLines(const QString& path)
+std::optional<QStringList> SettingsFolder::readLines(const QString& path, qint64 maxBytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    BoundedRead read = readBounded(path, maxBytes);
+    if (read.status != ReadStatus::Read)
         return std::nullopt;
-    const QString text = cp936::decode(file.readAll());
-    QStringList lines;
-    QString current;
-    bool pending = false; // a line has started (text or a line end seen)
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == u'\r' || c == u'\n') {
-            lines << current;
-            current.clear();
-            pending = false;
-            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                ++i;
-        } else {
-            current += c;
-            pending = true;
-        }
-    }
-    if (pending)
-        lines << current;
-    return lines;
+    return std::move(read.lines);
 }
 
 std::optional<QString> SettingsFolder::readFirstLine(const QString& path)
@@ -93,6 +139,36 @@ std::optional<QString> SettingsFolder::readFirstLine(const QString& path)
     if (!lines)
         return std::nullopt;
     return lines->isEmpty() ? QString() : lines->first();
+}
+
+std::optional<QStringList> SettingsFolder::lines(const QString& path, qint64 maxBytes) const
+{
+    BoundedRead read = readBounded(path, maxBytes);
+    if (read.status == ReadStatus::TooLarge) {
+        const QMutexLocker lock(&m_notices->mutex);
+        const QString key = QFileInfo(path).absoluteFilePath();
+        if (!m_notices->named.contains(key)) {
+            m_notices->named.insert(key);
+            m_notices->pending << QStringLiteral("文件过大，已忽略：") + QFileInfo(path).fileName();
+        }
+    }
+    if (read.status != ReadStatus::Read)
+        return std::nullopt;
+    return std::move(read.lines);
+}
+
+std::optional<QString> SettingsFolder::firstLine(const QString& path) const
+{
+    auto read = lines(path);
+    if (!read)
+        return std::nullopt;
+    return read->isEmpty() ? QString() : read->first();
+}
+
+QStringList SettingsFolder::takeNotices() const
+{
+    const QMutexLocker lock(&m_notices->mutex);
+    return std::exchange(m_notices->pending, {});
 }
 
 bool SettingsFolder::writeText(const QString& path, const QString& text)
@@ -126,10 +202,10 @@ bool SettingsFolder::saveValueFile(const QString& name, const QString& text) con
 
 QString SettingsFolder::loadValueFile(const QString& name) const
 {
-    auto lines = readLines(savePath(name + ".TXT"));
-    if (!lines)
+    const auto read = lines(savePath(name + ".TXT"));
+    if (!read)
         return {};
-    return lines->join("\r\n");
+    return read->join("\r\n");
 }
 
 bool SettingsFolder::writeSaveValue(const QString& fileName, const QString& text) const

@@ -1,9 +1,16 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QString>
 #include <QStringList>
+
+// Above these sizes a file is not what its name claims (a caption text is a
+// few thousand characters, the address book at most 255 short entries); it is
+// ignored as if it were missing, so that no file can make startup slow.
+inline constexpr qint64 kMaxSettingsFileBytes = 16 * 1024;
+inline constexpr qint64 kMaxAddressBookBytes = 64 * 1024;
 
 // The program folder holds data.txt, SoFtwareName.TXT and the savefiles folder
 // with the small settings files. Every file is code page 936; multi-line files
@@ -32,10 +39,20 @@ public:
 
     // Low-level helpers used by every Part that keeps a file.
     static bool exists(const QString& path);
-    // The file's lines (CR LF, LF or CR end a line); nullopt when it cannot be read.
-    static std::optional<QStringList> readLines(const QString& path);
-    // First line, or nullopt when the file is missing or unreadable.
+    // The file's lines (CR LF, LF or CR end a line); nullopt when it is
+    // missing, no regular file, unreadable or larger than maxBytes.
+    static std::optional<QStringList> readLines(const QString& path, qint64 maxBytes = kMaxSettingsFileBytes);
+    // First line, or nullopt as for readLines.
     static std::optional<QString> readFirstLine(const QString& path);
+
+    // As readLines and readFirstLine, and a file ignored for its size is named
+    // once in the folder's notices.
+    std::optional<QStringList> lines(const QString& path, qint64 maxBytes = kMaxSettingsFileBytes) const;
+    std::optional<QString> firstLine(const QString& path) const;
+    // "文件过大，已忽略：" + file name for each file ignored for its size since
+    // the last call, each file once in the folder's life. Copies of a folder
+    // share their notices; any thread may read files and take them.
+    QStringList takeNotices() const;
     // Writes text as code page 936, replacing the file atomically.
     static bool writeText(const QString& path, const QString& text);
     // Writes lines, each followed by CR LF.
@@ -47,7 +64,7 @@ public:
     QString loadValueFile(const QString& name) const;
 
     // Convenience for files in savefiles/ holding a single value.
-    std::optional<QString> readSaveValue(const QString& fileName) const { return readFirstLine(savePath(fileName)); }
+    std::optional<QString> readSaveValue(const QString& fileName) const { return firstLine(savePath(fileName)); }
     bool writeSaveValue(const QString& fileName, const QString& text) const;
 
     // A small integer setting: the first line when it is a plain decimal number
@@ -55,7 +72,9 @@ public:
     std::optional<int> readSaveIndex(const QString& fileName, int lo, int hi) const;
 
 private:
+    struct NoticeLog;
     QString m_programDir;
+    std::shared_ptr<NoticeLog> m_notices;
 };
 
 // Parses a plain decimal integer (optional surrounding blanks); nullopt otherwise.
