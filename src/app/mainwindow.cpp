@@ -165,7 +165,12 @@ bool MainWindow::runDevice(Job job, std::function<void()> done)
 {
     SerialLink& link = m_ctx.link;
     Operator& op = *m_op;
-    const bool started = m_ctx.worker.submit([&link, &op, job = std::move(job)] { job(link, op); }, std::move(done));
+    const bool started = m_ctx.worker.submit([&link, &op, job = std::move(job)] { job(link, op); },
+                                             [this, done = std::move(done)] {
+                                                 if (done)
+                                                     done();
+                                                 showFolderNotices();
+                                             });
     if (!started)
         m_deviceStatus->setText(QStringLiteral("正在与设备通信，请稍候再试"));
     return started;
@@ -221,7 +226,7 @@ void MainWindow::continueStartup()
     m_captions->setActivePanel(CentrePanel::Send);
     setWindowTitle(QString::fromUtf8(kTitle));
     portList->hide();
-    if (auto title = SettingsFolder::readFirstLine(folder.programPath("SoFtwareName.TXT")); title && !title->isEmpty())
+    if (auto title = folder.firstLine(folder.programPath("SoFtwareName.TXT")); title && !title->isEmpty())
         setWindowTitle(*title);
 
     m_captions->startupText();
@@ -269,7 +274,7 @@ void MainWindow::continueStartup()
         folder.writeSaveValue("KjSelect.txt", "0");
 
     // The static caption text of the last run (one line); empty without the file.
-    m_captions->setStaticCaptionText(SettingsFolder::readFirstLine(folder.savePath("JZNR.txt")).value_or(QString()));
+    m_captions->setStaticCaptionText(folder.firstLine(folder.savePath("JZNR.txt")).value_or(QString()));
 
     show();
     m_form2->hide();
@@ -291,6 +296,15 @@ void MainWindow::continueStartup()
         });
     }
     emit startupFinished();
+    showFolderNotices();
+}
+
+void MainWindow::showFolderNotices()
+{
+    // Files too large to be what they claim are ignored while reading; say so once.
+    const QStringList notices = m_ctx.folder.takeNotices();
+    if (!notices.isEmpty())
+        m_op->message(notices.join(QStringLiteral("\r\n")), QStringLiteral("警告！"), Operator::Icon::Warning);
 }
 
 void MainWindow::shutdown()

@@ -68,6 +68,8 @@ protected:
 private:
     void buildTopButtons();
     void continueStartup();
+    // Tells the operator which files were ignored as too large since the last time.
+    void showFolderNotices();
     void applyWindowSize();
     // The window size rule: the addressing mode and the send panel caption come back with the layout.
     void restoreLayout();

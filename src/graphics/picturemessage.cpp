@@ -186,7 +186,7 @@ QString MessageStoreFile(MessageSize size)
 
 QStringList MessageStoreLines(const SettingsFolder& folder, MessageSize size)
 {
-    const auto read = SettingsFolder::readLines(folder.savePath(MessageStoreFile(size)));
+    const auto read = folder.lines(folder.savePath(MessageStoreFile(size)));
     QStringList lines;
     for (int k = 1; k <= kMessageSlots; ++k) {
         if (read && k <= read->size())

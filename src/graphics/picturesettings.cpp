@@ -28,7 +28,7 @@ bool SavePictureEditorSettings(const SettingsFolder& folder, const PictureEditor
 PictureEditorSettingsRead LoadPictureEditorSettings(const SettingsFolder& folder, int fontCount)
 {
     PictureEditorSettingsRead read;
-    const auto lines = SettingsFolder::readLines(folder.savePath(QString::fromLatin1(kPictureSettingsFile)));
+    const auto lines = folder.lines(folder.savePath(QString::fromLatin1(kPictureSettingsFile)));
     if (!lines || lines->size() < 11)
         return read;
     PictureEditorSettings& v = read.values;
@@ -113,7 +113,7 @@ bool SavePictureEditorText(const SettingsFolder& folder, const QString& text)
 
 QString LoadPictureEditorText(const SettingsFolder& folder)
 {
-    const auto lines = SettingsFolder::readLines(folder.savePath(QString::fromLatin1(kPictureTextFile)));
+    const auto lines = folder.lines(folder.savePath(QString::fromLatin1(kPictureTextFile)));
     const QString text = lines ? lines->join(QStringLiteral("\r\n")) : QString();
     return text.isEmpty() ? QString::fromUtf8(kPictureTextPrompt) : text;
 }
