@@ -61,6 +61,13 @@ std::optional<NetworkAddress> remoteFor(int portNumber, const SettingsFolder& fo
     return networkAddress(mappedName(portNumber, folder));
 }
 
+QString statusName(int portNumber, const QString& listText, const SettingsFolder& folder)
+{
+    if (const auto remote = remoteFor(portNumber, folder))
+        return listText + u' ' + remote->name();
+    return listText;
+}
+
 QString deviceFor(int portNumber, const SettingsFolder& folder)
 {
     QString device = mappedName(portNumber, folder);

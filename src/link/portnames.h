@@ -31,6 +31,9 @@ bool looksLikeNetworkName(const QString& name);
 
 // The server a COMn is mapped to, or nullopt.
 std::optional<NetworkAddress> remoteFor(int portNumber, const SettingsFolder& folder);
+// The port list's text for the port status: "COM3", or "COM3 rfc2217://host:4001"
+// when the port is mapped to a server.
+QString statusName(int portNumber, const QString& listText, const SettingsFolder& folder);
 
 inline constexpr const char* kMapFile = "portmap.txt";
 
