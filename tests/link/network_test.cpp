@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include <QTemporaryDir>
 
@@ -231,6 +232,32 @@ TEST(RawTcpTransport, FailuresCloseTheConnection)
     portnames::NetworkAddress nobody{portnames::NetworkAddress::Kind::RawTcp, "127.0.0.1", freePort()};
     RawTcpTransport refused(nobody);
     EXPECT_EQ(refused.open(115200), porterrors::kPortMissing);
+
+    // A server that never answers: a listener whose queue is full drops the
+    // connection request, and the connect time-out ends the wait.
+    {
+        timing::setScale(0.1);
+        const int full = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(full, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::listen(full, 0);
+        socklen_t length = sizeof address;
+        ::getsockname(full, reinterpret_cast<sockaddr*>(&address), &length);
+        std::vector<int> fillers;
+        for (int i = 0; i < 3; ++i) {
+            fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+            ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+        }
+        RawTcpTransport silent({portnames::NetworkAddress::Kind::RawTcp, "127.0.0.1", ntohs(address.sin_port)});
+        EXPECT_EQ(silent.open(115200), porterrors::kDeviceBusy);
+        EXPECT_FALSE(silent.isOpen());
+        for (int fd : fillers)
+            ::close(fd);
+        ::close(full);
+        timing::setScale(1.0);
+    }
 
     // The server goes away after taking part of a frame: the next write or
     // read reports it and the line stays closed.
