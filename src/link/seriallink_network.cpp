@@ -38,12 +38,10 @@ int SerialLink::openNetwork(Operator& op, bool report)
     }
     if (number != 0) {
         m_net.reset();
-        m_lastFailure = number;
         if (report)
             reportPortError(op, number);
         return number;
     }
-    m_lastFailure = 0;
     return 0;
 }
 
