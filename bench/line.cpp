@@ -19,6 +19,11 @@
 #include <sys/wait.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include "addressbook/addressbook.h"
@@ -164,7 +169,51 @@ double spawnCpuMs(const QStringList& args)
 
 double median(QList<double> v);
 
-Run runOnce(const Case& c, int baud, const QString& dir)
+QString ser2netPath()
+{
+    const QString found = QStandardPaths::findExecutable("ser2net");
+    return found.isEmpty() ? QStandardPaths::findExecutable("ser2net", {"/usr/sbin", "/usr/local/sbin"}) : found;
+}
+
+// ser2net with an RFC 2217 accepter on loopback in front of device; the URL
+// to open, or empty when it does not come up.
+QString startSer2net(QProcess& proc, const QString& dir, const QString& device, int baud)
+{
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        port = probe.serverPort();
+    }
+    const QString config = dir + "/ser2net.yaml";
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(QStringLiteral("%YAML 1.1\n---\nconnection: &bench\n  accepter: telnet(rfc2217),tcp,127.0.0.1,%1\n"
+                              "  connector: serialdev,%2,%3n81,local\n")
+                   .arg(port)
+                   .arg(device)
+                   .arg(baud)
+                   .toUtf8());
+    file.close();
+    proc.start(ser2netPath(), {"-n", "-d", "-c", config});
+    if (!proc.waitForStarted(5000))
+        return {};
+    for (int i = 0; i < 50; ++i) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        if (probe.waitForConnected(200)) {
+            probe.abort();
+            // ser2net lets go of the device a moment after a client leaves.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return QStringLiteral("rfc2217://127.0.0.1:%1").arg(port);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
+}
+
+Run runOnce(const Case& c, int baud, const QString& dir, bool viaServer = false)
 {
     Run run;
     QList<MachineSetup> machines = c.machines;
@@ -183,7 +232,14 @@ Run runOnce(const Case& c, int baud, const QString& dir)
     if (!sim.start())
         return run;
 
-    QStringList args = {"--dir", dir, "--port", sim.device(), "--baud", QString::number(baud), "--yes"};
+    QProcess server;
+    QString port = sim.device();
+    if (viaServer) {
+        port = startSer2net(server, dir, sim.device(), baud);
+        if (port.isEmpty())
+            return run;
+    }
+    QStringList args = {"--dir", dir, "--port", port, "--baud", QString::number(baud), "--yes"};
     args += c.args;
     const Clock::time_point start = Clock::now();
     const Spawned child = spawnCaptionctl(args);
@@ -199,6 +255,10 @@ Run runOnce(const Case& c, int baud, const QString& dir)
         if (events.size() == expected && !sim.withLine([](SimLine& l) { return l.hasPartialFrame(); }))
             break;
         expected = events.size();
+    }
+    if (viaServer) {
+        server.kill();
+        server.waitForFinished(5000);
     }
     sim.stop();
 
@@ -367,5 +427,33 @@ int main(int argc, char** argv)
                 "counted from the spawn, leave it out. cpu/wall is the whole process; send c/w leaves out the\n"
                 "processor time of that idle run (%.1f ms).\n",
                 kRuns, startCpuMs);
+
+    // The same scroll through a serial device server (ser2net, RFC 2217) on
+    // loopback, run by run beside the local pseudo-terminal.
+    if (ser2netPath().isEmpty()) {
+        std::printf("\nrfc2217: ser2net is not installed (scripts/install-deps); skipped\n");
+        return allOk ? 0 : 1;
+    }
+    QList<double> wallRatio, arrivalRatio;
+    for (int i = 0; i < kRuns; ++i) {
+        const Run local = runOnce(cases.first(), 115200, dir.path());
+        const Run remote = runOnce(cases.first(), 115200, dir.path(), true);
+        if (!local.ok || !remote.ok) {
+            allOk = false;
+            continue;
+        }
+        wallRatio << remote.wallMs / local.wallMs;
+        arrivalRatio << remote.arrivalMs / local.arrivalMs;
+    }
+    if (wallRatio.isEmpty()) {
+        std::printf("\nrfc2217: failed: the scroll did not go through ser2net\n");
+        return 1;
+    }
+    std::printf("\nscroll at 115200 over rfc2217:// through ser2net, against the local pseudo-terminal, %d runs:\n"
+                "  wall ratio     min %.3f median %.3f\n  arrival ratio  min %.3f median %.3f\n"
+                "The server buffers what it takes, so the program may end before the line does: arrival, the machine\n"
+                "taking the last byte, is the fair measure of the line.\n",
+                int(wallRatio.size()), minimum(wallRatio), median(wallRatio), minimum(arrivalRatio),
+                median(arrivalRatio));
     return allOk ? 0 : 1;
 }

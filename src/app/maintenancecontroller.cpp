@@ -20,6 +20,7 @@
 #include "app/form2.h"
 #include "app/otherfunctionspanel.h"
 #include "link/baudrates.h"
+#include "link/portnames.h"
 #include "maintenance/deviceparams.h"
 #include "maintenance/devicewrites.h"
 #include "maintenance/othercommands.h"
@@ -142,8 +143,9 @@ void MaintenanceController::powerOnChosen(int index)
 
 void MaintenanceController::showPortStatus(const QString& rateText)
 {
-    m_w.portStatus->setText(QStringLiteral("  串 口：") + m_w.portList->currentText() + "\r\n\r\n" +
-                            QStringLiteral("  波特率：") + rateText + QStringLiteral("BPS"));
+    const QString port = portnames::statusName(m_w.portList->currentIndex(), m_w.portList->currentText(), m_ctx.folder);
+    m_w.portStatus->setText(QStringLiteral("  串 口：") + port + "\r\n\r\n" + QStringLiteral("  波特率：") + rateText +
+                            QStringLiteral("BPS"));
 }
 
 void MaintenanceController::selectBaudQuietly(int index)

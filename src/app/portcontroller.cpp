@@ -70,8 +70,10 @@ bool PortController::portClosed() const
 
 void PortController::updateStatus()
 {
-    m_statusLabel->setText(QStringLiteral("  串 口：") + m_portList->currentText() + "\r\n\r\n" +
-                           QStringLiteral("  波特率：") + m_baudList->currentText() + "BPS");
+    // A port mapped to a serial device server shows where it really goes.
+    const QString port = portnames::statusName(m_portList->currentIndex(), m_portList->currentText(), m_s.ctx.folder);
+    m_statusLabel->setText(QStringLiteral("  串 口：") + port + "\r\n\r\n" + QStringLiteral("  波特率：") +
+                           m_baudList->currentText() + "BPS");
 }
 
 void PortController::choosePort(int index)

@@ -13,7 +13,8 @@ namespace {
 void printHelp(QTextStream& out)
 {
     out << "usage: captionctl [--dir FOLDER] [--port DEVICE] [--baud RATE] [--to all|ADDRESS|book] [--yes]\n"
-           "                  COMMAND [ARGS...]\n\ncommands:\n";
+           "                  COMMAND [ARGS...]\n"
+           "DEVICE: a device path, COMn, tcp://HOST:PORT or rfc2217://HOST:PORT (serial device server)\n\ncommands:\n";
     // A synopsis is the arguments, a run of blanks, then what the command does.
     static const QRegularExpression gap(QStringLiteral("\\s{3,}"));
     for (const cli::Command& c : cli::commands()) {
@@ -90,8 +91,9 @@ int main(int argc, char** argv)
         ctx.link.setDevice(portnames::deviceFor(comNumber, ctx.folder));
         ctx.link.setPortText(QStringLiteral("COM%1").arg(comNumber));
     } else {
-        // A relative path names a file here, not a device under /dev.
-        if (port.contains(u'/') && QFileInfo(port).isRelative())
+        // A relative path names a file here, not a device under /dev; a
+        // server name (tcp://, rfc2217://) stays as written.
+        if (port.contains(u'/') && QFileInfo(port).isRelative() && !portnames::looksLikeNetworkName(port))
             port = QFileInfo(port).absoluteFilePath();
         ctx.link.setDevice(port);
         ctx.link.setPortText(port);

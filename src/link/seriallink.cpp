@@ -16,7 +16,9 @@
 
 #include "operator/operator.h"
 #include "link/porterrors.h"
+#include "link/portnames.h"
 #include "link/timing.h"
+#include "link/transport.h"
 
 SerialLink::SerialLink() = default;
 SerialLink::~SerialLink()
@@ -98,7 +100,7 @@ void SerialLink::setPieceObserver(std::function<void(const QByteArray&)> observe
 
 bool SerialLink::isOpen() const
 {
-    return m_port && m_port->isOpen();
+    return (m_port && m_port->isOpen()) || (m_net && m_net->isOpen());
 }
 
 int SerialLink::openInternal(Operator& op, bool report)
@@ -106,6 +108,8 @@ int SerialLink::openInternal(Operator& op, bool report)
     m_op = &op;
     if (isOpen())
         return 0;
+    if (portnames::looksLikeNetworkName(device()))
+        return openNetwork(op, report);
     m_rx.clear();
     m_failureReported = false;
     m_port = std::make_unique<QSerialPort>();
@@ -134,6 +138,7 @@ int SerialLink::openInternal(Operator& op, bool report)
 
 void SerialLink::dropPort()
 {
+    closeNetwork();
     if (!m_port)
         return;
 #ifdef Q_OS_UNIX
@@ -161,6 +166,10 @@ void SerialLink::discardInput()
     m_rx.clear();
     if (!isOpen())
         return;
+    if (m_net) {
+        m_net->discardInput();
+        return;
+    }
 #ifdef Q_OS_UNIX
     ::tcflush(static_cast<int>(m_port->handle()), TCIFLUSH);
 #endif
@@ -211,6 +220,10 @@ void SerialLink::closeAtOnce()
         m_port->close();
         m_port.reset();
     }
+    if (m_net) {
+        waitOutputDrained();
+        closeNetwork();
+    }
     m_rx.clear();
 }
 
@@ -224,6 +237,8 @@ void SerialLink::fail(int number)
 
 bool SerialLink::writeAll(const char* data, qsizetype size)
 {
+    if (m_net)
+        return m_net->write(QByteArray(data, size)) == 0;
 #ifdef Q_OS_UNIX
     // Written straight to the descriptor: Qt takes a full send queue (EAGAIN)
     // for a failure, while it only means the line has not caught up yet.
@@ -295,7 +310,7 @@ bool SerialLink::writeFrame(const QByteArray& bytes)
             timing::sleepUntil(due);
     }
     if (!ok) {
-        fail(porterrors::kWriteFailure);
+        fail(m_net ? m_net->lastFailure() : porterrors::kWriteFailure);
         dropPort();
         return false;
     }
@@ -307,6 +322,10 @@ void SerialLink::waitOutputDrained()
 {
     if (!isOpen())
         return;
+    if (m_net) {
+        drainNetwork();
+        return;
+    }
     while (m_port->bytesToWrite() > 0) {
         if (!m_port->waitForBytesWritten(50) && m_port->error() != QSerialPort::NoError &&
             m_port->error() != QSerialPort::TimeoutError) {
@@ -329,6 +348,15 @@ bool SerialLink::changeLineSettings(const QString& settings)
     // Bytes still queued must leave at the speed they were written for.
     waitOutputDrained();
     const int baud = baudRate();
+    if (m_net) {
+        // A server may refuse the rate; raw TCP cannot change it at all.
+        const int number = baud > 0 ? m_net->setBaudRate(baud) : porterrors::kBaudUnsupported;
+        if (number != 0)
+            fail(number);
+        return number == 0;
+    }
+    if (!m_port)
+        return false;
     return baud > 0 && m_port->setBaudRate(baud);
 }
 
@@ -336,6 +364,8 @@ void SerialLink::pullAvailable()
 {
     if (m_port && m_port->bytesAvailable() > 0)
         m_rx += m_port->readAll();
+    if (m_net)
+        m_rx += m_net->readAll();
 }
 
 QString SerialLink::toReplyText(const QByteArray& bytes)
@@ -374,6 +404,12 @@ QByteArray SerialLink::readReplyBytes(int n, int timeoutMs, const std::atomic<bo
             continue;
         }
         const int remaining = std::min(static_cast<int>(silence - elapsed) + 1, slice);
+        if (m_net) {
+            // A dropped connection is reported at once; nothing more can come.
+            if (!waitNetwork(remaining))
+                break;
+            continue;
+        }
         if (!m_port->waitForReadyRead(remaining)) {
             const auto error = m_port->error();
             if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError) {

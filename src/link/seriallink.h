@@ -11,6 +11,7 @@
 
 class QSerialPort;
 class Operator;
+class Transport;
 
 // The one serial line to the caption machines. Held open only for the length
 // of an operation: openPort -> writeFrame... -> readReply -> closePort.
@@ -65,6 +66,8 @@ public:
     // Returns the failure number, already reported.
     int testPort(Operator& op);
     bool isOpen() const;
+    // False when the line's rate is not the program's to set (a raw TCP server).
+    bool canSetRate() const;
 
     // WriteFrame: 2 ms, pieces of 64 bytes with 2 ms pauses, 2 ms. A new frame
     // starts a new exchange, so whatever waits in the input is discarded first.
@@ -113,4 +116,17 @@ private:
     Operator* m_op = nullptr;
     QByteArray m_rx;
     bool m_failureReported = false;
+
+    // A serial device server (tcp://, rfc2217://) in place of the local port;
+    // see seriallink_network.cpp.
+    int openNetwork(Operator& op, bool report);
+    void closeNetwork();
+    void drainNetwork();
+    // Waits up to timeoutMs for bytes from the server; false when the connection failed.
+    bool waitNetwork(int timeoutMs);
+    std::unique_ptr<Transport> m_net;
+    // Raw TCP runs at the server's rate: the rate of the first open on a name,
+    // so that a later change of rate is refused instead of passing unnoticed.
+    QString m_netFixedName;
+    int m_netFixedBaud = 0;
 };

@@ -12,6 +12,7 @@
 #include "sim/picturenotes.h"
 #include "sim/screen.h"
 #include "sim/simrunner.h"
+#include "sim/tcplisten.h"
 
 namespace {
 
@@ -108,6 +109,8 @@ int main(int argc, char** argv)
     const QCommandLineOption versionOpt("version", "Version number the machines report (default 15).", "N", "15");
     const QCommandLineOption linkOpt("link", "Symbolic link to create to the pseudo-terminal.", "PATH");
     const QCommandLineOption portOpt("port", "Serve a real serial port instead of a pseudo-terminal.", "DEVICE");
+    const QCommandLineOption listenOpt(
+        "listen", "Serve raw TCP on HOST:PORT (port 0: a free one) instead of a pseudo-terminal.", "HOST:PORT");
     const QCommandLineOption screenOpt("screen", "Write the first machine's screen to this PNG on every change.",
                                        "FILE.png");
     const QCommandLineOption rateOpt("rate", "Let bytes take the time they take at the line's speed.");
@@ -117,8 +120,8 @@ int main(int argc, char** argv)
     const QCommandLineOption blockOpt("block-ms", "Delay before the answer to each font block (default 0).", "MS", "0");
     const QCommandLineOption fontOutOpt("font-out", "Write every acknowledged font block at 4096 * k into FILE.",
                                         "FILE");
-    parser.addOptions({machinesOpt, baudOpt, versionOpt, linkOpt, portOpt, screenOpt, rateOpt, faultOpt, readyOpt,
-                       blockOpt, fontOutOpt});
+    parser.addOptions({machinesOpt, baudOpt, versionOpt, linkOpt, portOpt, listenOpt, screenOpt, rateOpt, faultOpt,
+                       readyOpt, blockOpt, fontOutOpt});
     parser.process(app);
 
     bool ok = false;
@@ -162,7 +165,15 @@ int main(int argc, char** argv)
 
     std::unique_ptr<LineIo> io;
     PtyIo* pty = nullptr;
-    if (parser.isSet(portOpt)) {
+    if (parser.isSet(listenOpt)) {
+        QString host;
+        int listenPort = 0;
+        if (!TcpListenIo::parse(parser.value(listenOpt), host, listenPort)) {
+            print("captionsim: --listen takes an IPv4 address and a port, e.g. 127.0.0.1:4001");
+            return 2;
+        }
+        io = std::make_unique<TcpListenIo>(host, listenPort, machines->front().baud);
+    } else if (parser.isSet(portOpt)) {
         io = std::make_unique<SerialIo>(parser.value(portOpt), machines->front().baud);
     } else {
         // Until the PC sets its speed the line runs at the first machine's.

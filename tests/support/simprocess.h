@@ -21,6 +21,13 @@ public:
     SimProcess& operator=(const SimProcess&) = delete;
 
     bool ready() const { return m_out.contains("captionsim: line"); }
+    // Everything it printed so far.
+    QString log()
+    {
+        m_proc.waitForReadyRead(0);
+        m_out += m_proc.readAllStandardOutput();
+        return QString::fromLocal8Bit(m_out);
+    }
     // Ends the simulator; everything it printed.
     QString stop()
     {

@@ -1,0 +1,312 @@
+#include "link/transport.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QTcpSocket>
+
+#ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
+#include <termios.h>
+#endif
+
+#include "link/porterrors.h"
+#include "link/timing.h"
+
+namespace {
+
+quint32 fromBigEndian(const QByteArray& value)
+{
+    quint32 out = 0;
+    for (char c : value)
+        out = (out << 8) | quint8(c);
+    return out;
+}
+
+} // namespace
+
+Transport::Transport(portnames::NetworkAddress address)
+    : m_address(std::move(address))
+{
+}
+
+Transport::~Transport()
+{
+    if (m_socket)
+        m_socket->abort();
+}
+
+std::unique_ptr<Transport> Transport::create(const portnames::NetworkAddress& address)
+{
+    if (address.kind == portnames::NetworkAddress::Kind::Rfc2217)
+        return std::make_unique<Rfc2217Transport>(address);
+    return std::make_unique<RawTcpTransport>(address);
+}
+
+bool Transport::isOpen() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+int Transport::failWith(int number)
+{
+    m_failure = number;
+    if (m_socket) {
+        m_socket->abort();
+        m_socket.reset();
+    }
+    return number;
+}
+
+int Transport::socketFailure() const
+{
+    if (!m_socket)
+        return porterrors::kNotOpen;
+    switch (m_socket->error()) {
+    // Nothing listens there, or the name leads nowhere: the port does not exist.
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::HostNotFoundError: return porterrors::kPortMissing;
+    // A server that does not answer is taken as busy: the choice of port stays.
+    case QAbstractSocket::SocketTimeoutError: return porterrors::kDeviceBusy;
+    case QAbstractSocket::SocketAccessError: return porterrors::kPortBusy;
+    // The connection went away under us, as a USB adapter pulled out would.
+    default: return porterrors::kReadFailure;
+    }
+}
+
+int Transport::connectSocket()
+{
+    m_rx.clear();
+    m_failure = 0;
+    m_socket = std::make_unique<QTcpSocket>();
+    // Small frames must leave at once, as on a serial line.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_socket->connectToHost(m_address.host, m_address.port);
+    if (!m_socket->waitForConnected(timing::ms(kConnectTimeoutMs))) {
+        const bool timedOut = m_socket->state() != QAbstractSocket::UnconnectedState ||
+                              m_socket->error() == QAbstractSocket::SocketTimeoutError;
+        return failWith(timedOut ? porterrors::kDeviceBusy : socketFailure());
+    }
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    return 0;
+}
+
+void Transport::close()
+{
+    if (!m_socket)
+        return;
+    // What is still in our buffer goes to the server before the goodbye, the
+    // way a serial driver keeps sending after close; bounded by the stall limit.
+    drain();
+    if (m_socket) {
+        m_socket->disconnectFromHost();
+        if (m_socket->state() != QAbstractSocket::UnconnectedState)
+            m_socket->waitForDisconnected(200);
+        m_socket->abort();
+        m_socket.reset();
+    }
+    m_rx.clear();
+}
+
+int Transport::write(const QByteArray& bytes)
+{
+    if (!isOpen())
+        return failWith(m_socket ? socketFailure() : porterrors::kNotOpen);
+    const QByteArray wire = encode(bytes);
+    if (m_socket->write(wire) != wire.size())
+        return failWith(socketFailure());
+    // Hand the piece to the system now, as a serial port's write does.
+    m_socket->flush();
+    if (!isOpen())
+        return failWith(socketFailure());
+    return 0;
+}
+
+int Transport::drain()
+{
+    QElapsedTimer stall;
+    stall.start();
+    while (m_socket && m_socket->bytesToWrite() > 0) {
+        const qint64 before = m_socket->bytesToWrite();
+        if (!m_socket->waitForBytesWritten(50)) {
+            if (!isOpen())
+                return failWith(socketFailure());
+        }
+        if (m_socket->bytesToWrite() < before)
+            stall.restart();
+        else if (stall.elapsed() > kDrainStallMs)
+            return failWith(porterrors::kDeviceBusy);
+    }
+    if (!isOpen())
+        return m_socket ? failWith(socketFailure()) : 0;
+#ifdef Q_OS_UNIX
+    // The system's send queue: bytes not yet taken by the server.
+    const int fd = int(m_socket->socketDescriptor());
+    int pending = 0;
+    int last = -1;
+    stall.restart();
+    while (fd >= 0 && ::ioctl(fd, TIOCOUTQ, &pending) == 0 && pending > 0) {
+        if (pending != last) {
+            last = pending;
+            stall.restart();
+        } else if (stall.elapsed() > kDrainStallMs) {
+            return failWith(porterrors::kDeviceBusy);
+        }
+        // A reset by the server shows up as readable.
+        if (m_socket->waitForReadyRead(1))
+            pull();
+        if (!isOpen())
+            return failWith(socketFailure());
+    }
+#endif
+    return 0;
+}
+
+void Transport::pull()
+{
+    if (m_socket && m_socket->bytesAvailable() > 0)
+        m_rx += m_socket->readAll();
+}
+
+bool Transport::waitSocket(int timeoutMs)
+{
+    if (!m_socket)
+        return false;
+    if (m_socket->bytesAvailable() > 0)
+        return true;
+    return m_socket->waitForReadyRead(timeoutMs);
+}
+
+int Transport::waitForReadyRead(int timeoutMs)
+{
+    pull();
+    if (!m_rx.isEmpty())
+        return 0;
+    if (!isOpen())
+        return failWith(m_socket ? socketFailure() : porterrors::kNotOpen);
+    QDeadlineTimer deadline(timeoutMs);
+    // Telnet traffic may arrive without serial data in it: keep waiting for data.
+    while (m_rx.isEmpty()) {
+        if (!waitSocket(int(deadline.remainingTime()))) {
+            if (m_socket && m_socket->bytesAvailable() > 0) {
+                pull();
+                break;
+            }
+            if (!isOpen())
+                return failWith(socketFailure());
+            break;
+        }
+        pull();
+        if (deadline.hasExpired())
+            break;
+    }
+    return 0;
+}
+
+QByteArray Transport::readAll()
+{
+    pull();
+    QByteArray out;
+    out.swap(m_rx);
+    return out;
+}
+
+void Transport::discardInput()
+{
+    readAll();
+}
+
+int RawTcpTransport::open(int baud)
+{
+    Q_UNUSED(baud); // the server's own line settings apply
+    return connectSocket();
+}
+
+int RawTcpTransport::setBaudRate(int baud)
+{
+    Q_UNUSED(baud);
+    m_failure = porterrors::kReadOnlySetting;
+    return m_failure;
+}
+
+void Rfc2217Transport::pull()
+{
+    if (!m_socket || m_socket->bytesAvailable() == 0)
+        return;
+    m_telnet.feed(m_socket->readAll());
+    m_rx += m_telnet.takeData();
+    m_acks += m_telnet.takeAcks();
+    const QByteArray replies = m_telnet.takeReplies();
+    if (!replies.isEmpty() && m_socket->state() == QAbstractSocket::ConnectedState) {
+        m_socket->write(replies);
+        m_socket->flush();
+    }
+}
+
+int Rfc2217Transport::open(int baud)
+{
+    m_telnet = telnet::Decoder();
+    m_acks.clear();
+    if (const int number = connectSocket())
+        return number;
+    m_socket->write(m_telnet.greeting());
+    return setLine(baud, true);
+}
+
+int Rfc2217Transport::setBaudRate(int baud)
+{
+    if (!isOpen())
+        return failWith(porterrors::kNotOpen);
+    return setLine(baud, false);
+}
+
+int Rfc2217Transport::setLine(int baud, bool includeFraming)
+{
+    using telnet::ComCommand;
+    QByteArray request = telnet::setBaudRate(quint32(baud));
+    QList<ComCommand> expected{ComCommand::SetBaudRate};
+    if (includeFraming) {
+        request +=
+            telnet::setDataSize(8) + telnet::setParity(telnet::kParityNone) + telnet::setStopSize(telnet::kStopOne);
+        expected << ComCommand::SetDataSize << ComCommand::SetParity << ComCommand::SetStopSize;
+    }
+    m_socket->write(request);
+    m_socket->flush();
+
+    QDeadlineTimer deadline(timing::ms(kSettingsTimeoutMs));
+    while (!expected.isEmpty()) {
+        pull();
+        if (m_telnet.comPortAccepted() == false)
+            return failWith(porterrors::kSettingsRejected);
+        while (!m_acks.isEmpty() && !expected.isEmpty()) {
+            const telnet::Decoder::Ack ack = m_acks.takeFirst();
+            if (!expected.removeOne(ack.command))
+                continue;
+            const quint32 value = fromBigEndian(ack.value);
+            switch (ack.command) {
+            case ComCommand::SetBaudRate:
+                if (ack.value.size() != 4 || value != quint32(baud))
+                    return failWith(porterrors::kBaudUnsupported);
+                break;
+            case ComCommand::SetDataSize:
+                if (value != 8)
+                    return failWith(porterrors::kByteSizeInvalid);
+                break;
+            default:
+                if (value != 1)
+                    return failWith(porterrors::kSettingsRejected);
+                break;
+            }
+        }
+        if (expected.isEmpty())
+            break;
+        if (deadline.hasExpired())
+            return failWith(porterrors::kSettingsRejected);
+        // A server whose serial port is held by another client says so in
+        // words and hangs up before answering the settings.
+        if (!waitSocket(int(deadline.remainingTime())) && !isOpen())
+            return failWith(porterrors::kPortBusy);
+    }
+    // Serial data that came with the acknowledgements stays in m_rx: a reply
+    // is collected from the moment the port opened.
+    return 0;
+}

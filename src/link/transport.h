@@ -1,0 +1,104 @@
+#pragma once
+
+#include <memory>
+
+#include <QByteArray>
+#include <QString>
+
+#include "link/portnames.h"
+#include "link/telnetcodec.h"
+
+class QTcpSocket;
+
+// A line to the machines that is not a local serial port: a serial device
+// server reached over TCP. Used from one thread only, with blocking waits, as
+// the serial line is. Every failure is a port failure number of the classic
+// table (porterrors.h); after a failure the connection is closed and stays
+// closed until the next open(): nothing reconnects by itself.
+class Transport {
+public:
+    // How long a server may take to accept the connection, and to answer the
+    // line settings once connected.
+    static constexpr int kConnectTimeoutMs = 3000;
+    static constexpr int kSettingsTimeoutMs = 3000;
+    // A drain that makes no progress for this long means the server stopped reading.
+    static constexpr int kDrainStallMs = 10000;
+
+    virtual ~Transport();
+
+    // Connects and, where the protocol allows, sets the line to baud,N,8,1.
+    // 0 or a failure number.
+    virtual int open(int baud) = 0;
+    bool isOpen() const;
+    void close();
+
+    // Hands bytes to the connection; 0 or a failure number (the connection is then closed).
+    int write(const QByteArray& bytes);
+    // Waits until everything written has been taken by the server.
+    int drain();
+    // Waits up to timeoutMs for bytes from the line; 0 (bytes or not) or a failure number.
+    int waitForReadyRead(int timeoutMs);
+    // Serial data received so far.
+    QByteArray readAll();
+    void discardInput();
+    // Changes the rate of an open line; 0 or a failure number.
+    virtual int setBaudRate(int baud) = 0;
+
+    // The failure number of the last error, as left by the last call.
+    int lastFailure() const { return m_failure; }
+
+    // A transport for the name (tcp:// or rfc2217://), or null for a local device.
+    static std::unique_ptr<Transport> create(const portnames::NetworkAddress& address);
+
+protected:
+    explicit Transport(portnames::NetworkAddress address);
+    int connectSocket();
+    int failWith(int number);
+    // Moves what the socket holds into the received data.
+    virtual void pull();
+    virtual QByteArray encode(const QByteArray& bytes) const { return bytes; }
+    // Waits for the socket to deliver something; false on time-out or error.
+    bool waitSocket(int timeoutMs);
+    int socketFailure() const;
+
+    portnames::NetworkAddress m_address;
+    std::unique_ptr<QTcpSocket> m_socket;
+    QByteArray m_rx;
+    int m_failure = 0;
+};
+
+// The bytes as they are; the server's own line settings apply.
+class RawTcpTransport : public Transport {
+public:
+    explicit RawTcpTransport(portnames::NetworkAddress address)
+        : Transport(std::move(address))
+    {
+    }
+    int open(int baud) override;
+    // Not possible on this kind of port: the rate is the server's.
+    int setBaudRate(int baud) override;
+};
+
+// Telnet with the COM-PORT-OPTION: the line settings are the program's,
+// checked against the server's acknowledgements.
+class Rfc2217Transport : public Transport {
+public:
+    explicit Rfc2217Transport(portnames::NetworkAddress address)
+        : Transport(std::move(address))
+    {
+    }
+    int open(int baud) override;
+    int setBaudRate(int baud) override;
+    // Line-state bits the server reported since the last call (overrun, framing …).
+    quint8 takeLineState() { return m_telnet.takeLineState(); }
+
+protected:
+    void pull() override;
+    QByteArray encode(const QByteArray& bytes) const override { return telnet::escape(bytes); }
+
+private:
+    int setLine(int baud, bool includeFraming);
+
+    telnet::Decoder m_telnet;
+    QList<telnet::Decoder::Ack> m_acks;
+};

@@ -1,0 +1,39 @@
+// A COM port of the list mapped to a serial device server: the window shows
+// where it goes and sends through it.
+#include "captions_fixture.h"
+
+#include <QLabel>
+#include <QRegularExpression>
+#include <QThread>
+
+#include "support/simprocess.h"
+
+namespace {
+
+using RemotePort = CaptionsGui;
+
+TEST_F(RemotePort, MappedServerIsShownAndUsed)
+{
+    SimProcess sim({"--machines", "3", "--listen", "127.0.0.1:0"});
+    ASSERT_TRUE(sim.ready());
+    const QString url = QRegularExpression("tcp://127\\.0\\.0\\.1:\\d+").match(sim.log()).captured();
+    ASSERT_FALSE(url.isEmpty());
+    portnames::setMapping(folder, 3, url);
+    folder.writeSaveValue("COM.TXT", "3");
+    start();
+    EXPECT_TRUE(find<QLabel>("Label25")->text().startsWith("  串 口：COM3 " + url + "\r\n"))
+        << find<QLabel>("Label25")->text().toStdString();
+
+    editor()->setPlainText("AB");
+    click("SendButton0");
+    // Choosing another port and back tests the connection once more.
+    pick("Combo1", 1);
+    pick("Combo1", 3);
+    EXPECT_TRUE(find<QLabel>("Label25")->text().contains(url));
+    EXPECT_TRUE(shown.isEmpty()) << shownTexts().join('|').toStdString();
+    QThread::msleep(300);
+    const QString log = sim.stop();
+    EXPECT_TRUE(log.contains("ScrollText to all: refresh large 4 bytes \"ＡＢ\" -> machine 3")) << log.toStdString();
+}
+
+} // namespace

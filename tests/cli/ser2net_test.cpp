@@ -1,0 +1,195 @@
+// captionctl through a real serial device server (ser2net) in front of the
+// simulated machines' pseudo-terminal, once raw and once with RFC 2217.
+// Loopback only; skipped where ser2net is not installed.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "support/cliprocess.h"
+#include "support/files.h"
+#include "support/simprocess.h"
+#include "text/codepage.h"
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort(); // free again once probe goes
+}
+
+QString ser2netPath()
+{
+    const QString found = QStandardPaths::findExecutable("ser2net");
+    return found.isEmpty() ? QStandardPaths::findExecutable("ser2net", {"/usr/sbin", "/usr/local/sbin"}) : found;
+}
+
+// ser2net serving one device on two loopback ports: rawPort (the bytes as
+// they are, line at `rate`) and rfc2217Port (Telnet with the COM-PORT-OPTION).
+class Ser2net {
+public:
+    Ser2net(const QString& dir, const QString& device, int rate)
+    {
+        const QString config = dir + "/ser2net.yaml";
+        const QString line = QStringLiteral("  connector: serialdev,%1,%2n81,local\n").arg(device).arg(rate);
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(QStringLiteral("%YAML 1.1\n---\n"
+                                  "connection: &raw\n  accepter: tcp,127.0.0.1,%1\n%3"
+                                  "connection: &rfc2217\n  accepter: telnet(rfc2217),tcp,127.0.0.1,%2\n%3")
+                       .arg(rawPort)
+                       .arg(rfc2217Port)
+                       .arg(line)
+                       .toUtf8());
+        file.close();
+        m_proc.setProcessChannelMode(QProcess::MergedChannels);
+        m_proc.start(ser2netPath(), {"-n", "-d", "-c", config});
+        if (!m_proc.waitForStarted(5000))
+            return;
+        // Ready once both ports take connections; a bounded wait.
+        for (int i = 0; i < 50 && !m_ready; ++i) {
+            m_ready = accepts(rawPort) && accepts(rfc2217Port);
+            if (!m_ready)
+                QThread::msleep(100);
+        }
+        // ser2net lets go of the device a moment after a client leaves.
+        QThread::msleep(200);
+    }
+    ~Ser2net() { kill(); }
+    bool ready() const { return m_ready; }
+    void kill()
+    {
+        if (m_proc.state() != QProcess::NotRunning) {
+            m_proc.kill();
+            m_proc.waitForFinished(5000);
+        }
+    }
+    QString url(const char* scheme) const
+    {
+        const bool raw = QByteArray(scheme) == "tcp";
+        return QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(raw ? rawPort : rfc2217Port);
+    }
+
+    const quint16 rawPort = freePort();
+    const quint16 rfc2217Port = freePort();
+
+private:
+    static bool accepts(quint16 port)
+    {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        return probe.waitForConnected(500);
+    }
+
+    QProcess m_proc;
+    bool m_ready = false;
+};
+
+class Ser2netTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (ser2netPath().isEmpty())
+            GTEST_SKIP() << "ser2net is not installed (scripts/install-deps)";
+    }
+    // captionctl with --port; waits for ser2net to let go of the device first.
+    CliResult run(const QString& port, const QStringList& args)
+    {
+        const CliResult r = runCaptionctl(QStringList{"--dir", dir.path(), "--port", port} + args, {}, 30000);
+        QThread::msleep(300);
+        return r;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(Ser2netTest, ScrollAndScanThroughBothAccepters)
+{
+    SimProcess sim({"--machines", "3,7", "--link", dir.filePath("tty")});
+    ASSERT_TRUE(sim.ready());
+    Ser2net server(dir.path(), dir.filePath("tty"), 115200);
+    ASSERT_TRUE(server.ready());
+    writeFileBytes(dir.filePath("data.txt"), "3\r\n" + cp936::encode("三号") + "\r\n7\r\nb\r\n");
+    writeFileBytes(dir.filePath("savefiles/Lv1Checked.TXT"), "11");
+
+    for (const char* scheme : {"tcp", "rfc2217"}) {
+        const QString url = server.url(scheme);
+        CliResult r = run(url, {"--to", "7", "scroll", "你好"});
+        EXPECT_EQ(r.exitCode, 0) << scheme << ": " << r.err.toStdString();
+        r = run(url, {"scan"});
+        EXPECT_EQ(r.exitCode, 0) << scheme << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("已连接设备：2个")) << scheme << ": " << r.out.toStdString();
+    }
+    const QString log = sim.stop();
+    EXPECT_EQ(log.count(QStringLiteral("ScrollText to 7: refresh large 4 bytes \"你好\" -> machine 7")), 2)
+        << log.toStdString();
+}
+
+// The machine hears only at its own rate: a rate set over RFC 2217 reaches
+// the pseudo-terminal through the server; raw TCP runs at the server's rate.
+TEST_F(Ser2netTest, RateReachesTheMachineThroughTheServer)
+{
+    SimProcess sim({"--machines", "3@9600", "--link", dir.filePath("tty")});
+    ASSERT_TRUE(sim.ready());
+    Ser2net server(dir.path(), dir.filePath("tty"), 9600);
+    ASSERT_TRUE(server.ready());
+    struct Case {
+        const char* scheme;
+        const char* baud;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {"rfc2217", "9600", "03"},
+        {"rfc2217", "115200", "Err"},
+        {"rfc2217", "9600", "03"},
+        {"tcp", "9600", "03"},
+    };
+    for (const Case& c : cases) {
+        const CliResult r =
+            run(server.url(c.scheme), {"--baud", c.baud, "raw", "5A5B03120000", "--reply", "1", "--timeout", "500"});
+        EXPECT_EQ(r.out.trimmed(), c.reply) << c.scheme << " at " << c.baud << ": " << r.err.toStdString();
+    }
+    const QString log = sim.stop();
+    EXPECT_TRUE(log.contains("@115200 ReadAddress to 3 -> nobody")) << log.toStdString();
+}
+
+TEST_F(Ser2netTest, FailuresAreReportedAndNothingClaimedSent)
+{
+    SimProcess sim({"--machines", "3", "--link", dir.filePath("tty")});
+    ASSERT_TRUE(sim.ready());
+
+    // Nothing listening there: the port does not exist.
+    const quint16 nobody = freePort();
+    for (const char* scheme : {"tcp", "rfc2217"}) {
+        const CliResult r = run(QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(nobody), {"scroll", "你好"});
+        EXPECT_EQ(r.exitCode, 1) << scheme;
+        EXPECT_TRUE(r.err.contains("该串口不存在！")) << scheme << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("操作完成") || r.out.contains("操作完成")) << scheme;
+    }
+
+    // The server dies while the operation waits for the answer: the failure
+    // is reported once, the reply is "Err".
+    Ser2net server(dir.path(), dir.filePath("tty"), 115200);
+    ASSERT_TRUE(server.ready());
+    QProcess ctl;
+    ctl.start(QStringLiteral(CAPTIONCTL_PATH), {"--dir", dir.path(), "--port", server.url("rfc2217"), "raw",
+                                                "5A5B09120000", "--reply", "1", "--timeout", "20000"});
+    ASSERT_TRUE(ctl.waitForStarted(5000));
+    QThread::msleep(1000);
+    server.kill();
+    ASSERT_TRUE(ctl.waitForFinished(10000)) << "a dropped connection must end the wait";
+    EXPECT_EQ(ctl.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(ctl.readAllStandardOutput()).trimmed(), "Err");
+    const QString err = QString::fromUtf8(ctl.readAllStandardError());
+    EXPECT_EQ(err.count("Error reading comm device"), 1) << err.toStdString();
+}
+
+} // namespace
