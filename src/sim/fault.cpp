@@ -37,9 +37,9 @@ bool Fault::matches(const DecodedFrame& frame) const
 std::optional<Fault> ParseFault(const QString& text)
 {
     Fault f;
-    QString spec = text;
+    QString kindText = text;
     if (const qsizetype at = text.indexOf(u'@'); at >= 0) {
-        spec = text.left(at);
+        kindText = text.left(at);
         const QStringList target = text.mid(at + 1).split(u'.');
         if (target.size() > 2)
             return std::nullopt;
@@ -54,9 +54,9 @@ std::optional<Fault> ParseFault(const QString& text)
             f.firstParam = *param;
         }
     }
-    const QString kind = spec.section(u':', 0, 0);
-    const bool hasArg = spec.contains(u':');
-    const QString arg = spec.section(u':', 1);
+    const QString kind = kindText.section(u':', 0, 0);
+    const bool hasArg = kindText.contains(u':');
+    const QString arg = kindText.section(u':', 1);
     bool ok = true;
     if (kind == "no-answer" && !hasArg) {
         f.kind = Fault::Kind::NoAnswer;
