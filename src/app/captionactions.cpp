@@ -47,8 +47,8 @@ void CaptionController::sendClicked(SendKind kind)
 {
     Operator& op = m_s.op;
     SendPanel* p = m_ui.sendPanel;
-    if (m_peers.port.portClosed()) {
-        op.message(QStringLiteral("串口关闭，先选择串口"), kErrorTitle, Operator::Icon::Critical);
+    if (auto refusal = CheckPortChosen(m_peers.port.portClosed())) {
+        op.message(refusal->text, refusal->title, Operator::Icon::Critical);
         return;
     }
     const SendMode m = mode();

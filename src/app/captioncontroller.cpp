@@ -16,6 +16,7 @@
 #include "app/twipsscale.h"
 #include "captions/captionlists.h"
 #include "captions/fieldchecks.h"
+#include "captions/modetextfiles.h"
 #include "captions/scrollparams.h"
 #include "captions/statictextsettings.h"
 
@@ -261,14 +262,9 @@ void CaptionController::setupScrollMode(SendMode m)
     p->heightenList->setEnabled(true);
 
     QString& remembered = m_ui.modeTexts.text[static_cast<int>(m)];
-    if (!remembered.isEmpty()) {
-        p->setEditorText(remembered);
-    } else {
-        const QString saved = m_s.ctx.folder.loadValueFile(ModeTextFileName(static_cast<int>(m)));
-        if (!saved.isEmpty()) {
-            remembered = saved;
-            p->setEditorText(saved);
-        }
+    if (auto text = ModeEditorText(static_cast<int>(m), remembered, m_s.ctx.folder)) {
+        remembered = *text;
+        p->setEditorText(*text);
     }
     p->setTitle(kModePrefix + modeCaption());
 }
@@ -299,11 +295,7 @@ void CaptionController::setupStaticMode(SendMode m)
     p->editor->show();
 
     const int index = static_cast<int>(m);
-    QString text = m_ui.modeTexts.text[index];
-    if (text.isEmpty())
-        text = m_s.ctx.folder.loadValueFile(ModeTextFileName(index));
-    if (text.isEmpty())
-        text = m == SendMode::StaticLarge ? QStringLiteral("静止内置大号字库") : QStringLiteral("静止内置小号字库");
+    const QString text = ModeEditorText(index, m_ui.modeTexts.text[index], m_s.ctx.folder).value_or(QString());
     m_ui.modeTexts.text[index] = text;
     p->setEditorText(text);
     p->setTitle(kModePrefix + modeCaption());
@@ -372,9 +364,7 @@ void CaptionController::openPowerOnStaticEditor()
 
 void CaptionController::startupText()
 {
-    QString text = m_s.ctx.folder.loadValueFile(QStringLiteral("Fszk_Gdd"));
-    if (text.isEmpty())
-        text = QStringLiteral("欢迎使用多功能彩色滚动字幕机。");
+    const QString text = StartupScrollText(m_s.ctx.folder);
     m_ui.sendPanel->setEditorText(text);
     m_ui.modeTexts.text[static_cast<int>(SendMode::ScrollLarge)] = text;
 }

@@ -22,8 +22,7 @@
 #include "app/noticebox.h"
 #include "app/otherfunctionspanel.h"
 #include "app/portcontroller.h"
-#include "link/baudrates.h"
-#include "link/portnames.h"
+#include "link/linechoice.h"
 #include "link/seriallink.h"
 
 namespace {
@@ -239,35 +238,13 @@ void MainWindow::continueStartup()
 
     m_addressing->loadAddressBook();
 
-    // The line: 115200 until BTL.TXT says otherwise.
-    link.setLineSettings(SerialLink::lineSettingsFor(115200));
-
-    // COM.TXT: the chosen port; a missing or malformed file gives COM1.
-    const bool comExists = SettingsFolder::exists(folder.savePath("COM.TXT"));
-    int comIndex = folder.readSaveIndex("COM.TXT", 0, 12).value_or(1);
-    if (!comExists)
-        folder.writeSaveValue("COM.TXT", "1");
-    portList->setCurrentIndex(comIndex);
-    baudList->setCurrentIndex(baudrates::kDefaultIndex);
-    if (comIndex == 0) {
-        // The label shows "关闭"; operations still use port number 1.
-        link.setPortNumber(1);
-        link.setDevice(portnames::deviceFor(1, folder));
-        m_port->updateStatus();
-    } else {
-        link.setPortNumber(comIndex);
-        link.setDevice(portnames::deviceFor(comIndex, folder));
-        link.setPortText(portList->itemText(comIndex));
-        m_port->updateStatus();
-    }
-
-    // BTL.TXT: the baud rate; a missing or malformed file gives 115200.
-    const bool btlExists = SettingsFolder::exists(folder.savePath("BTL.TXT"));
-    const int baudIndex = folder.readSaveIndex("BTL.TXT", 0, baudrates::kCount - 1).value_or(baudrates::kDefaultIndex);
-    if (!btlExists)
-        folder.writeSaveValue("BTL.TXT", QString::number(baudrates::kDefaultIndex));
-    baudList->setCurrentIndex(baudIndex);
-    link.setLineSettings(SerialLink::lineSettingsFor(baudrates::rate(baudIndex)));
+    // The line: COM.TXT, BTL.TXT and portmap.txt, the missing files written with their defaults.
+    const LineChoice line = LoadLineChoice(folder);
+    // An unwritable folder was reported when the save folder was made.
+    CreateMissingLineFiles(folder, line);
+    ApplyLineChoice(line, link);
+    portList->setCurrentIndex(line.portIndex);
+    baudList->setCurrentIndex(line.baudIndex);
     m_port->updateStatus();
 
     if (!SettingsFolder::exists(folder.savePath("KjSelect.txt")))
