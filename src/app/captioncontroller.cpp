@@ -27,6 +27,7 @@
 #include "captions/scrollparams.h"
 #include "captions/statictextsettings.h"
 #include "graphics/staticpicture.h"
+#include "maintenance/service.h"
 
 namespace {
 
@@ -142,6 +143,8 @@ void CaptionController::buildPictureEditors(QWidget* parent, const QRect& centre
     ui.pictureFields->setAddressingSource(addressing);
     ui.pictureFields->setCountdownStarter(
         [&countdown = m_peers.countdown](QLineEdit* box, int) { countdown.start(box, true); });
+    ui.pictureFields->setCountingTotal(
+        [&countdown = m_peers.countdown](const QLineEdit* box) { return countdown.countingTotal(box); });
     auto* fieldsScroll = new QScrollArea(ui.pictureEditor);
     fieldsScroll->setObjectName("PictureFieldsScroll");
     fieldsScroll->setWidgetResizable(true);

@@ -31,6 +31,20 @@ TEST_F(WindowExtras, TextPictureGoesOutWithTheKindOfTheModeAndStartsTheCountdown
     EXPECT_TRUE(window->countdown().onPicturePanel());
 }
 
+TEST_F(WindowExtras, APictureSentDuringTheCountdownKeepsTheOperatorsTime)
+{
+    start();
+    pick("Combo8", 4);
+    auto* box = find<QLineEdit>("Text15");
+    box->setText("30");
+    click("textPictureButton");
+    ASSERT_EQ(QByteArray::fromHex(line(16)).mid(14, 2).toHex(), "001e");
+    ASSERT_TRUE(QTest::qWaitFor([box] { return box->text() != "30"; }, 3000)); // counting down
+    peer.clearReceived();
+    click("textPictureButton");
+    EXPECT_EQ(QByteArray::fromHex(line(16)).mid(14, 2).toHex(), "001e");
+}
+
 TEST_F(WindowExtras, MessageEditorOpensFromItsButtonAndSends)
 {
     start();
