@@ -1,6 +1,6 @@
 // A COM port of the list mapped to a serial device server: the window shows
 // where it goes and sends through it.
-#include "captions_fixture.h"
+#include "window_fixture.h"
 
 #include <QLabel>
 #include <QRegularExpression>
@@ -30,7 +30,7 @@ TEST_F(RemotePort, MappedServerIsShownAndUsed)
     pick("Combo1", 1);
     pick("Combo1", 3);
     EXPECT_TRUE(find<QLabel>("Label25")->text().contains(url));
-    EXPECT_TRUE(shown.isEmpty()) << shownTexts().join('|').toStdString();
+    EXPECT_TRUE(shown().isEmpty()) << shownTexts().join('|').toStdString();
     QThread::msleep(300);
     const QString log = sim.stop();
     EXPECT_TRUE(log.contains("ScrollText to all: refresh large 4 bytes \"ＡＢ\" -> machine 3")) << log.toStdString();
