@@ -38,8 +38,9 @@ AddressBookPanel::AddressBookPanel(const AreaServices& services, QWidget* parent
     m_code->setAlignment(Qt::AlignCenter);
     m_code->setGeometry(px(5700), px(300), px(900), px(330));
 
-    auto* descriptionLabel = new QLabel(QStringLiteral("地址说明"), this);
-    descriptionLabel->setGeometry(px(4780), px(760), px(1200), px(330));
+    m_descriptionLabel = new QLabel(QStringLiteral("地址说明"), this);
+    m_descriptionLabel->setObjectName("DescriptionLabel");
+    m_descriptionLabel->setGeometry(px(4780), px(760), px(1200), px(330));
     m_description = new QLineEdit(QStringLiteral("样板大厦8楼705客房"), this);
     m_description->setObjectName("Text8_1");
     m_description->setGeometry(px(4780), px(1090), px(2300), px(330));

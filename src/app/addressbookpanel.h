@@ -5,6 +5,7 @@
 #include "addressbook/addressbook.h"
 #include "app/areaservices.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
@@ -25,6 +26,8 @@ public:
     QTreeWidget* list() const { return m_list; }
     QLineEdit* codeField() const { return m_code; }
     QLineEdit* descriptionField() const { return m_description; }
+    // "地址说明": the product model enables or disables it.
+    QLabel* descriptionLabel() const { return m_descriptionLabel; }
     int selectedIndex() const;
 
 signals:
@@ -51,5 +54,6 @@ private:
     QTreeWidget* m_list = nullptr;
     QLineEdit* m_code = nullptr;
     QLineEdit* m_description = nullptr;
+    QLabel* m_descriptionLabel = nullptr;
     bool m_filling = false; // the list is being rebuilt: item changes are not the operator's
 };

@@ -47,8 +47,8 @@ void CaptionController::sendClicked(SendKind kind)
 {
     Operator& op = m_s.op;
     SendPanel* p = m_ui.sendPanel;
-    if (m_peers.port.portClosed()) {
-        op.message(QStringLiteral("串口关闭，先选择串口"), kErrorTitle, Operator::Icon::Critical);
+    if (auto refusal = CheckPortChosen(m_peers.port.portClosed())) {
+        op.message(refusal->text, refusal->title, Operator::Icon::Critical);
         return;
     }
     const SendMode m = mode();
@@ -56,7 +56,7 @@ void CaptionController::sendClicked(SendKind kind)
         return;
 
     CaptionSend in;
-    in.mode = static_cast<int>(m);
+    in.mode = m;
     in.kind = kind;
     in.text = p->editorText();
     in.powerOnTick = p->powerOnTick->isChecked();
@@ -92,8 +92,9 @@ void CaptionController::sendClicked(SendKind kind)
         [this, in, result] {
             if (!result->sent)
                 return;
-            m_ui.modeTexts.text[in.mode] = in.text;
-            m_ui.modeTexts.sent[in.mode] = true;
+            const int sentMode = static_cast<int>(in.mode);
+            m_ui.modeTexts.text[sentMode] = in.text;
+            m_ui.modeTexts.sent[sentMode] = true;
             if (result->autoCloseSent)
                 m_peers.countdown.start(m_ui.sendPanel->autoCloseBox, false);
             QWidget* window = m_ui.sendPanel->window();

@@ -1,23 +1,33 @@
 #include "app/captioncontroller.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTextEdit>
 
+#include "app/addressingcontroller.h"
 #include "app/appcontext.h"
+#include "app/devicerunner.h"
+#include "app/displaycountdown.h"
+#include "app/messageeditor.h"
 #include "app/noticebox.h"
+#include "app/pictureeditor.h"
 #include "app/poweronpanel.h"
 #include "app/scrollparamspanel.h"
 #include "app/sendpanel.h"
 #include "app/twipsscale.h"
 #include "captions/captionlists.h"
 #include "captions/fieldchecks.h"
+#include "captions/modetextfiles.h"
 #include "captions/scrollparams.h"
 #include "captions/statictextsettings.h"
+#include "graphics/staticpicture.h"
+#include "maintenance/service.h"
 
 namespace {
 
@@ -29,13 +39,6 @@ constexpr int kCentreLeft = 60;
 constexpr int kCentreTop = 1330;
 constexpr int kCentreWidth = 9420;
 constexpr int kCentreHeight = 2370;
-
-QString withCrLf(const QTextEdit* edit)
-{
-    QString text = edit->toPlainText();
-    text.replace(u'\n', QStringLiteral("\r\n"));
-    return text;
-}
 
 void bindCheck(QLineEdit* box, FieldCheck (*check)(const QString&), Operator& op)
 {
@@ -111,15 +114,54 @@ void CaptionController::build(QWidget* parent)
     ui.pictureText->setObjectName("PictureText");
     ui.pictureText->setAcceptRichText(false);
     ui.pictureText->setPlainText(kPicturePrompt);
-    ui.pictureText->setGeometry(px(120), px(300), px(4000), px(1900));
     ui.pictureStartupTick = new QCheckBox(QStringLiteral("并设为开机"), ui.pictureEditor);
     ui.pictureStartupTick->setObjectName("PictureStartupTick");
     ui.pictureStartupTick->hide();
     ui.pictureEditor->hide();
+    buildPictureEditors(parent, centre);
 
     ui.staticCaptionEditor = new QLineEdit(parent);
     ui.staticCaptionEditor->setObjectName("StaticCaptionEditor");
     ui.staticCaptionEditor->hide();
+}
+
+void CaptionController::buildPictureEditors(QWidget* parent, const QRect& centre)
+{
+    CaptionUi& ui = m_ui;
+    const TwipsScale& scale = m_s.scale;
+    auto px = [&scale](double tw) { return scale.px(tw); };
+    DeviceRunner& device = m_s.device;
+    auto runner = [&device](DeviceRunner::Job job, std::function<void()> done) {
+        return device.runDevice(std::move(job), std::move(done));
+    };
+    auto addressing = [&peer = m_peers.addressing] { return peer.input(); };
+
+    // The text box on the left of the frame, the fields and buttons scrolled beside it.
+    ui.pictureFields = new PictureEditor(m_s.ctx, m_s.op, px, runner);
+    ui.pictureFields->setTextEditor(ui.pictureText);
+    ui.pictureFields->setSendModeSource([this] { return static_cast<int>(mode()); });
+    ui.pictureFields->setAddressingSource(addressing);
+    ui.pictureFields->setCountdownStarter(
+        [&countdown = m_peers.countdown](QLineEdit* box, int) { countdown.start(box, true); });
+    ui.pictureFields->setCountingTotal(
+        [&countdown = m_peers.countdown](const QLineEdit* box) { return countdown.countingTotal(box); });
+    auto* fieldsScroll = new QScrollArea(ui.pictureEditor);
+    fieldsScroll->setObjectName("PictureFieldsScroll");
+    fieldsScroll->setWidgetResizable(true);
+    fieldsScroll->setWidget(ui.pictureFields);
+    auto* frameLayout = new QHBoxLayout(ui.pictureEditor);
+    frameLayout->setContentsMargins(px(60), px(60), px(60), px(60));
+    frameLayout->addWidget(ui.pictureText, 2);
+    frameLayout->addWidget(fieldsScroll, 3);
+
+    ui.messageEditor = new MessageEditor(m_s.ctx, m_s.op, px, runner);
+    ui.messageEditor->setAddressingSource(addressing);
+    ui.messagePanel = new QScrollArea(parent);
+    ui.messagePanel->setObjectName("PictureMessagesPanel");
+    ui.messagePanel->setWidgetResizable(true);
+    ui.messagePanel->setWidget(ui.messageEditor);
+    ui.messagePanel->setGeometry(centre);
+    ui.messagePanel->hide();
 }
 
 void CaptionController::connectWidgets()
@@ -147,6 +189,8 @@ void CaptionController::connectWidgets()
     connect(b[CaptionUi::ScrollParams], &QPushButton::clicked, this, &CaptionController::openScrollParameters);
     connect(b[CaptionUi::PowerOnScroll], &QPushButton::clicked, this, &CaptionController::openPowerOnScrollEditor);
     connect(b[CaptionUi::PowerOnStatic], &QPushButton::clicked, this, &CaptionController::openPowerOnStaticEditor);
+    connect(b[CaptionUi::PictureMessages], &QPushButton::clicked, this, &CaptionController::openPictureMessages);
+    connect(m_ui.messageEditor, &MessageEditor::messageRecorded, this, &CaptionController::showMessageSummary);
 
     connect(m_ui.scrollParams->setButton, &QPushButton::clicked, this, &CaptionController::sendScrollParameters);
     connect(m_ui.scrollParams->backButton, &QPushButton::clicked, this, &CaptionController::closeScrollParameters);
@@ -168,7 +212,7 @@ QString CaptionController::modeCaption() const
 
 void CaptionController::showOnly(QWidget* panel)
 {
-    QWidget* const panels[] = {m_ui.sendPanel, m_ui.scrollParams, m_ui.powerOn, m_ui.pictureEditor};
+    QWidget* const panels[] = {m_ui.sendPanel, m_ui.scrollParams, m_ui.powerOn, m_ui.pictureEditor, m_ui.messagePanel};
     for (QWidget* p : panels) {
         if (p != panel)
             p->hide();
@@ -221,21 +265,11 @@ void CaptionController::switchSendMode()
         m_ui.sendPanel->applySettings(LoadStaticTextSettings(m_s.ctx.folder));
     } else {
         setupPictureMode();
-        if (m_starting) {
-            const QString text = m_s.ctx.folder.loadValueFile(QStringLiteral("pic_char"));
-            QString plain = text.isEmpty() ? kPicturePrompt : text;
-            m_ui.pictureText->setPlainText(plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-            m_ui.savedHorizontalText = withCrLf(m_ui.pictureText);
-        }
     }
     m_ui.pictureEditor->setTitle(kModePrefix + modeCaption());
     m_activePanel = CentrePanel::Send;
     if (m == SendMode::PictureLogo) {
-        m_s.op.message(
-            QStringLiteral("您当前选择了静止台标图文模式，一般用于信息不需要经常变更的情况。\r\n\r\n"
-                           "系统提示您：此模式允许最多修改次数为1万次，请合理使用，以免影响设备使用寿命！\r\n\r\n"
-                           "下载完毕后，字幕机将重启，当前的临时信息将丢失！"),
-            QString(), Operator::Icon::Information);
+        m_s.op.message(QString::fromUtf8(kLogoModeWarning), QString(), Operator::Icon::Information);
     }
     m_ui.sendPanel->editor->show();
 }
@@ -261,14 +295,9 @@ void CaptionController::setupScrollMode(SendMode m)
     p->heightenList->setEnabled(true);
 
     QString& remembered = m_ui.modeTexts.text[static_cast<int>(m)];
-    if (!remembered.isEmpty()) {
-        p->setEditorText(remembered);
-    } else {
-        const QString saved = m_s.ctx.folder.loadValueFile(ModeTextFileName(static_cast<int>(m)));
-        if (!saved.isEmpty()) {
-            remembered = saved;
-            p->setEditorText(saved);
-        }
+    if (auto text = ModeEditorText(static_cast<int>(m), remembered, m_s.ctx.folder)) {
+        remembered = *text;
+        p->setEditorText(*text);
     }
     p->setTitle(kModePrefix + modeCaption());
 }
@@ -299,11 +328,7 @@ void CaptionController::setupStaticMode(SendMode m)
     p->editor->show();
 
     const int index = static_cast<int>(m);
-    QString text = m_ui.modeTexts.text[index];
-    if (text.isEmpty())
-        text = m_s.ctx.folder.loadValueFile(ModeTextFileName(index));
-    if (text.isEmpty())
-        text = m == SendMode::StaticLarge ? QStringLiteral("静止内置大号字库") : QStringLiteral("静止内置小号字库");
+    const QString text = ModeEditorText(index, m_ui.modeTexts.text[index], m_s.ctx.folder).value_or(QString());
     m_ui.modeTexts.text[index] = text;
     p->setEditorText(text);
     p->setTitle(kModePrefix + modeCaption());
@@ -325,7 +350,7 @@ void CaptionController::setupPictureMode()
     m_activePanel = CentrePanel::PictureEditor;
     m_s.notice.hide();
     showOnly(m_ui.pictureEditor);
-    m_ui.savedHorizontalText = withCrLf(m_ui.pictureText);
+    m_ui.pictureFields->editorShown();
 }
 
 void CaptionController::openScrollParameters()
@@ -367,14 +392,48 @@ void CaptionController::openPowerOnStaticEditor()
                        {CaptionUi::PowerOnStatic});
     m_s.notice.hide();
     showOnly(m_ui.pictureEditor);
-    m_ui.savedHorizontalText = withCrLf(m_ui.pictureText);
+    m_ui.pictureFields->editorShown();
+}
+
+void CaptionController::openPictureMessages()
+{
+    m_activePanel = CentrePanel::PictureMessages;
+    enablePanelButtons({CaptionUi::PowerOnScroll, CaptionUi::PowerOnStatic, CaptionUi::SendScreen},
+                       {CaptionUi::PictureMessages});
+    m_s.notice.hide();
+    showOnly(m_ui.messagePanel);
+    m_ui.messageEditor->prepareForOpening();
+    // Refilling the lists leaves them as the product model set them.
+    m_ui.messageEditor->shiftList->setEnabled(m_messageListsEnabled);
+    m_ui.messageEditor->zoomList->setEnabled(m_messageListsEnabled);
+}
+
+void CaptionController::showMessageSummary(MessageSize size, const QString& summary)
+{
+    const SendMode m = mode();
+    if ((m == SendMode::StaticLarge && size == MessageSize::Large) ||
+        (m == SendMode::StaticSmall && size == MessageSize::Small))
+        m_ui.sendPanel->setEditorText(summary);
+}
+
+void CaptionController::applyProductModel(int model)
+{
+    m_messageListsEnabled = ProductModelEnablesControls(model);
+    m_ui.messageEditor->shiftList->setEnabled(m_messageListsEnabled);
+    m_ui.messageEditor->zoomList->setEnabled(m_messageListsEnabled);
+}
+
+void CaptionController::startupPictureEditors(const QStringList& fontFamilies)
+{
+    m_ui.pictureFields->setFontFamilies(fontFamilies);
+    m_ui.messageEditor->setFontFamilies(fontFamilies);
+    m_ui.pictureFields->restoreText();
+    m_ui.pictureFields->loadSettings();
 }
 
 void CaptionController::startupText()
 {
-    QString text = m_s.ctx.folder.loadValueFile(QStringLiteral("Fszk_Gdd"));
-    if (text.isEmpty())
-        text = QStringLiteral("欢迎使用多功能彩色滚动字幕机。");
+    const QString text = StartupScrollText(m_s.ctx.folder);
     m_ui.sendPanel->setEditorText(text);
     m_ui.modeTexts.text[static_cast<int>(SendMode::ScrollLarge)] = text;
 }
@@ -412,9 +471,10 @@ void CaptionController::shutdown()
                        Operator::Icon::Critical);
     };
     SendPanel* p = m_ui.sendPanel;
+    report(m_ui.pictureFields->saveSettings(), kPictureSettingsFile);
     report(SaveStaticTextSettings(folder, p->settings()), kStaticTextSettingsFile);
     report(folder.writeSaveValue(QStringLiteral("end_fs_mode.txt"), QString::number(static_cast<int>(mode()))),
            "end_fs_mode.txt");
     report(SaveModeTexts(folder, m_ui.modeTexts, {p->params(), p->params()}), "Fszk_*.TXT");
-    report(folder.writeSaveValue(QStringLiteral("pic_char.txt"), withCrLf(m_ui.pictureText)), "pic_char.txt");
+    report(m_ui.pictureFields->saveText(), "pic_char.txt");
 }

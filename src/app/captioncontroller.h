@@ -9,12 +9,14 @@
 #include "app/centrepanel.h"
 #include "captions/captionlists.h"
 #include "captions/textsend.h"
+#include "graphics/picturemessage.h"
 
 class AddressingController;
 class DisplayCountdown;
 class Form2;
 class PortController;
 class QPushButton;
+class QRect;
 class QWidget;
 
 // The caption area of the window: the send modes and the centre panels
@@ -54,6 +56,7 @@ public:
     void closeScrollParameters();
     void openPowerOnScrollEditor();
     void openPowerOnStaticEditor();
+    void openPictureMessages(); // "编辑滚动图文短信"
 
     // Actions that reach the machines.
     void sendClicked(SendKind kind);
@@ -62,9 +65,13 @@ public:
     void selectVideoSource(int index);
     void savePowerOnScroll();
 
-    // Startup and shutdown steps. While starting, the picture editor takes its text from pic_char.txt.
-    void setStarting(bool starting) { m_starting = starting; }
+    // Startup and shutdown steps.
     void startupText();
+    // The font lists of the two picture editors; the picture editor's text and
+    // settings of the last run, whatever the mode, so that shutdown saves them back.
+    void startupPictureEditors(const QStringList& fontFamilies);
+    // The product model: model 0 enables the message editor's "字符垂直调整" and "缩放".
+    void applyProductModel(int model);
     void setStaticCaptionText(const QString& text);
     void restoreMode();
     void shutdown();
@@ -76,10 +83,13 @@ private:
     void enablePanelButtons(std::initializer_list<CaptionUi::PanelButton> on,
                             std::initializer_list<CaptionUi::PanelButton> off);
     void onEditorTextChanged();
+    void buildPictureEditors(QWidget* parent, const QRect& centre);
+    // A picture message went into a slot: a static text mode of its size shows the slot summary.
+    void showMessageSummary(MessageSize size, const QString& summary);
 
     AreaServices m_s;
     Peers m_peers;
     CaptionUi m_ui;
     CentrePanel m_activePanel = CentrePanel::Send;
-    bool m_starting = true;
+    bool m_messageListsEnabled = true;
 };

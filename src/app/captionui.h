@@ -4,12 +4,15 @@
 
 #include "captions/modetexts.h"
 
+class MessageEditor;
+class PictureEditor;
 class PowerOnPanel;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QTextEdit;
 class ScrollParamsPanel;
 class SendPanel;
@@ -28,14 +31,18 @@ struct CaptionUi {
     SendPanel* sendPanel = nullptr;
     ScrollParamsPanel* scrollParams = nullptr;
     PowerOnPanel* powerOn = nullptr;
-    // The static picture editor "编辑静止图文台标"; its fields come with the picture editor itself.
+    // The static picture editor "编辑静止图文台标": its text box and, beside it, its fields and buttons.
     QGroupBox* pictureEditor = nullptr;
     QTextEdit* pictureText = nullptr;
+    PictureEditor* pictureFields = nullptr;
     QCheckBox* pictureStartupTick = nullptr; // "并设为开机", hidden
+
+    // The picture message editor "编辑滚动图文短信", scrolled inside its panel of the centre.
+    QScrollArea* messagePanel = nullptr;
+    MessageEditor* messageEditor = nullptr;
 
     // The static caption editor: one line restored from JZNR.txt; its panel comes later.
     QLineEdit* staticCaptionEditor = nullptr;
 
-    ModeTexts modeTexts;         // ModeText / ModeTextSent of modes 0..3
-    QString savedHorizontalText; // the picture editor's text when it was last brought up
+    ModeTexts modeTexts; // ModeText / ModeTextSent of modes 0..3
 };

@@ -1,5 +1,7 @@
 #include "app/form2.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QLabel>
 #include <QTextEdit>
@@ -26,10 +28,19 @@ Form2::Form2(QWidget* parent)
     layout->addWidget(m_welcome);
     layout->addWidget(m_wait);
     layout->addWidget(m_text);
+    m_margins = layout->contentsMargins();
+}
+
+void Form2::releaseTextBoxSize()
+{
+    m_text->setMinimumSize(0, 0);
+    m_text->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    layout()->setContentsMargins(m_margins);
 }
 
 void Form2::showStartup()
 {
+    releaseTextBoxSize();
     setWindowTitle(QString());
     m_welcome->show();
     m_wait->show();
@@ -48,6 +59,7 @@ void Form2::clearContent()
 
 void Form2::showText(const QString& title, const QString& text)
 {
+    releaseTextBoxSize();
     setWindowTitle(title);
     m_welcome->hide();
     m_wait->hide();
@@ -56,6 +68,17 @@ void Form2::showText(const QString& title, const QString& text)
     emit contentShown();
     show();
     raise();
+}
+
+void Form2::showSizedText(const QString& title, const QString& text, const QSize& window, const QSize& textBox)
+{
+    showText(title, text);
+    // The box sits in the middle of the window with the room that is left around it.
+    const int side = std::max(0, (window.width() - textBox.width()) / 2);
+    const int edge = std::max(0, (window.height() - textBox.height()) / 2);
+    layout()->setContentsMargins(side, edge, side, edge);
+    m_text->setFixedSize(textBox);
+    resize(window);
 }
 
 void Form2::closeEvent(QCloseEvent* event)

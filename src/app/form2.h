@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QMargins>
 
 class QLabel;
 class QTextEdit;
@@ -15,6 +16,8 @@ public:
     void showStartup();
     // A report: title and text in the rich text box.
     void showText(const QString& title, const QString& text);
+    // A report in a window of a given size whose text box has a size of its own.
+    void showSizedText(const QString& title, const QString& text, const QSize& window, const QSize& textBox);
 
     QTextEdit* textBox() const { return m_text; }
     // Hides the form's own labels and text box, for a role that brings its own controls.
@@ -30,7 +33,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void releaseTextBoxSize();
+
     QLabel* m_welcome; // Label1
     QLabel* m_wait;    // Label2
     QTextEdit* m_text;
+    QMargins m_margins; // the layout's own, given back after a sized report
 };

@@ -57,6 +57,8 @@ int main(int argc, char** argv)
         QObject::connect(&window, &MainWindow::startupFinished, &window,
                          [&window, png] { window.monitor().openSimPreview(png); });
     }
+    if (parser.isSet(serviceOption))
+        QObject::connect(&window, &MainWindow::startupFinished, &window, [&window] { window.openServiceWindow(); });
     window.startup();
     return app.exec();
 }

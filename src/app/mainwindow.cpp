@@ -4,12 +4,15 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
+#include "app/addressbookpanel.h"
 #include "app/addressingcontroller.h"
 #include "app/appcontext.h"
 #include "app/captioncontroller.h"
@@ -22,9 +25,11 @@
 #include "app/noticebox.h"
 #include "app/otherfunctionspanel.h"
 #include "app/portcontroller.h"
-#include "link/baudrates.h"
-#include "link/portnames.h"
+#include "app/servicewindow.h"
+#include "graphics/glyphs.h"
+#include "link/linechoice.h"
 #include "link/seriallink.h"
+#include "maintenance/service.h"
 
 namespace {
 constexpr int kWindowWidthTw = 9600;
@@ -67,7 +72,12 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
     hooks.progress = [this](int done, int total, const QString& what) {
         m_deviceStatus->setText(total > 0 ? QStringLiteral("%1 %2/%3").arg(what).arg(done).arg(total) : what);
     };
-    hooks.report = [this](const QString& title, const QString& text) { m_form2->showText(title, text); };
+    hooks.report = [this](const QString& title, const QString& text) {
+        if (title == CaptionDataTitle())
+            m_form2->showSizedText(title, text, QSize(px(8600), px(8700)), QSize(px(8000), px(8600)));
+        else
+            m_form2->showText(title, text);
+    };
     m_op = new GuiOperator(this, hooks, this);
 
     buildTopButtons();
@@ -96,6 +106,21 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
         [this](Job job, std::function<void()> done) { return runDevice(std::move(job), std::move(done)); },
         maintenanceWidgets, this);
     m_port->setBaudPickHandler([this](int index) { m_maintenance->baudChosen(index); });
+
+    // The service functions have no place in the fixed window: they get a window of their own.
+    m_service = new ServiceWindow(
+        m_ctx, *m_op, [this](double twips) { return px(twips); },
+        [this](DeviceRunner::Job job, std::function<void()> done) {
+            return runDevice(std::move(job), std::move(done));
+        },
+        this);
+    m_service->setWindowFlag(Qt::Window);
+    m_service->hide();
+    m_service->setAddressSource([this] { return m_addressing->addressField()->text(); });
+    connect(m_service, &ServiceWindow::productModelChosen, this, &MainWindow::applyProductModel);
+    auto* serviceKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12), this);
+    serviceKey->setContext(Qt::ApplicationShortcut);
+    connect(serviceKey, &QShortcut::activated, this, &MainWindow::openServiceWindow);
 
     connect(m_addressing, &AddressingController::helpRequested, this, &MainWindow::showHelp);
     connect(m_addressing, &AddressingController::reportReady, this, &MainWindow::showReportWindow);
@@ -206,7 +231,6 @@ void MainWindow::changeEvent(QEvent* event)
 void MainWindow::startup()
 {
     m_startupDone = false;
-    m_captions->setStarting(true);
 
     // The wait window shows at once; while it is visible the lists send nothing.
     // The rest follows from the event loop, so that the wait window paints first.
@@ -229,6 +253,7 @@ void MainWindow::continueStartup()
     if (auto title = folder.firstLine(folder.programPath("SoFtwareName.TXT")); title && !title->isEmpty())
         setWindowTitle(*title);
 
+    m_captions->startupPictureEditors(InstalledFontFamilies());
     m_captions->startupText();
     m_captions->switchSendMode();
 
@@ -239,39 +264,23 @@ void MainWindow::continueStartup()
 
     m_addressing->loadAddressBook();
 
-    // The line: 115200 until BTL.TXT says otherwise.
-    link.setLineSettings(SerialLink::lineSettingsFor(115200));
-
-    // COM.TXT: the chosen port; a missing or malformed file gives COM1.
-    const bool comExists = SettingsFolder::exists(folder.savePath("COM.TXT"));
-    int comIndex = folder.readSaveIndex("COM.TXT", 0, 12).value_or(1);
-    if (!comExists)
-        folder.writeSaveValue("COM.TXT", "1");
-    portList->setCurrentIndex(comIndex);
-    baudList->setCurrentIndex(baudrates::kDefaultIndex);
-    if (comIndex == 0) {
-        // The label shows "关闭"; operations still use port number 1.
-        link.setPortNumber(1);
-        link.setDevice(portnames::deviceFor(1, folder));
-        m_port->updateStatus();
-    } else {
-        link.setPortNumber(comIndex);
-        link.setDevice(portnames::deviceFor(comIndex, folder));
-        link.setPortText(portList->itemText(comIndex));
-        m_port->updateStatus();
-    }
-
-    // BTL.TXT: the baud rate; a missing or malformed file gives 115200.
-    const bool btlExists = SettingsFolder::exists(folder.savePath("BTL.TXT"));
-    const int baudIndex = folder.readSaveIndex("BTL.TXT", 0, baudrates::kCount - 1).value_or(baudrates::kDefaultIndex);
-    if (!btlExists)
-        folder.writeSaveValue("BTL.TXT", QString::number(baudrates::kDefaultIndex));
-    baudList->setCurrentIndex(baudIndex);
-    link.setLineSettings(SerialLink::lineSettingsFor(baudrates::rate(baudIndex)));
+    // The line: COM.TXT, BTL.TXT and portmap.txt, the missing files written with their defaults.
+    const LineChoice line = LoadLineChoice(folder);
+    // An unwritable folder was reported when the save folder was made.
+    CreateMissingLineFiles(folder, line);
+    ApplyLineChoice(line, link);
+    portList->setCurrentIndex(line.portIndex);
+    baudList->setCurrentIndex(line.baudIndex);
     m_port->updateStatus();
 
     if (!SettingsFolder::exists(folder.savePath("KjSelect.txt")))
         folder.writeSaveValue("KjSelect.txt", "0");
+
+    // xinghao.txt: the product model of the last run, rewritten as it was read.
+    if (auto model = RestoreProductModel(folder)) {
+        applyProductModel(*model);
+        m_service->showProductModel(*model);
+    }
 
     // The static caption text of the last run (one line); empty without the file.
     m_captions->setStaticCaptionText(folder.firstLine(folder.savePath("JZNR.txt")).value_or(QString()));
@@ -285,7 +294,6 @@ void MainWindow::continueStartup()
     show();
     m_form2->hide();
     portList->setEnabled(true);
-    m_captions->setStarting(false);
     m_startupDone = true;
 
     // The final port test reports a missing or busy port once.
@@ -307,11 +315,29 @@ void MainWindow::showFolderNotices()
         m_op->message(notices.join(QStringLiteral("\r\n")), QStringLiteral("警告！"), Operator::Icon::Warning);
 }
 
+void MainWindow::openServiceWindow()
+{
+    if (!m_service)
+        return;
+    m_service->show();
+    m_service->raise();
+    m_service->activateWindow();
+}
+
+void MainWindow::applyProductModel(int model)
+{
+    m_addressing->book()->descriptionLabel()->setEnabled(ProductModelEnablesControls(model));
+    m_captions->applyProductModel(model);
+}
+
 void MainWindow::shutdown()
 {
     if (m_shutdownDone)
         return;
     m_shutdownDone = true;
+    // A font download still running stops after its current block.
+    delete m_service;
+    m_service = nullptr;
     m_ctx.worker.waitIdle();
     m_captions->shutdown();
     m_form2->close();

@@ -18,6 +18,7 @@ class PortController;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class ServiceWindow;
 struct AppContext;
 
 // Form1: the one main window. It composes the areas of the window, each with
@@ -55,8 +56,15 @@ public:
     DisplayCountdown& countdown() { return *m_countdown; }
     MonitorController& monitor() { return *m_monitor; }
     MaintenanceController& maintenance() { return *m_maintenance; }
+    ServiceWindow& service() { return *m_service; }
     QComboBox* portList() const;
     QComboBox* baudList() const;
+
+    // The service window (font library, glyphs, reads, video test, product
+    // model); also Ctrl+Shift+F12 and `captiondesk --service`.
+    void openServiceWindow();
+    // The product model: model 0 enables "地址说明" and the message editor's two lists.
+    void applyProductModel(int model);
 
 signals:
     void startupFinished();
@@ -99,4 +107,5 @@ private:
     CaptionController* m_captions = nullptr;
     MonitorController* m_monitor = nullptr;
     MaintenanceController* m_maintenance = nullptr;
+    ServiceWindow* m_service = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "app/messageeditor.h"
 
+#include <memory>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -194,12 +196,16 @@ void MessageEditor::send(const PreparedMessage& m)
     in.slot = slotList->currentIndex();
     in.show = showBox->isChecked();
     QPointer<MessageEditor> self(this);
-    m_runner(
-        [in, &folder = m_app.folder](SerialLink& link, Operator& op) { DownloadPictureMessage(link, op, folder, in); },
-        [self] {
-            if (self)
-                self->showSummary();
-        });
+    auto result = std::make_shared<MessageResult>();
+    m_runner([in, result, &folder = m_app.folder](
+                 SerialLink& link, Operator& op) { *result = DownloadPictureMessage(link, op, folder, in); },
+             [self, result, size = in.message.size] {
+                 if (!self)
+                     return;
+                 self->showSummary();
+                 if (!result->summary.isEmpty())
+                     emit self->messageRecorded(size, result->summary);
+             });
 }
 
 void MessageEditor::downloadTextMessage()

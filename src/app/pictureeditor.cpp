@@ -200,6 +200,11 @@ void PictureEditor::setCountdownStarter(std::function<void(QLineEdit*, int)> sta
     m_countdown = std::move(starter);
 }
 
+void PictureEditor::setCountingTotal(std::function<std::optional<int>(const QLineEdit*)> total)
+{
+    m_countingTotal = std::move(total);
+}
+
 void PictureEditor::setFontFamilies(const QStringList& installed)
 {
     fontList->clear();
@@ -360,6 +365,10 @@ PictureDisplayFields PictureEditor::displayFields() const
     f.brightness = brightnessList->currentIndex();
     f.background = backgroundList->currentIndex();
     f.displayTime = timeBox->text();
+    if (m_countingTotal) {
+        if (auto total = m_countingTotal(timeBox))
+            f.displayTime = QString::number(*total);
+    }
     return f;
 }
 

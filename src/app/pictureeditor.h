@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QWidget>
 
@@ -41,6 +42,9 @@ public:
     void setAddressingSource(std::function<AddressingInput()> addressing);
     // DisplayCountdown on "显示时间".
     void setCountdownStarter(std::function<void(QLineEdit* box, int seconds)> starter);
+    // The total a box counts down from while it counts: a send during the
+    // countdown sends the operator's time, not the seconds left.
+    void setCountingTotal(std::function<std::optional<int>(const QLineEdit* box)> total);
 
     // Startup: the font list from the installed families; the editor's text
     // from pic_char.txt and its settings from jz_pic_cs.txt.
@@ -104,6 +108,7 @@ private:
     std::function<int()> m_mode = [] { return 4; };
     std::function<AddressingInput()> m_addressing = [] { return AddressingInput{}; };
     std::function<void(QLineEdit*, int)> m_countdown;
+    std::function<std::optional<int>(const QLineEdit*)> m_countingTotal;
     QTimer* m_previewTimer;
     bool m_checking = false;
 };

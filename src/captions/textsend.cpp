@@ -26,11 +26,6 @@ char lo(int value)
     return static_cast<char>(value & 0xFF);
 }
 
-bool isScrollMode(int mode)
-{
-    return mode == 0 || mode == 1;
-}
-
 CaptionRefusal tooLong()
 {
     return CaptionRefusal{QStringLiteral("超出范围，最多能发送") + QString::number(kScrollMaxCharacters) +
@@ -47,12 +42,12 @@ std::optional<CaptionRefusal> CheckPortChosen(bool portClosed)
     return std::nullopt;
 }
 
-std::optional<CaptionRefusal> PrecheckCaptionSend(int mode, SendKind kind, bool powerOnTick, const QString& text,
+std::optional<CaptionRefusal> PrecheckCaptionSend(SendMode mode, SendKind kind, bool powerOnTick, const QString& text,
                                                   const QString& positionBox)
 {
     if (text.isEmpty() || text == QStringLiteral("　") || text == QStringLiteral(" ") || text == QStringLiteral("\r\n"))
         return CaptionRefusal{QStringLiteral("输入信息不能为空"), kErrorTitle};
-    if (isScrollMode(mode)) {
+    if (IsScrollMode(mode)) {
         // Every character but a trailing blank gives at least one byte, so a
         // text this long is refused without encoding it.
         if (CaptionLengthLowerBound(text) > 2 * kScrollMaxCharacters + 1)
@@ -72,12 +67,13 @@ std::optional<CaptionRefusal> PrecheckCaptionSend(int mode, SendKind kind, bool 
 CaptionSendResult SendCaption(SerialLink& link, Operator& op, const CaptionSend& in)
 {
     CaptionSendResult result;
-    if (isScrollMode(in.mode)) {
+    const int mode = static_cast<int>(in.mode);
+    if (IsScrollMode(in.mode)) {
         bool ok = false;
         if (in.kind == SendKind::Refresh && in.powerOnTick)
-            ok = SendPowerOnScroll(link, op, in.target, in.text, in.mode);
+            ok = SendPowerOnScroll(link, op, in.target, in.text, mode);
         else
-            ok = SendScrollText(link, op, {in.target, in.text, in.kind, in.mode});
+            ok = SendScrollText(link, op, {in.target, in.text, in.kind, mode});
         if (!ok) {
             op.hideNotice();
             return result;
@@ -87,14 +83,14 @@ CaptionSendResult SendCaption(SerialLink& link, Operator& op, const CaptionSend&
             op.hideNotice();
             return result;
         }
-        const QString wrapped = LayoutStaticText(in.text, in.mode, in.look.spacing, op);
+        const QString wrapped = LayoutStaticText(in.text, mode, in.look.spacing, op);
         if (wrapped.isEmpty()) {
             op.hideNotice();
             link.closePort();
             return result;
         }
         op.busyNotice(QString::fromUtf8(kSendingNotice));
-        if (!SendStaticText(link, op, {in.target, wrapped, in.mode, in.look, in.powerOnTick, in.autoClose})) {
+        if (!SendStaticText(link, op, {in.target, wrapped, mode, in.look, in.powerOnTick, in.autoClose})) {
             op.hideNotice();
             return result;
         }
@@ -102,7 +98,7 @@ CaptionSendResult SendCaption(SerialLink& link, Operator& op, const CaptionSend&
     result.sent = true;
     if (in.autoClose > 0) {
         timing::sleepMs(captiontiming::kAutoCloseLeadMs);
-        result.autoCloseSent = SendAutoClose(link, op, in.target, in.autoClose, isScrollMode(in.mode));
+        result.autoCloseSent = SendAutoClose(link, op, in.target, in.autoClose, IsScrollMode(in.mode));
     }
     return result;
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "captions/captionlists.h"
 #include "link/addressing.h"
 #include "operator/operator.h"
 
@@ -24,7 +25,7 @@ struct StaticTextLook {
 
 // A snapshot of the send panel for one press of a send button.
 struct CaptionSend {
-    int mode = 0; // send mode 0..3
+    SendMode mode = SendMode::ScrollLarge; // one of the four text modes
     SendKind kind = SendKind::Refresh;
     QString text;             // the editor text, lines separated by CR LF
     bool powerOnTick = false; // "并保存为开机信息"
@@ -56,7 +57,7 @@ std::optional<CaptionRefusal> CheckPortChosen(bool portClosed);
 // empty text, the 2000-character limit of the scrolling modes, the power-on
 // text limit of a refresh with the tick, the empty vertical position of the
 // static modes. positionBox is the static vertical position box's text.
-std::optional<CaptionRefusal> PrecheckCaptionSend(int mode, SendKind kind, bool powerOnTick, const QString& text,
+std::optional<CaptionRefusal> PrecheckCaptionSend(SendMode mode, SendKind kind, bool powerOnTick, const QString& text,
                                                   const QString& positionBox);
 
 // A press of a send button once the target is resolved: the text command of

@@ -60,7 +60,7 @@ int sendCaption(cli::Context& ctx, CaptionSend& in, const QString& positionBox)
         ctx.op.message(refusal->text, refusal->title, Operator::Icon::Critical);
         return cli::kFailed;
     }
-    const bool scrolling = in.mode < 2;
+    const bool scrolling = IsScrollMode(in.mode);
     if (scrolling)
         ctx.op.busyNotice(QString::fromUtf8(kSendingNotice));
     auto target = cli::resolveTarget(ctx);
@@ -75,11 +75,11 @@ int sendCaption(cli::Context& ctx, CaptionSend& in, const QString& positionBox)
 int runScroll(cli::Context& ctx, cli::Args& args)
 {
     CaptionSend in;
-    in.mode = args.flag("--small") ? 1 : 0;
+    in.mode = args.flag("--small") ? SendMode::ScrollSmall : SendMode::ScrollLarge;
     in.kind = args.flag("--append") ? SendKind::Append : SendKind::Refresh;
     in.powerOnTick = args.flag("--power-on");
     const QString autoCloseText = args.value("--auto-close").value_or(QStringLiteral("0"));
-    const auto text = takeText(ctx, args, in.mode,
+    const auto text = takeText(ctx, args, static_cast<int>(in.mode),
                                "usage: captionctl scroll [TEXT] [--small] [--append] [--power-on] "
                                "[--auto-close SECONDS]");
     if (!text)
@@ -97,7 +97,7 @@ int runScroll(cli::Context& ctx, cli::Args& args)
 int runStatic(cli::Context& ctx, cli::Args& args)
 {
     CaptionSend in;
-    in.mode = args.flag("--small") ? 3 : 2;
+    in.mode = args.flag("--small") ? SendMode::StaticSmall : SendMode::StaticLarge;
     in.powerOnTick = args.flag("--power-on");
     in.look.spacing = args.intValue("--spacing", 0, 16).value_or(in.look.spacing);
     in.look.offset = args.intValue("--offset", 0, 72).value_or(in.look.offset);
@@ -105,7 +105,7 @@ int runStatic(cli::Context& ctx, cli::Args& args)
     in.look.brightness = args.intValue("--brightness", 0, 9).value_or(in.look.brightness);
     in.look.background = args.intValue("--background", 0, 16).value_or(in.look.background);
     const QString autoCloseText = args.value("--auto-close").value_or(QStringLiteral("0"));
-    const auto text = takeText(ctx, args, in.mode,
+    const auto text = takeText(ctx, args, static_cast<int>(in.mode),
                                "usage: captionctl static [TEXT] [--small] [--spacing 0-16] [--offset 0-72] "
                                "[--position 0-590] [--brightness 0-9] [--background 0-16] [--power-on] "
                                "[--auto-close SECONDS]");

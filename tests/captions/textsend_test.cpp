@@ -11,7 +11,7 @@ const QByteArray kAB = QByteArray::fromHex("A3C1A3C2");
 TEST_F(TextSendTest, RefreshScrollGoesOutInThreeWrites)
 {
     CaptionSend in;
-    in.mode = 0;
+    in.mode = SendMode::ScrollLarge;
     in.text = QStringLiteral("AB");
     const CaptionSendResult r = SendCaption(link, op, in);
     EXPECT_TRUE(r.sent);
@@ -25,7 +25,7 @@ TEST_F(TextSendTest, RefreshScrollGoesOutInThreeWrites)
 TEST_F(TextSendTest, AppendCarriesTheQueueInsideTheHeaderAndIgnoresThePowerOnTick)
 {
     CaptionSend in;
-    in.mode = 1;
+    in.mode = SendMode::ScrollSmall;
     in.kind = SendKind::Append;
     in.powerOnTick = true;
     in.text = QStringLiteral("AB");
@@ -38,7 +38,7 @@ TEST_F(TextSendTest, AppendCarriesTheQueueInsideTheHeaderAndIgnoresThePowerOnTic
 TEST_F(TextSendTest, RefreshWithThePowerOnTickSendsCommand80)
 {
     CaptionSend in;
-    in.mode = 0;
+    in.mode = SendMode::ScrollLarge;
     in.powerOnTick = true;
     in.text = QStringLiteral("AB");
     in.target = queueOf({1, 2, 3});
@@ -68,12 +68,12 @@ TEST_F(TextSendTest, PowerOnTextAbove4000BytesIsRefusedWithoutOpeningThePort)
 TEST_F(TextSendTest, AutoCloseFollowsTheTextAndNamesTheCaptionKind)
 {
     struct {
-        int mode;
+        SendMode mode;
         const char* frame;
-    } cases[] = {{0, "5A5B05240"
-                     "09C4001"},
-                 {2, "5A5B05240"
-                     "09C4000"}};
+    } cases[] = {{SendMode::ScrollLarge, "5A5B05240"
+                                         "09C4001"},
+                 {SendMode::StaticLarge, "5A5B05240"
+                                         "09C4000"}};
     for (const auto& c : cases) {
         peer.clearReceived();
         CaptionSend in;
@@ -84,14 +84,14 @@ TEST_F(TextSendTest, AutoCloseFollowsTheTextAndNamesTheCaptionKind)
         const CaptionSendResult r = SendCaption(link, op, in);
         EXPECT_TRUE(r.sent);
         EXPECT_TRUE(r.autoCloseSent);
-        EXPECT_EQ(writes().last(), hex(c.frame)) << c.mode;
+        EXPECT_EQ(writes().last(), hex(c.frame)) << static_cast<int>(c.mode);
     }
 }
 
 TEST_F(TextSendTest, StaticTextHeaderCarriesTheLookTheTimeAndTheQueue)
 {
     CaptionSend in;
-    in.mode = 3;
+    in.mode = SendMode::StaticSmall;
     in.text = QStringLiteral("A\r\nB");
     in.powerOnTick = true;
     in.autoClose = 40000;
@@ -115,7 +115,7 @@ TEST_F(TextSendTest, StaticTextHeaderCarriesTheLookTheTimeAndTheQueue)
 TEST_F(TextSendTest, StaticTextOverTheBufferIsRefusedAfterTheWarningAndSendsNothing)
 {
     CaptionSend in;
-    in.mode = 2;
+    in.mode = SendMode::StaticLarge;
     in.look.spacing = 0;
     QStringList lines(8, QString(16, u'中'));
     in.text = lines.join("\r\n");
@@ -139,7 +139,7 @@ TEST_F(TextSendTest, StaticTextOverTheBufferIsRefusedAfterTheWarningAndSendsNoth
 TEST_F(TextSendTest, TooTallStaticTextWarnsAndIsStillSent)
 {
     CaptionSend in;
-    in.mode = 2;
+    in.mode = SendMode::StaticLarge;
     in.look.spacing = 5;
     in.text = QStringList(10, QStringLiteral("中")).join("\r\n");
     EXPECT_TRUE(SendCaption(link, op, in).sent);
@@ -165,24 +165,26 @@ TEST(PrecheckCaptionSend, RefusesInOrder)
     const QString c2000(2000, u'中');
     struct {
         const char* name;
-        int mode;
+        SendMode mode;
         SendKind kind;
         bool tick;
         QString text;
         QString position;
         QString refusal;
     } cases[] = {
-        {"empty", 0, SendKind::Refresh, false, "", "150", "输入信息不能为空"},
-        {"oneBlank", 0, SendKind::Refresh, false, " ", "150", "输入信息不能为空"},
-        {"fullWidthBlank", 2, SendKind::Refresh, false, "　", "150", "输入信息不能为空"},
-        {"lineBreak", 0, SendKind::Refresh, false, "\r\n", "150", "输入信息不能为空"},
-        {"twoBlanksPass", 0, SendKind::Refresh, false, "  ", "150", ""},
-        {"2000Pass", 0, SendKind::Refresh, false, c2000, "", ""},
-        {"2001Refused", 1, SendKind::Append, false, c2000 + "A", "", "超出范围，最多能发送2000个字符"},
-        {"4000BytesPowerOnPass", 0, SendKind::Refresh, true, c2000, "", ""},
-        {"4001BytesPowerOnRefused", 0, SendKind::Refresh, true, "\r" + c2000, "", "输入的信息太长了"},
-        {"4001BytesAppendPass", 0, SendKind::Append, true, "\r" + c2000, "", ""},
-        {"emptyPosition", 2, SendKind::Refresh, false, "A", "", "垂直位置的参数不能为空"},
+        {"empty", SendMode::ScrollLarge, SendKind::Refresh, false, "", "150", "输入信息不能为空"},
+        {"oneBlank", SendMode::ScrollLarge, SendKind::Refresh, false, " ", "150", "输入信息不能为空"},
+        {"fullWidthBlank", SendMode::StaticLarge, SendKind::Refresh, false, "　", "150", "输入信息不能为空"},
+        {"lineBreak", SendMode::ScrollLarge, SendKind::Refresh, false, "\r\n", "150", "输入信息不能为空"},
+        {"twoBlanksPass", SendMode::ScrollLarge, SendKind::Refresh, false, "  ", "150", ""},
+        {"2000Pass", SendMode::ScrollLarge, SendKind::Refresh, false, c2000, "", ""},
+        {"2001Refused", SendMode::ScrollSmall, SendKind::Append, false, c2000 + "A", "",
+         "超出范围，最多能发送2000个字符"},
+        {"4000BytesPowerOnPass", SendMode::ScrollLarge, SendKind::Refresh, true, c2000, "", ""},
+        {"4001BytesPowerOnRefused", SendMode::ScrollLarge, SendKind::Refresh, true, "\r" + c2000, "",
+         "输入的信息太长了"},
+        {"4001BytesAppendPass", SendMode::ScrollLarge, SendKind::Append, true, "\r" + c2000, "", ""},
+        {"emptyPosition", SendMode::StaticLarge, SendKind::Refresh, false, "A", "", "垂直位置的参数不能为空"},
     };
     for (const auto& c : cases) {
         const auto r = PrecheckCaptionSend(c.mode, c.kind, c.tick, c.text, c.position);
