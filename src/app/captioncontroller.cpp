@@ -190,7 +190,6 @@ void CaptionController::connectWidgets()
     connect(b[CaptionUi::PowerOnScroll], &QPushButton::clicked, this, &CaptionController::openPowerOnScrollEditor);
     connect(b[CaptionUi::PowerOnStatic], &QPushButton::clicked, this, &CaptionController::openPowerOnStaticEditor);
     connect(b[CaptionUi::PictureMessages], &QPushButton::clicked, this, &CaptionController::openPictureMessages);
-    connect(m_ui.messageEditor, &MessageEditor::messageRecorded, this, &CaptionController::showMessageSummary);
 
     connect(m_ui.scrollParams->setButton, &QPushButton::clicked, this, &CaptionController::sendScrollParameters);
     connect(m_ui.scrollParams->backButton, &QPushButton::clicked, this, &CaptionController::closeScrollParameters);
@@ -406,14 +405,6 @@ void CaptionController::openPictureMessages()
     // Refilling the lists leaves them as the product model set them.
     m_ui.messageEditor->shiftList->setEnabled(m_messageListsEnabled);
     m_ui.messageEditor->zoomList->setEnabled(m_messageListsEnabled);
-}
-
-void CaptionController::showMessageSummary(MessageSize size, const QString& summary)
-{
-    const SendMode m = mode();
-    if ((m == SendMode::StaticLarge && size == MessageSize::Large) ||
-        (m == SendMode::StaticSmall && size == MessageSize::Small))
-        m_ui.sendPanel->setEditorText(summary);
 }
 
 void CaptionController::applyProductModel(int model)

@@ -85,7 +85,6 @@ private:
     void onEditorTextChanged();
     void buildPictureEditors(QWidget* parent, const QRect& centre);
     // A picture message went into a slot: a static text mode of its size shows the slot summary.
-    void showMessageSummary(MessageSize size, const QString& summary);
 
     AreaServices m_s;
     Peers m_peers;

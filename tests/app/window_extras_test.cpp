@@ -2,6 +2,7 @@
 #include "window_fixture.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 
 #include "app/form2.h"
@@ -48,7 +49,8 @@ TEST_F(WindowExtras, APictureSentDuringTheCountdownKeepsTheOperatorsTime)
 TEST_F(WindowExtras, MessageEditorOpensFromItsButtonAndSends)
 {
     start();
-    pick("Combo8", 2); // a static text mode shows the slot summary of its size
+    pick("Combo8", 2); // a static text mode of the message's size
+    const QString captionBefore = editorText();
     click("PanelPictureMessagesButton");
     EXPECT_TRUE(find<QScrollArea>("PictureMessagesPanel")->isVisible());
     EXPECT_FALSE(find<QWidget>("SendPanel")->isVisible());
@@ -64,7 +66,10 @@ TEST_F(WindowExtras, MessageEditorOpensFromItsButtonAndSends)
     EXPECT_EQ(bytes.left(5).toHex().toUpper(), "5A5BFF8101");
     EXPECT_EQ(bytes.mid(6, 4).toHex(), "00000100"); // large, slot 1, shown at once, no queue
     EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("操作完成！")});
-    EXPECT_TRUE(editorText().startsWith(QStringLiteral("[01]:A\n[02]:"))) << editorText().toStdString();
+    // The slot summary shows in the message editor; the operator's caption text stays as it was.
+    EXPECT_TRUE(find<QPlainTextEdit>("messageSlotSummary")->toPlainText().startsWith(QStringLiteral("[01]:A\n[02]:")))
+        << find<QPlainTextEdit>("messageSlotSummary")->toPlainText().toStdString();
+    EXPECT_EQ(editorText(), captionBefore);
 }
 
 TEST_F(WindowExtras, PictureEditorKeepsTextAndSettingsInAnyMode)
