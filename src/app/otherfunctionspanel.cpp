@@ -6,31 +6,9 @@
 #include <QMouseEvent>
 
 #include "app/twipsscale.h"
+#include "maintenance/othercommands.h"
 
 namespace {
-
-const char16_t* const kEntryCaptions[OtherFunctionsPanel::kEntries] = {
-    u"⒈ 修改设备地址",
-    u"⒉ 修改波特率",
-    u"⒊ 指定地址静止字幕",
-    u"⒋ 读出设备参数",
-    u"⒌ 恢复出厂",
-    u"⒍ 设置开机字幕显示项目",
-    u"⒎ 指定地址当前字幕信息",
-    u"⒏ 关闭字幕",
-    u"⒐ 恢复字幕",
-    u"⒑ 设备重启",
-    u"⒒ 取消间歇滚动",
-    u"⒓ 恢复间歇滚动",
-    u"⒔ 关闭静止字幕",
-    u"⒕ 打开静止字幕",
-    u"⒖ 打开滚动",
-    u"⒗ 关闭台标/角标",
-    u"⒘ 打开台标/角标",
-    u"⒙ 关滚动及其间歇功能",
-    u"⒚ 开滚动及其间歇功能",
-    u"⒛ 不停滚动",
-};
 
 // The colour of inactive title bars on the desk's usual system.
 const char* const kPanelBackground = "rgb(191, 205, 219)";
@@ -74,7 +52,7 @@ OtherFunctionsPanel::OtherFunctionsPanel(const TwipsScale& scale, QWidget* paren
         m_shapes[g]->setAttribute(Qt::WA_TransparentForMouseEvents);
         for (int k = 0; k < 5; ++k) {
             const int i = g * 5 + k;
-            auto* label = new QLabel(QString::fromUtf16(kEntryCaptions[i]), m_groups[g]);
+            auto* label = new QLabel(othercommands::EntryCaption(i), m_groups[g]);
             label->setObjectName(QStringLiteral("Label2_%1").arg(i));
             label->setGeometry(px(70), px(170 + k * 430), px(2120), px(360));
             m_entries[i] = label;

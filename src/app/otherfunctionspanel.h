@@ -2,6 +2,8 @@
 
 #include <QFrame>
 
+#include "maintenance/othercommands.h"
+
 class TwipsScale;
 class QLabel;
 
@@ -11,7 +13,7 @@ class QLabel;
 class OtherFunctionsPanel : public QFrame {
     Q_OBJECT
 public:
-    static constexpr int kEntries = 20;
+    static constexpr int kEntries = othercommands::kEntries;
     static constexpr int kHelpEntry = 20;
 
     // bookPanel and portStatusPanel give way while the panel is open.
