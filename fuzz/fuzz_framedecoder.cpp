@@ -7,7 +7,7 @@
 
 #include <QByteArray>
 
-#include "link/framedecoder.h"
+#include "protocol/framedecoder.h"
 
 namespace {
 

@@ -61,6 +61,15 @@ void require(bool condition)
         abort();
 }
 
+// A value file's last line end is its terminator: each load and save of a text
+// that ends in empty lines gives one of them back. Compare without them.
+QString withoutTrailingBreaks(QString text)
+{
+    while (text.endsWith(QStringLiteral("\r\n")))
+        text.chop(2);
+    return text;
+}
+
 void valueFile(const SettingsFolder& f, const QByteArray& content)
 {
     put(f.savePath("Fszk_Gdd.TXT"), content);
@@ -69,8 +78,11 @@ void valueFile(const SettingsFolder& f, const QByteArray& content)
     if (!withinBound(f.savePath("Fszk_Gdd.TXT")))
         return;
     const QString second = f.loadValueFile("Fszk_Gdd");
+    // An empty text is never saved: the file keeps what it held.
+    if (second.isEmpty())
+        return;
     f.saveValueFile("Fszk_Gdd", second);
-    require(f.loadValueFile("Fszk_Gdd") == second);
+    require(withoutTrailingBreaks(f.loadValueFile("Fszk_Gdd")) == withoutTrailingBreaks(second));
     f.readSaveIndex("Fszk_Gdd.TXT", -1000, 1000);
 }
 

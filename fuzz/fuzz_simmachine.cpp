@@ -5,7 +5,7 @@
 
 #include <QByteArray>
 
-#include "link/framedecoder.h"
+#include "protocol/framedecoder.h"
 #include "sim/machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
