@@ -13,35 +13,40 @@ using protocol::kSync1;
 struct Layout {
     Command command;
     int headerLength;
-    int countOffset; // -1: no queue
-    const char* name;
+    int countOffset;    // -1: no queue
+    const char* name;   // for developers' logs
+    const char* zhName; // in the window's words
 };
 
-// Header lengths and queue count positions of every command the PC sends.
+// Header lengths, queue count positions and names of every command the PC sends.
 constexpr Layout kLayouts[] = {
-    {Command::ReadVersion, 6, -1, "ReadVersion"},
-    {Command::WriteAddress, 6, -1, "WriteAddress"},
-    {Command::ReadAddress, 6, -1, "ReadAddress"},
-    {Command::DisplayItems, 7, 6, "DisplayItems"},
-    {Command::VideoSource, 6, 5, "VideoSource"},
-    {Command::DeviceControl, 6, 5, "DeviceControl"},
-    {Command::SetBaudRate, 6, -1, "SetBaudRate"},
-    {Command::CaptionSwitch, 6, 5, "CaptionSwitch"},
-    {Command::CaptionDataRead, 10, -1, "CaptionDataRead"},
-    {Command::ScrollParameters, 5, 4, "ScrollParameters"},
-    {Command::ScrollText, 6, 4, "ScrollText"},
-    {Command::StaticText, 16, 4, "StaticText"},
-    {Command::AutoClose, 8, 4, "AutoClose"},
-    {Command::GlyphWrite, 6, -1, "GlyphWrite"},
-    {Command::PowerOnScroll, 10, 8, "PowerOnScroll"},
-    {Command::PictureMessage, 11, 9, "PictureMessage"},
-    {Command::ReadStatus, 5, -1, "ReadStatus"},
-    {Command::StaticPicture, 16, 12, "StaticPicture"},
-    {Command::DiagnosticRead, 5, -1, "DiagnosticRead"},
-    {Command::StaticPictureDisplay, 11, 10, "StaticPictureDisplay"},
-    {Command::FontDownloadStart, 5, -1, "FontDownloadStart"},
-    {Command::FontBlock, 5, -1, "FontBlock"},
+    {Command::ReadVersion, 6, -1, "ReadVersion", "读版本号"},
+    {Command::WriteAddress, 6, -1, "WriteAddress", "修改设备地址"},
+    {Command::ReadAddress, 6, -1, "ReadAddress", "读地址码"},
+    {Command::DisplayItems, 7, 6, "DisplayItems", "显示项目"},
+    {Command::VideoSource, 6, 5, "VideoSource", "视频选择"},
+    {Command::DeviceControl, 6, 5, "DeviceControl", "设备控制"},
+    {Command::SetBaudRate, 6, -1, "SetBaudRate", "修改波特率"},
+    {Command::CaptionSwitch, 6, 5, "CaptionSwitch", "字幕开关"},
+    {Command::CaptionDataRead, 10, -1, "CaptionDataRead", "读字幕数据"},
+    {Command::ScrollParameters, 5, 4, "ScrollParameters", "滚动参数"},
+    {Command::ScrollText, 6, 4, "ScrollText", "滚动字幕"},
+    {Command::StaticText, 16, 4, "StaticText", "静止字幕"},
+    {Command::AutoClose, 8, 4, "AutoClose", "定时关闭"},
+    {Command::GlyphWrite, 6, -1, "GlyphWrite", "写字模"},
+    {Command::PowerOnScroll, 10, 8, "PowerOnScroll", "开机滚动"},
+    {Command::PictureMessage, 11, 9, "PictureMessage", "滚动图文短信"},
+    {Command::ReadStatus, 5, -1, "ReadStatus", "读当前字幕信息"},
+    {Command::StaticPicture, 16, 12, "StaticPicture", "静止图文"},
+    {Command::DiagnosticRead, 5, -1, "DiagnosticRead", "诊断读取"},
+    {Command::StaticPictureDisplay, 11, 10, "StaticPictureDisplay", "显示静止图文"},
+    {Command::FontDownloadStart, 5, -1, "FontDownloadStart", "字库下载开始"},
+    {Command::FontBlock, 5, -1, "FontBlock", "字库数据块"},
 };
+
+// FontDownloadStart 55 09 reads the static caption back.
+constexpr const char* kStaticCaptionName = "ReadStaticCaption";
+constexpr const char* kStaticCaptionZhName = "读静止字幕";
 
 const Layout* layoutOf(Command command)
 {
@@ -106,132 +111,145 @@ QString captionText(const QByteArray& code)
     return '"' + text + '"';
 }
 
-QString sizeName(quint8 size)
+// One phrase in the wording asked for.
+QString say(Wording w, const char* english, const char* chinese)
 {
-    return size == 0   ? QStringLiteral("large")
-           : size == 1 ? QStringLiteral("small")
-                       : QStringLiteral("size%1").arg(size);
+    return w == Wording::Chinese ? QString::fromUtf8(chinese) : QString::fromLatin1(english);
 }
 
-QString displayCodeName(quint8 code)
+QString hexByte(quint8 b)
 {
-    static const char* const kFunctions[] = {"cancel intermission",
-                                             "scroll and intermission off",
-                                             "resume intermission",
-                                             "code 11",
-                                             "static off",
-                                             "static on",
-                                             "logo off",
-                                             "logo on",
-                                             "scroll on",
-                                             "scroll without stop"};
+    return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+QString byteCount(Wording w, qsizetype n)
+{
+    return say(w, "%1 bytes", "%1 字节").arg(n);
+}
+
+QString sizeName(Wording w, quint8 size)
+{
+    return size == 0   ? say(w, "large", "大号")
+           : size == 1 ? say(w, "small", "小号")
+                       : say(w, "size%1", "尺寸%1").arg(size);
+}
+
+QString displayCodeName(Wording w, quint8 code)
+{
+    struct Function {
+        const char* english;
+        const char* chinese;
+    };
+    static const Function kFunctions[] = {{"cancel intermission", "取消间歇滚动"},
+                                          {"scroll and intermission off", "关滚动及其间歇功能"},
+                                          {"resume intermission", "恢复间歇滚动"},
+                                          {"code 11", "代码 11"},
+                                          {"static off", "关闭静止字幕"},
+                                          {"static on", "打开静止字幕"},
+                                          {"logo off", "关闭台标/角标"},
+                                          {"logo on", "打开台标/角标"},
+                                          {"scroll on", "打开滚动"},
+                                          {"scroll without stop", "不停滚动"}};
     if (code <= 7) {
         QStringList on;
         if (code & 1)
-            on << "scroll";
+            on << say(w, "scroll", "滚动");
         if (code & 2)
-            on << "static";
+            on << say(w, "static", "静止");
         if (code & 4)
-            on << "logo";
-        return "items " + (on.isEmpty() ? QStringLiteral("none") : on.join('+'));
+            on << say(w, "logo", "台标");
+        if (on.isEmpty())
+            return say(w, "items none", "全部关闭");
+        return say(w, "items ", "打开").append(on.join(w == Wording::Chinese ? QStringLiteral("、") : "+"));
     }
     if (code <= 17)
-        return kFunctions[code - 8];
-    return QStringLiteral("code %1").arg(code);
+        return say(w, kFunctions[code - 8].english, kFunctions[code - 8].chinese);
+    return say(w, "code %1", "代码 %1").arg(code);
 }
 
-QString pictureKindName(quint8 kind)
+QString pictureKindName(Wording w, quint8 kind)
 {
     switch (kind) {
-    case 0: return QStringLiteral("logo");
-    case 1: return QStringLiteral("temporary");
-    case 2: return QStringLiteral("power-on");
-    default: return QStringLiteral("kind%1").arg(kind);
+    case 0: return say(w, "logo", "台标");
+    case 1: return say(w, "temporary", "临时图文");
+    case 2: return say(w, "power-on", "开机图文");
+    default: return say(w, "kind%1", "类型%1").arg(kind);
     }
 }
 
-QString fields(const DecodedFrame& f)
+// The frame's fields as phrases: joined by blanks for developers, by commas in the window.
+QStringList fields(const DecodedFrame& f, Wording w)
 {
     const QByteArray& p = f.payload;
     switch (f.command()) {
-    case Command::WriteAddress: return QStringLiteral("new address %1").arg(f.at(5));
+    case Command::WriteAddress: return {say(w, "new address %1", "新地址码 %1").arg(f.at(5))};
     case Command::DisplayItems:
-        return QStringLiteral("%1%2").arg(displayCodeName(f.at(5)), f.at(4) ? QStringLiteral(" (saved)") : QString());
-    case Command::VideoSource: return QStringLiteral("source %1").arg(f.at(4));
+        // A saved choice is one of the power-on list's "（保存）" entries.
+        return {displayCodeName(w, f.at(5)) + (f.at(4) ? say(w, " (saved)", "（保存）") : QString())};
+    case Command::VideoSource: return {say(w, "source %1", "视频源 %1").arg(f.at(4))};
     case Command::DeviceControl:
-        return f.at(4) == 5   ? QStringLiteral("restart")
-               : f.at(4) == 6 ? QStringLiteral("delete power-on captions")
-                              : QStringLiteral("code %1").arg(f.at(4));
+        return {f.at(4) == 5   ? say(w, "restart", "设备重启")
+                : f.at(4) == 6 ? say(w, "delete power-on captions", "删除开机字幕")
+                               : say(w, "code %1", "代码 %1").arg(f.at(4))};
     case Command::SetBaudRate:
-        return f.at(5) < baudrates::kCount ? QStringLiteral("rate %1").arg(baudrates::rate(f.at(5)))
-                                           : QStringLiteral("rate index %1").arg(f.at(5));
-    case Command::CaptionSwitch: return f.at(4) == 0 ? QStringLiteral("captions off") : QStringLiteral("captions on");
+        return {f.at(5) < baudrates::kCount ? say(w, "rate %1", "波特率 %1").arg(baudrates::rate(f.at(5)))
+                                            : say(w, "rate index %1", "波特率序号 %1").arg(f.at(5))};
+    case Command::CaptionSwitch:
+        return {f.at(4) == 0 ? say(w, "captions off", "关闭字幕") : say(w, "captions on", "恢复字幕")};
     case Command::ScrollParameters:
         if (p.size() < 13)
             return {};
-        return QStringLiteral("count %1 vpos %2 brightness %3 bar %4 above %5 below %6 speed %7 offset %8 video %9 "
-                              "fallback %10 save %11 pause %12")
-            .arg(byteAt(p, 0))
-            .arg(byteAt(p, 1) * 256 + byteAt(p, 2))
-            .arg(byteAt(p, 3))
-            .arg(byteAt(p, 4))
-            .arg(byteAt(p, 5))
-            .arg(byteAt(p, 6))
-            .arg(byteAt(p, 7))
-            .arg(byteAt(p, 8))
-            .arg(byteAt(p, 9) & 0x0F)
-            .arg(byteAt(p, 10) >> 1)
-            .arg(byteAt(p, 10) & 1)
-            .arg(byteAt(p, 11) * 256 + byteAt(p, 12));
+        return {say(w, "count %1", "次数 %1").arg(byteAt(p, 0)),
+                say(w, "vpos %1", "垂直位置 %1").arg(byteAt(p, 1) * 256 + byteAt(p, 2)),
+                say(w, "brightness %1", "亮度 %1").arg(byteAt(p, 3)),
+                say(w, "bar %1", "背景条 %1").arg(byteAt(p, 4)),
+                say(w, "above %1", "上部高度 %1").arg(byteAt(p, 5)),
+                say(w, "below %1", "下部高度 %1").arg(byteAt(p, 6)),
+                say(w, "speed %1", "速度 %1").arg(byteAt(p, 7)),
+                say(w, "offset %1", "水平偏移 %1").arg(byteAt(p, 8)),
+                say(w, "video %1", "视频 %1").arg(byteAt(p, 9) & 0x0F),
+                say(w, "fallback %1", "无视频 %1").arg(byteAt(p, 10) >> 1),
+                say(w, "save %1", "保存 %1").arg(byteAt(p, 10) & 1),
+                say(w, "pause %1", "间歇 %1 秒").arg(byteAt(p, 11) * 256 + byteAt(p, 12))};
     case Command::ScrollText:
-        return QStringLiteral("%1 %2 %3 bytes %4")
-            .arg(f.at(5) == 0   ? "refresh"
-                 : f.at(5) == 1 ? "append"
-                                : "kind?",
-                 sizeName(byteAt(p, 0)))
-            .arg(p.size() - 3)
-            .arg(captionText(p.mid(3)));
+        return {f.at(5) == 0   ? say(w, "refresh", "刷新")
+                : f.at(5) == 1 ? say(w, "append", "追加")
+                               : say(w, "kind?", "类型?"),
+                sizeName(w, byteAt(p, 0)), byteCount(w, p.size() - 3) + ' ' + captionText(p.mid(3))};
     case Command::StaticText:
-        return QStringLiteral("%1 spacing %2 offset %3 vpos %4 look %5 power-on %6 close %7 s %8 bytes %9")
-            .arg(sizeName(f.at(5)))
-            .arg(f.at(6))
-            .arg(f.at(7))
-            .arg(f.word(8))
-            .arg(QStringLiteral("%1").arg(f.at(10), 2, 16, QLatin1Char('0')).toUpper())
-            .arg(f.at(13))
-            .arg(f.word(14))
-            .arg(p.size())
-            .arg(captionText(p));
+        return {sizeName(w, f.at(5)),
+                say(w, "spacing %1", "行距 %1").arg(f.at(6)),
+                say(w, "offset %1", "水平偏移 %1").arg(f.at(7)),
+                say(w, "vpos %1", "垂直位置 %1").arg(f.word(8)),
+                say(w, "look %1", "外观 %1").arg(hexByte(f.at(10))),
+                say(w, "power-on %1", "开机 %1").arg(f.at(13)),
+                say(w, "close %1 s", "%1 秒后关闭").arg(f.word(14)),
+                byteCount(w, p.size()) + ' ' + captionText(p)};
     case Command::AutoClose:
-        return QStringLiteral("after %1 s close %2").arg(f.word(5)).arg(f.at(7) == 1 ? "scrolling" : "static");
+        return {say(w, "after %1 s close %2", "%1 秒后关闭%2")
+                    .arg(f.word(5))
+                    .arg(f.at(7) == 1 ? say(w, "scrolling", "滚动") : say(w, "static", "静止"))};
     case Command::GlyphWrite:
-        return QStringLiteral("code %1").arg(QString::fromLatin1(f.header.mid(4, 2).toHex().toUpper()));
+        return {say(w, "code %1", "编码 %1").arg(QString::fromLatin1(f.header.mid(4, 2).toHex().toUpper()))};
     case Command::PowerOnScroll:
-        return QStringLiteral("%1 %2 bytes %3").arg(sizeName(f.at(5))).arg(p.size() - 4).arg(captionText(p.mid(4)));
-    case Command::PictureMessage:
-        return QStringLiteral("%1 slot %2 cells %3%4")
-            .arg(sizeName(f.at(6)))
-            .arg(f.at(7) + 1)
-            .arg(f.at(5))
-            .arg(f.at(8) ? " show now" : "");
+        return {sizeName(w, f.at(5)), byteCount(w, p.size() - 4) + ' ' + captionText(p.mid(4))};
+    case Command::PictureMessage: {
+        QStringList out{sizeName(w, f.at(6)), say(w, "slot %1", "第 %1 条").arg(f.at(7) + 1),
+                        say(w, "cells %1", "%1 格").arg(f.at(5))};
+        if (f.at(8))
+            out << say(w, "show now", "立即显示");
+        return out;
+    }
     case Command::StaticPicture:
-        return QStringLiteral("%1 %2x%3 at %4,%5 look %6 power-on %7 time %8 s")
-            .arg(pictureKindName(f.at(11)))
-            .arg(f.at(4) * 8)
-            .arg(f.word(5))
-            .arg(f.at(7))
-            .arg(f.word(8))
-            .arg(QStringLiteral("%1").arg(f.at(10), 2, 16, QLatin1Char('0')).toUpper())
-            .arg(f.at(13))
-            .arg(f.word(14));
+        return {pictureKindName(w, f.at(11)) + ' ' + QStringLiteral("%1x%2").arg(f.at(4) * 8).arg(f.word(5)),
+                say(w, "at %1,%2", "位置 %1,%2").arg(f.at(7)).arg(f.word(8)),
+                say(w, "look %1", "外观 %1").arg(hexByte(f.at(10))), say(w, "power-on %1", "开机 %1").arg(f.at(13)),
+                say(w, "time %1 s", "显示 %1 秒").arg(f.word(14))};
     case Command::StaticPictureDisplay:
-        return QStringLiteral("%1 at %2,%3 look %4")
-            .arg(pictureKindName(f.at(8)))
-            .arg(f.at(4))
-            .arg(f.word(5))
-            .arg(QStringLiteral("%1").arg(f.at(7), 2, 16, QLatin1Char('0')).toUpper());
-    case Command::DiagnosticRead: return QStringLiteral("selector %1").arg(f.at(4));
-    case Command::FontBlock: return QStringLiteral("block %1").arg(f.at(4));
+        return {pictureKindName(w, f.at(8)), say(w, "at %1,%2", "位置 %1,%2").arg(f.at(4)).arg(f.word(5)),
+                say(w, "look %1", "外观 %1").arg(hexByte(f.at(7)))};
+    case Command::DiagnosticRead: return {say(w, "selector %1", "选择 %1").arg(f.at(4))};
+    case Command::FontBlock: return {say(w, "block %1", "第 %1 块").arg(f.at(4))};
     default: return {};
     }
 }
@@ -400,16 +418,13 @@ int queueCountOffset(Command command)
     return l ? l->countOffset : -1;
 }
 
-QString commandName(Command command, quint8 firstParam)
+QString commandName(Command command, quint8 firstParam, Wording wording)
 {
     if (command == Command::FontDownloadStart && firstParam == kStaticCaptionQuery)
-        return QStringLiteral("ReadStaticCaption");
-    const Layout* l = layoutOf(command);
-    return l ? QString::fromLatin1(l->name)
-             : QStringLiteral("0x%1")
-                   .arg(protocol::commandByte(command), 2, 16, QLatin1Char('0'))
-                   .toUpper()
-                   .replace("0X", "0x");
+        return say(wording, kStaticCaptionName, kStaticCaptionZhName);
+    if (const Layout* l = layoutOf(command))
+        return say(wording, l->name, l->zhName);
+    return QStringLiteral("0x%1").arg(hexByte(protocol::commandByte(command)));
 }
 
 int replyLength(const DecodedFrame& f)
@@ -431,37 +446,42 @@ int replyLength(const DecodedFrame& f)
 
 } // namespace framelayout
 
-QString spacedHex(const QByteArray& bytes, int maxBytes)
+QString spacedHex(const QByteArray& bytes, int maxBytes, Wording wording)
 {
     QString hex = QString::fromLatin1(bytes.left(maxBytes).toHex(' ').toUpper());
     if (bytes.size() > maxBytes)
-        hex += QStringLiteral(" … (%1 bytes)").arg(bytes.size());
+        hex += say(wording, " … (%1 bytes)", " …（共 %1 字节）").arg(bytes.size());
     return hex;
 }
 
-QString describeFrame(const DecodedFrame& f)
+QString describeFrame(const DecodedFrame& f, Wording wording)
 {
-    QString target = f.address() == 255 ? QStringLiteral("all") : QString::number(f.address());
+    const bool chinese = wording == Wording::Chinese;
+    QString target = f.address() == 255 ? say(wording, "all", "全部") : QString::number(f.address());
     if (!f.queue.isEmpty())
-        target = "queue [" + queueText(f.queue) + "]";
-    QString line = framelayout::commandName(f.command(), f.at(4)) + " to " + target;
-    const QString detail = fields(f);
+        target = say(wording, "queue [", "地址队列 [") + queueText(f.queue) + "]";
+    QString line = framelayout::commandName(f.command(), f.at(4), wording) +
+                   (chinese ? QStringLiteral(" → ") : QStringLiteral(" to ")) + target;
+    const QStringList detail = fields(f, wording);
     if (!detail.isEmpty())
-        line += ": " + detail;
+        line += (chinese ? QStringLiteral("：") : QStringLiteral(": ")) +
+                detail.join(chinese ? QStringLiteral("，") : QStringLiteral(" "));
     return line;
 }
 
-QString describeItem(const FrameDecoder::Item& item)
+QString describeItem(const FrameDecoder::Item& item, Wording wording)
 {
     switch (item.kind) {
-    case FrameDecoder::Item::Kind::Frame: return describeFrame(item.frame);
+    case FrameDecoder::Item::Kind::Frame: return describeFrame(item.frame, wording);
     case FrameDecoder::Item::Kind::Truncated:
-        return QStringLiteral("truncated %1 (%2 bytes): %3")
-            .arg(framelayout::commandName(item.frame.command(), item.frame.at(4)))
+        return say(wording, "truncated %1 (%2 bytes): %3", "不完整的%1（%2 字节）：%3")
+            .arg(framelayout::commandName(item.frame.command(), item.frame.at(4), wording))
             .arg(item.bytes.size())
-            .arg(spacedHex(item.bytes, 16));
+            .arg(spacedHex(item.bytes, 16, wording));
     case FrameDecoder::Item::Kind::Junk:
-        return QStringLiteral("junk (%1 bytes): %2").arg(item.bytes.size()).arg(spacedHex(item.bytes, 16));
+        return say(wording, "junk (%1 bytes): %2", "无法识别的字节（%1 字节）：%2")
+            .arg(item.bytes.size())
+            .arg(spacedHex(item.bytes, 16, wording));
     }
     return {};
 }

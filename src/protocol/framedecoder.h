@@ -60,6 +60,10 @@ private:
     QByteArray m_junk;
 };
 
+// Who reads a description: developers' logs (captionsim) keep English, the
+// window's line monitor speaks the operator's Chinese. Both come from one table.
+enum class Wording { English, Chinese };
+
 namespace framelayout {
 
 // Whether the command byte is one of the protocol's commands.
@@ -68,8 +72,8 @@ bool isKnownCommand(protocol::Command command);
 int headerLength(protocol::Command command, quint8 firstParam);
 // Offset of the queue count in the header, or -1 when the command has no queue.
 int queueCountOffset(protocol::Command command);
-// Short name of the command ("ReadAddress", "ScrollText", ...).
-QString commandName(protocol::Command command, quint8 firstParam = 0);
+// Short name of the command ("ReadAddress" / "读地址码", "ScrollText" / "滚动字幕", ...).
+QString commandName(protocol::Command command, quint8 firstParam = 0, Wording wording = Wording::English);
 // Number of reply bytes a machine sends (the first piece for replies that
 // come in two parts); 0 for commands without a reply.
 int replyLength(const DecodedFrame& frame);
@@ -77,7 +81,8 @@ int replyLength(const DecodedFrame& frame);
 } // namespace framelayout
 
 // One line for people: command, target and fields.
-QString describeFrame(const DecodedFrame& frame);
-QString describeItem(const FrameDecoder::Item& item);
+// "ScrollText to all: refresh large 26 bytes ..." or "滚动字幕 → 全部：刷新，大号，26 字节 ...".
+QString describeFrame(const DecodedFrame& frame, Wording wording = Wording::English);
+QString describeItem(const FrameDecoder::Item& item, Wording wording = Wording::English);
 // Upper-case hexadecimal with a blank between bytes, cut after maxBytes.
-QString spacedHex(const QByteArray& bytes, int maxBytes = 64);
+QString spacedHex(const QByteArray& bytes, int maxBytes = 64, Wording wording = Wording::English);

@@ -215,24 +215,38 @@ TEST(DecodedFrame, ReachesItsOwnAddressBroadcastAndQueuesThatNameIt)
     }
 }
 
-TEST(FrameDescription, NamesCommandTargetAndFields)
+TEST(FrameDescription, NamesCommandTargetAndFieldsInBothWordings)
 {
+    // The developers' log keeps English; the window's line monitor reads Chinese from the same table.
     struct Case {
         const char* frame;
-        const char* text;
+        const char* english;
+        const char* chinese;
     };
     const Case cases[] = {
-        {"5A5B0C120000", "ReadAddress to 12"},
-        {"5A5BFF177703", "SetBaudRate to all: rate 9600"},
-        {"5A5BFF190003 010203", "CaptionSwitch to queue [1,2,3]: captions off"},
-        {"5A5BFF220101 05 000004 C4E3BAC3", "ScrollText to queue [5]: append large 4 bytes \"你好\""},
-        {"5A5B0C905509", "ReadStaticCaption to 12"},
+        {"5A5B0C120000", "ReadAddress to 12", "读地址码 → 12"},
+        {"5A5BFF177703", "SetBaudRate to all: rate 9600", "修改波特率 → 全部：波特率 9600"},
+        {"5A5BFF190003 010203", "CaptionSwitch to queue [1,2,3]: captions off",
+         "字幕开关 → 地址队列 [1,2,3]：关闭字幕"},
+        {"5A5BFF220101 05 000004 C4E3BAC3", "ScrollText to queue [5]: append large 4 bytes \"你好\"",
+         "滚动字幕 → 地址队列 [5]：追加，大号，4 字节 \"你好\""},
+        {"5A5BFF220000 000004 C4E3BAC3", "ScrollText to all: refresh large 4 bytes \"你好\"",
+         "滚动字幕 → 全部：刷新，大号，4 字节 \"你好\""},
+        {"5A5B0C905509", "ReadStaticCaption to 12", "读静止字幕 → 12"},
+        {"5A5BFF13010300", "DisplayItems to all: items scroll+static (saved)",
+         "显示项目 → 全部：打开滚动、静止（保存）"},
+        {"5A5BFF13000800", "DisplayItems to all: cancel intermission", "显示项目 → 全部：取消间歇滚动"},
+        {"5A5BFF150500", "DeviceControl to all: restart", "设备控制 → 全部：设备重启"},
+        {"5A5B0C3F", "junk (4 bytes): 5A 5B 0C 3F", "无法识别的字节（4 字节）：5A 5B 0C 3F"},
     };
     for (const Case& c : cases) {
         FrameDecoder d;
-        const auto items = d.feed(hex(c.frame));
-        ASSERT_EQ(items.size(), 1);
-        EXPECT_EQ(describeItem(items[0]), QString::fromUtf8(c.text));
+        auto items = d.feed(hex(c.frame));
+        if (items.isEmpty())
+            items = d.flush();
+        ASSERT_EQ(items.size(), 1) << c.frame;
+        EXPECT_EQ(describeItem(items[0]), QString::fromUtf8(c.english));
+        EXPECT_EQ(describeItem(items[0], Wording::Chinese), QString::fromUtf8(c.chinese));
     }
 }
 
