@@ -173,6 +173,9 @@ void CaptionController::savePowerOnScroll()
             *result = SavePowerOnScroll(link, deviceOp, folder, in);
         },
         [this, result] {
+            // The machines do not answer and the save shows no notice: say at least that it went out.
+            if (result->sent)
+                emit statusMessage(QStringLiteral("开机滚动信息已发送"));
             if (result->record && mode() == SendMode::PictureTemporary)
                 m_ui.sendPanel->setEditorText(ShortcutSummary(*result->record));
         });

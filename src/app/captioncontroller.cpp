@@ -317,7 +317,10 @@ void CaptionController::setupStaticMode(SendMode m)
     p->dotBox->setEnabled(false);
     p->verticalAdjustList->setEnabled(false);
     p->heightenList->setEnabled(false);
-    p->directionGroup->show();
+    // The static modes draw with the machine's built-in fonts; the text-direction
+    // group would only show a disabled PC font that nothing uses. Its choices
+    // stay in the saved settings.
+    p->directionGroup->hide();
     p->horizontalChoice->hide();
     p->verticalChoice->hide();
     p->fontList->setEnabled(false);

@@ -76,6 +76,10 @@ public:
     void restoreMode();
     void shutdown();
 
+signals:
+    // A short line for the status bar after an action that shows no notice of its own.
+    void statusMessage(const QString& text);
+
 private:
     void build(QWidget* parent);
     void connectWidgets();

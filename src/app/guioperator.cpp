@@ -38,6 +38,16 @@ QMessageBox::Icon boxIcon(Operator::Icon icon)
 }
 } // namespace
 
+std::unique_ptr<QMessageBox> MakeMessageBox(const QString& text, const QString& title, Operator::Icon icon,
+                                            bool question, bool defaultYes, QWidget* parent)
+{
+    const QMessageBox::StandardButtons buttons = question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
+    auto box = std::make_unique<QMessageBox>(boxIcon(icon), title, text, buttons, parent);
+    if (question)
+        box->setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
+    return box;
+}
+
 void GuiOperator::message(const QString& text, const QString& title, Icon icon)
 {
     onGui([&] {
@@ -45,8 +55,7 @@ void GuiOperator::message(const QString& text, const QString& title, Icon icon)
             m_interceptor(text, title, icon, false);
             return;
         }
-        QMessageBox box(boxIcon(icon), title, text, QMessageBox::Ok, m_window);
-        box.exec();
+        MakeMessageBox(text, title, icon, false, false, m_window)->exec();
     });
 }
 
@@ -58,9 +67,7 @@ bool GuiOperator::confirm(const QString& text, const QString& title, Icon icon, 
             answer = m_interceptor(text, title, icon, true);
             return;
         }
-        QMessageBox box(boxIcon(icon), title, text, QMessageBox::Yes | QMessageBox::No, m_window);
-        box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
-        answer = box.exec() == QMessageBox::Yes;
+        answer = MakeMessageBox(text, title, icon, true, defaultYes, m_window)->exec() == QMessageBox::Yes;
     });
     return answer;
 }

@@ -1,13 +1,20 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QObject>
 #include <QPointer>
 
 #include "operator/operator.h"
 
+class QMessageBox;
 class QWidget;
+
+// The message box the operator sees: OK alone, or Yes and No (a question)
+// with the default the operation chose. An empty title stays empty.
+std::unique_ptr<QMessageBox> MakeMessageBox(const QString& text, const QString& title, Operator::Icon icon,
+                                            bool question, bool defaultYes, QWidget* parent);
 
 // The person at the desk, seen from an operation: message boxes with the
 // system's titles and icons, the notice box, beeps and progress. Safe to call

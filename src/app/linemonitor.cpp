@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include "link/seriallink.h"
-#include "text/codepage.h"
 
 namespace {
 // A frame still open this long after its last piece has stopped for good.
@@ -85,6 +84,7 @@ void LineMonitor::attach(bool on)
     m_attached = on;
     if (!on) {
         m_link.setMonitor({});
+        m_link.setSilenceMonitor({});
         return;
     }
     // The link calls this on the device thread; the log lives on the GUI thread.
@@ -99,11 +99,22 @@ void LineMonitor::attach(bool on)
             },
             Qt::QueuedConnection);
     });
+    m_link.setSilenceMonitor([self](int waitedMs) {
+        const QDateTime at = QDateTime::currentDateTime();
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, at, waitedMs] {
+                if (self)
+                    self->recordSilence(at, waitedMs);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void LineMonitor::append(const QDateTime& at, const QString& arrow, const QByteArray& bytes, const QString& meaning)
 {
-    QString line = at.toString(QStringLiteral("HH:mm:ss.zzz")) + ' ' + arrow + ' ' + spacedHex(bytes, 48);
+    QString line =
+        at.toString(QStringLiteral("HH:mm:ss.zzz")) + ' ' + arrow + ' ' + spacedHex(bytes, 48, Wording::Chinese);
     if (!meaning.isEmpty())
         line += QStringLiteral("    ") + meaning;
     m_log->appendPlainText(line);
@@ -113,9 +124,9 @@ void LineMonitor::record(const QDateTime& at, bool outgoing, const QByteArray& b
 {
     if (!outgoing) {
         finishPending();
-        QString meaning = QStringLiteral("reply, %1 bytes").arg(bytes.size());
+        QString meaning = QStringLiteral("应答，%1 字节").arg(bytes.size());
         if (!m_lastCommand.isEmpty())
-            meaning = QStringLiteral("reply to %1, %2 bytes").arg(m_lastCommand).arg(bytes.size());
+            meaning = QStringLiteral("%1的应答，%2 字节").arg(m_lastCommand).arg(bytes.size());
         if (bytes.size() == 1)
             meaning += QStringLiteral(" = %1").arg(quint8(bytes.at(0)));
         append(at, QStringLiteral("<-"), bytes, meaning);
@@ -125,15 +136,24 @@ void LineMonitor::record(const QDateTime& at, bool outgoing, const QByteArray& b
     // write gets its line, the frame's meaning comes with the write that ends it.
     QStringList meanings;
     for (const FrameDecoder::Item& item : m_decoder.feed(bytes)) {
-        meanings << describeItem(item);
+        meanings << describeItem(item, Wording::Chinese);
         if (item.kind == FrameDecoder::Item::Kind::Frame)
-            m_lastCommand = framelayout::commandName(item.frame.command(), item.frame.at(4));
+            m_lastCommand = framelayout::commandName(item.frame.command(), item.frame.at(4), Wording::Chinese);
     }
     if (meanings.isEmpty() && m_decoder.hasPending())
-        meanings << QStringLiteral("(part of a frame)");
-    append(at, QStringLiteral("->"), bytes, meanings.join(QStringLiteral("; ")));
+        meanings << QStringLiteral("帧的一部分");
+    append(at, QStringLiteral("->"), bytes, meanings.join(QStringLiteral("；")));
     if (m_decoder.hasPending())
         m_quiet->start();
+}
+
+void LineMonitor::recordSilence(const QDateTime& at, int waitedMs)
+{
+    finishPending();
+    QString meaning = QStringLiteral("无应答（%1 ms）").arg(waitedMs);
+    if (!m_lastCommand.isEmpty())
+        meaning = m_lastCommand + QStringLiteral("：") + meaning;
+    append(at, QStringLiteral("<-"), {}, meaning);
 }
 
 void LineMonitor::finishPending()
@@ -142,7 +162,7 @@ void LineMonitor::finishPending()
     if (!m_decoder.hasPending())
         return;
     for (const FrameDecoder::Item& item : m_decoder.flush())
-        m_log->appendPlainText(QStringLiteral("             ") + describeItem(item));
+        m_log->appendPlainText(QStringLiteral("             ") + describeItem(item, Wording::Chinese));
 }
 
 QString LineMonitor::text() const
@@ -157,7 +177,8 @@ bool LineMonitor::saveTo(const QString& path) const
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray bytes = cp936::encode(content) + "\r\n";
+    // UTF-8 with a byte-order mark: read as it is on Linux and by Windows editors alike.
+    const QByteArray bytes = "\xEF\xBB\xBF" + content.toUtf8() + "\r\n";
     if (file.write(bytes) != bytes.size())
         return false;
     return file.commit();

@@ -20,8 +20,10 @@ public:
 
     // Adds one observation; called on the GUI thread.
     void record(const QDateTime& at, bool outgoing, const QByteArray& bytes);
+    // A read that ended with nothing: "无应答（300 ms）" with the silence waited out.
+    void recordSilence(const QDateTime& at, int waitedMs);
     QString text() const;
-    // Writes the log to a file (code page 936, CR LF); false when it cannot.
+    // Writes the log to a file (UTF-8 with a byte-order mark, CR LF); false when it cannot.
     bool saveTo(const QString& path) const;
     void clear();
 

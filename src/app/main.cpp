@@ -7,6 +7,7 @@
 
 #include "app/appcontext.h"
 #include "app/guioperator.h"
+#include "app/localisation.h"
 #include "app/mainwindow.h"
 #include "app/monitorcontroller.h"
 
@@ -35,6 +36,13 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName("captiondesk");
+    if (!InstallChineseTranslations(app)) {
+        std::fprintf(stderr,
+                     "captiondesk: Qt's Chinese texts (%s) are not installed; buttons and dialogs of Qt "
+                     "itself show in English.\n",
+                     qPrintable(QtChineseTranslationPath()));
+    }
+    KeepEmptyTitlesEmpty(app);
 
     QCommandLineParser parser;
     parser.setApplicationDescription("Caption publishing for video caption machines");

@@ -89,7 +89,7 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
     m_addressing = new AddressingController(services, central, m_port->statusPanel());
     m_captions =
         new CaptionController(services, central, {*m_countdown, *m_port, *m_addressing, *m_form2, m_videoButton});
-    m_monitor = new MonitorController(m_ctx.link, this, statusBar());
+    m_monitor = new MonitorController(m_ctx.link, m_ctx.folder, this, statusBar());
 
     MaintenanceWidgets maintenanceWidgets;
     maintenanceWidgets.panel = m_addressing->otherFunctions();
@@ -133,6 +133,8 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
             [this] { m_addressing->sendCaptionSwitch(CaptionSwitch::Close); });
     connect(m_openCaptionButton, &QPushButton::clicked, this,
             [this] { m_addressing->sendCaptionSwitch(CaptionSwitch::Restore); });
+    connect(m_captions, &CaptionController::statusMessage, this,
+            [this](const QString& text) { statusBar()->showMessage(text, 8000); });
     connect(m_helpButton, &QPushButton::clicked, this, [this] {
         const HelpTopic topic = HelpTopicFor(m_captions->activePanel(), m_captions->mode(), m_captions->modeCaption());
         showHelp(topic.file, topic.title);

@@ -1,51 +1,157 @@
 #include "app/monitorcontroller.h"
 
+#include <utility>
+
+#include <QEvent>
+#include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include "app/linemonitor.h"
+#include "app/placement.h"
 #include "app/simpreview.h"
 
-MonitorController::MonitorController(SerialLink& link, QWidget* window, QStatusBar* statusBar)
+namespace {
+
+// A child's own place in the run: set once it has been placed.
+const char* const kPlacedProperty = "captiondesk_placed";
+
+QToolButton* statusButton(QWidget* window, const char* name, const QString& text)
+{
+    auto* b = new QToolButton(window);
+    b->setObjectName(name);
+    b->setText(text);
+    // A button, not a word in the status bar: it must look like something to click.
+    b->setAutoRaise(false);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+// The decoration the window manager puts around a window, taken from the main window.
+QMargins decoration(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
+} // namespace
+
+MonitorController::MonitorController(SerialLink& link, const SettingsFolder& folder, QWidget* window,
+                                     QStatusBar* statusBar)
     : QObject(window)
     , m_link(link)
+    , m_folder(folder)
     , m_window(window)
 {
-    m_monitorButton = new QToolButton(window);
-    m_monitorButton->setObjectName("MonitorButton");
-    m_monitorButton->setText(QStringLiteral("线路监视"));
-    m_monitorButton->setAutoRaise(true);
+    m_monitorButton = statusButton(window, "MonitorButton", QStringLiteral("线路监视"));
+    m_monitorButton->setToolTip(QStringLiteral("显示发往字幕机的每一帧和它的应答"));
     connect(m_monitorButton, &QToolButton::clicked, this, &MonitorController::openLineMonitor);
     statusBar->addPermanentWidget(m_monitorButton);
 
-    m_previewButton = new QToolButton(window);
-    m_previewButton->setObjectName("PreviewButton");
-    m_previewButton->setText(QStringLiteral("模拟屏幕"));
-    m_previewButton->setAutoRaise(true);
+    m_previewButton = statusButton(window, "PreviewButton", QStringLiteral("模拟屏幕"));
+    m_previewButton->setToolTip(QStringLiteral("显示模拟字幕机的屏幕"));
     m_previewButton->hide();
     connect(m_previewButton, &QToolButton::clicked, this, [this] { openSimPreview(m_preview->path()); });
     statusBar->addPermanentWidget(m_previewButton);
 }
 
+MonitorController::~MonitorController()
+{
+    for (QWidget* child : {static_cast<QWidget*>(m_lineMonitor), static_cast<QWidget*>(m_preview)}) {
+        if (child && child->isVisible())
+            remember(child);
+    }
+}
+
 void MonitorController::openLineMonitor()
 {
-    if (!m_lineMonitor)
+    if (!m_lineMonitor) {
         m_lineMonitor = new LineMonitor(m_link, m_window);
-    m_lineMonitor->show();
-    m_lineMonitor->raise();
-    m_lineMonitor->activateWindow();
+        m_lineMonitor->installEventFilter(this);
+    }
+    showBeside(m_lineMonitor);
 }
 
 void MonitorController::openSimPreview(const QString& pngPath)
 {
     if (!m_preview) {
         m_preview = new SimPreview(m_window);
-        // Beside the main window, so that neither hides the other.
-        m_preview->move(m_window->frameGeometry().topRight() + QPoint(8, 0));
+        m_preview->installEventFilter(this);
     }
     if (m_preview->path() != pngPath)
         m_preview->watch(pngPath);
     m_previewButton->show();
-    m_preview->show();
-    m_preview->raise();
+    showBeside(m_preview);
+}
+
+void MonitorController::showBeside(QWidget* child)
+{
+    if (!child->property(kPlacedProperty).toBool()) {
+        QWindow* main = m_window->windowHandle();
+        if (m_window->isVisible() && main && !main->isExposed()) {
+            // Shown but not yet on the screen: the window manager has not placed it yet.
+            if (!m_waiting.contains(child))
+                m_waiting.append(child);
+            main->installEventFilter(this);
+            return;
+        }
+        place(child);
+    }
+    child->show();
+    child->raise();
+    child->activateWindow();
+}
+
+bool MonitorController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window->windowHandle() && event->type() == QEvent::Expose && !m_waiting.isEmpty()) {
+        // After the event: the window's frame is known once this expose has gone through.
+        QTimer::singleShot(0, this, [this] {
+            const QList<QWidget*> waiting = std::exchange(m_waiting, {});
+            for (QWidget* child : waiting)
+                showBeside(child);
+        });
+    } else if ((watched == m_lineMonitor || watched == m_preview) && event->type() == QEvent::Hide) {
+        remember(static_cast<QWidget*>(watched));
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MonitorController::place(QWidget* child)
+{
+    child->setProperty(kPlacedProperty, true);
+    const QScreen* screen = m_window->screen();
+    if (!screen)
+        return;
+    const QMargins deco = decoration(m_window);
+    const auto grow = [&deco](QSize s) { return s.grownBy(deco); };
+
+    PlacementRequest q;
+    q.mainFrame = m_window->frameGeometry();
+    q.available = screen->availableGeometry();
+    q.frame = grow(child->size());
+    // The monitor's log may be narrower than it likes; the screen's picture is shown whole.
+    q.minimum = child == m_lineMonitor ? grow(QSize(420, 240)) : q.frame;
+    if (const auto last = windowplaces::load(m_folder, child->objectName())) {
+        q.remembered = last->topLeft();
+        if (child == m_lineMonitor)
+            q.frame = last->size();
+    }
+    for (QWidget* other : {static_cast<QWidget*>(m_lineMonitor), static_cast<QWidget*>(m_preview)}) {
+        if (other && other != child && other->isVisible())
+            q.occupied << other->frameGeometry();
+    }
+    const QRect frame = PlaceBeside(q);
+    child->resize(frame.size().shrunkBy(deco));
+    child->move(frame.topLeft());
+}
+
+void MonitorController::remember(QWidget* child)
+{
+    if (child->property(kPlacedProperty).toBool())
+        windowplaces::store(m_folder, child->objectName(), child->frameGeometry());
 }

@@ -1,21 +1,26 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 
 class LineMonitor;
 class QStatusBar;
 class QToolButton;
 class QWidget;
 class SerialLink;
+class SettingsFolder;
 class SimPreview;
 
 // The line monitor and the preview of a simulated machine's screen: windows
-// of their own, opened from the status bar.
+// of their own, opened from the status bar. They open beside the main window
+// once the window manager has placed it, inside the screen, and come back
+// where the operator last had them (windows.ini).
 class MonitorController : public QObject {
     Q_OBJECT
 public:
-    // window: the main window, parent of both and the place the preview goes beside.
-    MonitorController(SerialLink& link, QWidget* window, QStatusBar* statusBar);
+    // window: the main window, parent of both and the place they go beside.
+    MonitorController(SerialLink& link, const SettingsFolder& folder, QWidget* window, QStatusBar* statusBar);
+    ~MonitorController() override;
 
     void openLineMonitor();
     // Shows the screen a simulated machine paints into pngPath.
@@ -24,11 +29,21 @@ public:
     LineMonitor* lineMonitor() const { return m_lineMonitor; } // created on first use
     SimPreview* preview() const { return m_preview; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Shows child; the first time in a run it is placed beside the main window.
+    void showBeside(QWidget* child);
+    void place(QWidget* child);
+    void remember(QWidget* child);
+
     SerialLink& m_link;
+    const SettingsFolder& m_folder;
     QWidget* m_window;
     QToolButton* m_monitorButton = nullptr; // "线路监视"
     QToolButton* m_previewButton = nullptr; // "模拟屏幕", shown once a preview file is known
     LineMonitor* m_lineMonitor = nullptr;
     SimPreview* m_preview = nullptr;
+    QList<QWidget*> m_waiting; // to be placed once the main window is on the screen
 };

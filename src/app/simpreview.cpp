@@ -25,6 +25,7 @@ SimPreview::SimPreview(QWidget* parent)
     m_poll = new QTimer(this);
     m_poll->setInterval(250);
     connect(m_poll, &QTimer::timeout, this, &SimPreview::reload);
+    adjustSize();
 }
 
 void SimPreview::watch(const QString& path)

@@ -92,6 +92,12 @@ void SerialLink::setMonitor(Monitor monitor)
     m_monitor = std::move(monitor);
 }
 
+void SerialLink::setSilenceMonitor(SilenceMonitor monitor)
+{
+    std::lock_guard lock(m_mutex);
+    m_silenceMonitor = std::move(monitor);
+}
+
 void SerialLink::setPieceObserver(std::function<void(const QByteArray&)> observer)
 {
     std::lock_guard lock(m_mutex);
@@ -422,6 +428,8 @@ QByteArray SerialLink::readReplyBytes(int n, int timeoutMs, const std::atomic<bo
         std::lock_guard lock(m_mutex);
         if (m_monitor && !m_rx.isEmpty())
             m_monitor(false, m_rx);
+        if (m_silenceMonitor && m_rx.isEmpty() && n > 0)
+            m_silenceMonitor(static_cast<int>(clock.elapsed()));
     }
     m_rx.clear();
     // A completed read leaves what came after its n bytes in the system's

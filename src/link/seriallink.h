@@ -21,6 +21,8 @@ class SerialLink {
 public:
     // Observes every frame written and every reply read (the line monitor).
     using Monitor = std::function<void(bool outgoing, const QByteArray& bytes)>;
+    // Observes a read that ended with nothing received, with the silence it waited out.
+    using SilenceMonitor = std::function<void(int waitedMs)>;
 
     SerialLink();
     ~SerialLink();
@@ -46,6 +48,7 @@ public:
     // Called after a "port does not exist" report (the GUI sets the port list to "关闭").
     void setPortMissingHandler(std::function<void()> handler);
     void setMonitor(Monitor monitor);
+    void setSilenceMonitor(SilenceMonitor monitor);
     // Sees every piece handed to the port, as written (tests of the pacing).
     void setPieceObserver(std::function<void(const QByteArray& piece)> observer);
 
@@ -110,6 +113,7 @@ private:
     QString m_lineSettings = QStringLiteral("115200,N,8,1");
     std::function<void()> m_portMissing;
     Monitor m_monitor;
+    SilenceMonitor m_silenceMonitor;
     std::function<void(const QByteArray&)> m_pieceObserver;
 
     std::unique_ptr<QSerialPort> m_port;

@@ -1,3 +1,5 @@
+#include <QStatusBar>
+
 #include "window_fixture.h"
 
 namespace {
@@ -220,10 +222,16 @@ TEST_F(CaptionsSend, PowerOnScrollEditorSavesAndRecords)
     EXPECT_EQ(line(18), QByteArray("5A5BFF80000100080001"
                                    "FE000004A3C1A3C2"));
     EXPECT_TRUE(file("ZhKj16.TXT").startsWith("[01]:\xD0\xA1\xBA\xC5>> AB\r\n[02]:"));
+    // The save shows no notice of its own; the status bar says that it went out.
+    QApplication::processEvents();
+    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("开机滚动信息已发送"));
+    window->statusBar()->clearMessage();
     click("ClearPowerOnButton");
     click("SavePowerOnButton");
     EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("还没有添加滚动信息")});
     EXPECT_EQ(peer.received().size(), 18);
+    QApplication::processEvents();
+    EXPECT_EQ(window->statusBar()->currentMessage(), QString());
 
     // In send mode 4 the caption editor shows the record's summary.
     pick("Combo8", 4);

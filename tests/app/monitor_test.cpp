@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -17,7 +18,6 @@
 #include "link/portnames.h"
 #include "sim/screen.h"
 #include "sim/simrunner.h"
-#include "text/codepage.h"
 
 namespace {
 
@@ -80,10 +80,10 @@ TEST_F(MonitorTest, OffUntilOpenedThenShowsFramesAndReplies)
     exchange({hex("5A5BFF220000"), hex("000004"), hex("C4E3BAC3")}, 0);
     const QStringList lines = monitor->text().split('\n');
     ASSERT_EQ(lines.size(), 5) << monitor->text().toStdString();
-    EXPECT_TRUE(lines[0].contains("-> 5A 5B 0C 12 00 00    ReadAddress to 12"));
-    EXPECT_TRUE(lines[1].contains("<- 0C    reply to ReadAddress, 1 bytes = 12"));
-    EXPECT_TRUE(lines[2].contains("(part of a frame)"));
-    EXPECT_TRUE(lines[4].contains(QStringLiteral("C4 E3 BA C3    ScrollText to all: refresh large 4 bytes \"你好\"")));
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("-> 5A 5B 0C 12 00 00    读地址码 → 12")));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("<- 0C    读地址码的应答，1 字节 = 12")));
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("帧的一部分")));
+    EXPECT_TRUE(lines[4].contains(QStringLiteral("C4 E3 BA C3    滚动字幕 → 全部：刷新，大号，4 字节 \"你好\"")));
 
     // Closed: the line is no longer watched.
     monitor->close();
@@ -95,8 +95,26 @@ TEST_F(MonitorTest, OffUntilOpenedThenShowsFramesAndReplies)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray saved = f.readAll();
+    // UTF-8 with a byte-order mark, so that a Linux editor shows the Chinese as it is.
+    EXPECT_TRUE(saved.startsWith("\xEF\xBB\xBF"));
     EXPECT_EQ(saved.count("\r\n"), 5);
-    EXPECT_TRUE(saved.contains(cp936::encode(QStringLiteral("你好"))));
+    EXPECT_TRUE(saved.contains(QStringLiteral("滚动字幕 → 全部").toUtf8()));
+    EXPECT_EQ(QString::fromUtf8(saved.mid(3)).replace("\r\n", "\n"), monitor->text() + "\n");
+}
+
+TEST_F(MonitorTest, LogsTheSilenceOfAMachineThatNeverAnswers)
+{
+    window->monitor().openLineMonitor();
+    LineMonitor* monitor = window->monitor().lineMonitor();
+    // Nobody has address 99: the read waits out its silence.
+    exchange({hex("5A5B63120000")}, 1);
+    const QStringList lines = monitor->text().split('\n');
+    ASSERT_EQ(lines.size(), 2) << monitor->text().toStdString();
+    const QRegularExpression silence(QStringLiteral("<- +读地址码：无应答（(\\d+) ms）$"));
+    const QRegularExpressionMatch m = silence.match(lines[1]);
+    ASSERT_TRUE(m.hasMatch()) << lines[1].toStdString();
+    // The wait shown is the one the read did: at least its time-out of silence.
+    EXPECT_GE(m.captured(1).toInt(), 300);
 }
 
 TEST_F(MonitorTest, PreviewShowsTheSimulatedScreen)
