@@ -24,11 +24,12 @@ LineMonitor::LineMonitor(SerialLink& link, QWidget* parent)
     setObjectName("LineMonitor");
     setWindowTitle(QStringLiteral("线路监视"));
     resize(900, 420);
+    setMinimumSize(420, 240);
 
     m_log = new QPlainTextEdit(this);
     m_log->setObjectName("MonitorLog");
     m_log->setReadOnly(true);
-    m_log->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_log->setMaximumBlockCount(20000);
     QFont mono(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::TypeWriter);
@@ -113,10 +114,10 @@ void LineMonitor::attach(bool on)
 
 void LineMonitor::append(const QDateTime& at, const QString& arrow, const QByteArray& bytes, const QString& meaning)
 {
-    QString line =
-        at.toString(QStringLiteral("HH:mm:ss.zzz")) + ' ' + arrow + ' ' + spacedHex(bytes, 48, Wording::Chinese);
-    if (!meaning.isEmpty())
-        line += QStringLiteral("    ") + meaning;
+    // What it means comes first, where the eye finds it in a narrow window; the bytes follow.
+    QString line = at.toString(QStringLiteral("HH:mm:ss.zzz")) + ' ' + arrow + ' ' + meaning;
+    if (!bytes.isEmpty())
+        line += QStringLiteral("    ") + spacedHex(bytes, 48, Wording::Chinese);
     m_log->appendPlainText(line);
 }
 

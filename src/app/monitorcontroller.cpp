@@ -17,6 +17,8 @@ namespace {
 
 // A child's own place in the run: set once it has been placed.
 const char* const kPlacedProperty = "captiondesk_placed";
+// Placed, but its real frame is not known until the window manager has framed it.
+const char* const kFitProperty = "captiondesk_fit";
 
 QToolButton* statusButton(QWidget* window, const char* name, const QString& text)
 {
@@ -100,10 +102,13 @@ void MonitorController::showBeside(QWidget* child)
             return;
         }
         place(child);
+        child->setProperty(kFitProperty, true);
     }
     child->show();
     child->raise();
     child->activateWindow();
+    if (child->property(kFitProperty).toBool() && child->windowHandle())
+        child->windowHandle()->installEventFilter(this);
 }
 
 bool MonitorController::eventFilter(QObject* watched, QEvent* event)
@@ -115,6 +120,13 @@ bool MonitorController::eventFilter(QObject* watched, QEvent* event)
             for (QWidget* child : waiting)
                 showBeside(child);
         });
+    } else if (event->type() == QEvent::Expose) {
+        for (QWidget* child : {static_cast<QWidget*>(m_lineMonitor), static_cast<QWidget*>(m_preview)}) {
+            if (child && watched == child->windowHandle() && child->property(kFitProperty).toBool()) {
+                child->setProperty(kFitProperty, false);
+                QTimer::singleShot(0, child, [this, child] { fitInside(child); });
+            }
+        }
     } else if ((watched == m_lineMonitor || watched == m_preview) && event->type() == QEvent::Hide) {
         remember(static_cast<QWidget*>(watched));
     }
@@ -134,12 +146,11 @@ void MonitorController::place(QWidget* child)
     q.mainFrame = m_window->frameGeometry();
     q.available = screen->availableGeometry();
     q.frame = grow(child->size());
-    // The monitor's log may be narrower than it likes; the screen's picture is shown whole.
-    q.minimum = child == m_lineMonitor ? grow(QSize(420, 240)) : q.frame;
+    // Either may be narrower than it likes to fit beside the main window.
+    q.minimum = grow(child->minimumSize());
     if (const auto last = windowplaces::load(m_folder, child->objectName())) {
         q.remembered = last->topLeft();
-        if (child == m_lineMonitor)
-            q.frame = last->size();
+        q.frame = last->size().expandedTo(q.minimum);
     }
     for (QWidget* other : {static_cast<QWidget*>(m_lineMonitor), static_cast<QWidget*>(m_preview)}) {
         if (other && other != child && other->isVisible())
@@ -148,6 +159,21 @@ void MonitorController::place(QWidget* child)
     const QRect frame = PlaceBeside(q);
     child->resize(frame.size().shrunkBy(deco));
     child->move(frame.topLeft());
+}
+
+void MonitorController::fitInside(QWidget* child)
+{
+    // The frame of a resizable window can be larger than the main window's
+    // (a grip at its foot): now that it is known, no edge may stay off the screen.
+    const QScreen* screen = m_window->screen();
+    if (!screen)
+        return;
+    const QRect frame = child->frameGeometry();
+    const QRect inside = KeepInside(frame, screen->availableGeometry());
+    if (inside == frame)
+        return;
+    child->resize(child->size() - (frame.size() - inside.size()));
+    child->move(inside.topLeft());
 }
 
 void MonitorController::remember(QWidget* child)

@@ -36,6 +36,7 @@ private:
     // Shows child; the first time in a run it is placed beside the main window.
     void showBeside(QWidget* child);
     void place(QWidget* child);
+    void fitInside(QWidget* child);
     void remember(QWidget* child);
 
     SerialLink& m_link;

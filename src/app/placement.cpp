@@ -25,8 +25,10 @@ bool coversAny(const QRect& r, const QList<QRect>& others)
 }
 
 // Slides r along its side (vertically for left and right, horizontally above
-// and below) until it leaves the occupied rectangles; nullopt if it cannot.
-std::optional<QRect> clearOf(QRect r, const QRect& area, const QList<QRect>& occupied, bool vertical)
+// and below) until it leaves the occupied rectangles, shortening it down to
+// minimum where the room past an occupied rectangle is short; nullopt if it cannot.
+std::optional<QRect> clearOf(QRect r, const QRect& area, const QSize& minimum, const QList<QRect>& occupied,
+                             bool vertical)
 {
     for (int tries = 0; tries <= occupied.size(); ++tries) {
         auto hit = std::find_if(occupied.begin(), occupied.end(), [&r](const QRect& o) { return r.intersects(o); });
@@ -36,14 +38,21 @@ std::optional<QRect> clearOf(QRect r, const QRect& area, const QList<QRect>& occ
         QRect before = r;
         if (vertical) {
             after.moveTop(hit->bottom() + 1 + kGap);
+            after.setBottom(std::min(after.bottom(), area.bottom()));
             before.moveBottom(hit->top() - 1 - kGap);
+            before.setTop(std::max(before.top(), area.top()));
         } else {
             after.moveLeft(hit->right() + 1 + kGap);
+            after.setRight(std::min(after.right(), area.right()));
             before.moveRight(hit->left() - 1 - kGap);
+            before.setLeft(std::max(before.left(), area.left()));
         }
-        if (area.contains(after))
+        const auto fits = [&](const QRect& c) {
+            return area.contains(c) && c.width() >= minimum.width() && c.height() >= minimum.height();
+        };
+        if (fits(after))
             r = after;
-        else if (area.contains(before))
+        else if (fits(before))
             r = before;
         else
             return std::nullopt;
@@ -53,7 +62,7 @@ std::optional<QRect> clearOf(QRect r, const QRect& area, const QList<QRect>& occ
 
 enum class Side { Right, Left, Below, Above };
 
-std::optional<QRect> onSide(const PlacementRequest& q, Side side)
+std::optional<QRect> onSide(const PlacementRequest& q, Side side, const QList<QRect>& occupied)
 {
     const QRect& m = q.mainFrame;
     const QRect& a = q.available;
@@ -78,7 +87,7 @@ std::optional<QRect> onSide(const PlacementRequest& q, Side side)
     }
     // Along its side the child may slide to stay on the screen, never across the main window.
     r = pulledInside(r, a);
-    return clearOf(r, a, q.occupied, beside);
+    return clearOf(r, a, q.minimum.boundedTo(fitted), occupied, beside);
 }
 
 } // namespace
@@ -87,13 +96,21 @@ QRect PlaceBeside(const PlacementRequest& q)
 {
     if (q.remembered)
         return pulledInside(QRect(*q.remembered, q.frame), q.available);
-    for (Side side : {Side::Right, Side::Left, Side::Below, Side::Above}) {
-        if (auto r = onSide(q, side))
-            return *r;
+    // Clear of everything if it can be; else over the other children rather than over the main window.
+    for (const QList<QRect>& occupied : {q.occupied, QList<QRect>()}) {
+        for (Side side : {Side::Right, Side::Left, Side::Below, Side::Above}) {
+            if (auto r = onSide(q, side, occupied))
+                return *r;
+        }
     }
     // No room beside it: over the main window's right part, still on the screen.
     return pulledInside(QRect(QPoint(q.available.right() - q.frame.width() + 1, q.mainFrame.top()), q.frame),
                         q.available);
+}
+
+QRect KeepInside(const QRect& rect, const QRect& area)
+{
+    return pulledInside(rect, area);
 }
 
 namespace windowplaces {

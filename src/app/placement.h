@@ -21,10 +21,13 @@ struct PlacementRequest {
 };
 
 // Beside the main window (right, left, below, above, in that order), never
-// over it or over an occupied rectangle when there is room, and always inside
-// the available geometry. A remembered position wins, pulled inside the
+// over it or over an occupied rectangle when there is room (shrinking down to
+// the minimum to make room), over an occupied rectangle rather than over the
+// main window, and always inside the available geometry. A remembered position wins, pulled inside the
 // screen if the screen has shrunk since.
 QRect PlaceBeside(const PlacementRequest& request);
+// The rectangle moved inside area, cut to its size where it is larger.
+QRect KeepInside(const QRect& rect, const QRect& area);
 
 // The last places of the windows of their own, in windows.ini of the settings
 // folder (a file of this program's own; the legacy files keep their formats).

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QDateTime>
+#include <QImage>
 #include <QWidget>
 
-class QLabel;
 class QTimer;
 
-// The simulated machine's screen, as captionsim paints it into a PNG file.
+// The simulated machine's screen, as captionsim paints it into a PNG file,
+// drawn to fit the window (whole, in its own proportions).
 class SimPreview : public QWidget {
     Q_OBJECT
 public:
@@ -16,9 +17,15 @@ public:
     QString path() const { return m_path; }
     // Loads the file again if it changed; true when a new picture is shown.
     bool reload();
+    const QImage& picture() const { return m_image; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    QLabel* m_picture = nullptr;
+    QImage m_image;
     QTimer* m_poll = nullptr;
     QString m_path;
     QDateTime m_stamp;

@@ -80,10 +80,10 @@ TEST_F(MonitorTest, OffUntilOpenedThenShowsFramesAndReplies)
     exchange({hex("5A5BFF220000"), hex("000004"), hex("C4E3BAC3")}, 0);
     const QStringList lines = monitor->text().split('\n');
     ASSERT_EQ(lines.size(), 5) << monitor->text().toStdString();
-    EXPECT_TRUE(lines[0].contains(QStringLiteral("-> 5A 5B 0C 12 00 00    读地址码 → 12")));
-    EXPECT_TRUE(lines[1].contains(QStringLiteral("<- 0C    读地址码的应答，1 字节 = 12")));
-    EXPECT_TRUE(lines[2].contains(QStringLiteral("帧的一部分")));
-    EXPECT_TRUE(lines[4].contains(QStringLiteral("C4 E3 BA C3    滚动字幕 → 全部：刷新，大号，4 字节 \"你好\"")));
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("-> 读地址码 → 12    5A 5B 0C 12 00 00")));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("<- 读地址码的应答，1 字节 = 12    0C")));
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("-> 帧的一部分    5A 5B FF 22 00 00")));
+    EXPECT_TRUE(lines[4].endsWith(QStringLiteral("-> 滚动字幕 → 全部：刷新，大号，4 字节 \"你好\"    C4 E3 BA C3")));
 
     // Closed: the line is no longer watched.
     monitor->close();
