@@ -61,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort(); // a frame whose parts are not its bytes
         joined += item.bytes;
         describeItem(item);
+        describeItem(item, Wording::Chinese);
     }
     if (joined != bytes)
         abort(); // a byte lost, doubled or moved
