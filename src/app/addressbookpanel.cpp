@@ -26,24 +26,24 @@ AddressBookPanel::AddressBookPanel(const AreaServices& services, QWidget* parent
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setAllColumnsShowFocus(true);
     m_list->header()->resizeSection(0, px(1000));
-    m_list->setGeometry(px(120), px(300), px(4500), px(2580));
+    m_list->setGeometry(m_s.scale.rect(120, 300, 4500, 2580));
     m_list->viewport()->installEventFilter(this);
     connect(m_list, &QTreeWidget::itemClicked, this, &AddressBookPanel::onItemClicked);
     connect(m_list, &QTreeWidget::itemChanged, this, &AddressBookPanel::onItemChanged);
 
     auto* codeLabel = new QLabel(QStringLiteral("地址码"), this);
-    codeLabel->setGeometry(px(4780), px(330), px(900), px(330));
+    codeLabel->setGeometry(m_s.scale.rect(4780, 330, 900, 330));
     m_code = new QLineEdit(QStringLiteral("0"), this);
     m_code->setObjectName("Text8_0");
     m_code->setAlignment(Qt::AlignCenter);
-    m_code->setGeometry(px(5700), px(300), px(900), px(330));
+    m_code->setGeometry(m_s.scale.rect(5700, 300, 900, 330));
 
     m_descriptionLabel = new QLabel(QStringLiteral("地址说明"), this);
     m_descriptionLabel->setObjectName("DescriptionLabel");
-    m_descriptionLabel->setGeometry(px(4780), px(760), px(1200), px(330));
+    m_descriptionLabel->setGeometry(m_s.scale.rect(4780, 760, 1200, 330));
     m_description = new QLineEdit(QStringLiteral("样板大厦8楼705客房"), this);
     m_description->setObjectName("Text8_1");
-    m_description->setGeometry(px(4780), px(1090), px(2300), px(330));
+    m_description->setGeometry(m_s.scale.rect(4780, 1090, 2300, 330));
     connect(m_code, &QLineEdit::textChanged, this, &AddressBookPanel::checkCodeField);
     connect(m_description, &QLineEdit::textChanged, this, &AddressBookPanel::checkCodeField);
 
@@ -62,7 +62,7 @@ AddressBookPanel::AddressBookPanel(const AreaServices& services, QWidget* parent
     for (int i = 0; i < 4; ++i) {
         made[i] = new QPushButton(QString::fromUtf16(buttons[i].caption), this);
         made[i]->setObjectName(buttons[i].name);
-        made[i]->setGeometry(px(buttons[i].x), px(buttons[i].y), px(buttons[i].w), px(420));
+        made[i]->setGeometry(m_s.scale.rect(buttons[i].x, buttons[i].y, buttons[i].w, 420));
     }
     connect(made[0], &QPushButton::clicked, this, &AddressBookPanel::onAdd);
     connect(made[1], &QPushButton::clicked, this, &AddressBookPanel::onModify);

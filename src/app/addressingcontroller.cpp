@@ -27,14 +27,14 @@ AddressingController::AddressingController(const AreaServices& services, QWidget
     m_panel = new QFrame(parent);
     m_panel->setObjectName("AddressingPanel");
     m_panel->setFrameShape(QFrame::StyledPanel);
-    m_panel->setGeometry(scale.px(120), scale.px(520), scale.px(5700), scale.px(400));
+    m_panel->setGeometry(scale.rect(120, 520, 5700, 400));
     static const char16_t* const kModes[3] = {u"按广播", u"按指定地址", u"按地址队列"};
     static const int kModeX[3] = {120, 1300, 3750};
     static const int kModeWidth[3] = {1100, 1500, 1600};
     for (int i = 0; i < 3; ++i) {
         m_modeButtons[i] = new QRadioButton(QString::fromUtf16(kModes[i]), m_panel);
         m_modeButtons[i]->setObjectName(QStringLiteral("Option2_%1").arg(i));
-        m_modeButtons[i]->setGeometry(scale.px(kModeX[i]), scale.px(40), scale.px(kModeWidth[i]), scale.px(320));
+        m_modeButtons[i]->setGeometry(scale.rect(kModeX[i], 40, kModeWidth[i], 320));
         connect(m_modeButtons[i], &QRadioButton::clicked, this,
                 [this, i] { selectMode(static_cast<AddressingMode>(i)); });
     }
@@ -42,17 +42,17 @@ AddressingController::AddressingController(const AreaServices& services, QWidget
     m_addressField = new QLineEdit(QStringLiteral("0"), m_panel);
     m_addressField->setObjectName("Text1");
     m_addressField->setAlignment(Qt::AlignCenter);
-    m_addressField->setGeometry(scale.px(2820), scale.px(40), scale.px(720), scale.px(320));
+    m_addressField->setGeometry(scale.rect(2820, 40, 720, 320));
     connect(m_addressField, &QLineEdit::textChanged, this, &AddressingController::checkAddressField);
 
     m_book = new AddressBookPanel(m_s, parent);
-    m_book->setGeometry(0, scale.px(3750), scale.px(7200), scale.px(3000));
+    m_book->setGeometry(scale.rect(0, 3750, 7200, 3000));
     connect(m_book, &AddressBookPanel::helpRequested, this,
             [this] { emit helpRequested(QStringLiteral("edit_addr_readme.txt"), QStringLiteral("编辑设备地址")); });
     connect(m_book, &AddressBookPanel::scanRequested, this, &AddressingController::scanDevices);
 
     m_otherFunctions = new OtherFunctionsPanel(scale, parent, m_book, portStatusPanel);
-    m_otherFunctions->toggleLabel()->setGeometry(scale.px(120), scale.px(6840), scale.px(1800), scale.px(330));
+    m_otherFunctions->toggleLabel()->setGeometry(scale.rect(120, 6840, 1800, 330));
     connect(m_otherFunctions, &OtherFunctionsPanel::helpRequested, this,
             [this] { emit helpRequested(QStringLiteral("other_readme.txt"), QStringLiteral("其他功能")); });
 }

@@ -66,12 +66,11 @@ void CaptionController::build(QWidget* parent)
 {
     CaptionUi& ui = m_ui;
     const TwipsScale& scale = m_s.scale;
-    auto px = [&scale](double tw) { return scale.px(tw); };
-    const QRect centre(px(kCentreLeft), px(kCentreTop), px(kCentreWidth), px(kCentreHeight));
+    const QRect centre = scale.rect(kCentreLeft, kCentreTop, kCentreWidth, kCentreHeight);
 
     ui.modeButton = new QPushButton(QStringLiteral("发送模式选择"), parent);
     ui.modeButton->setObjectName("ModeSelectButton");
-    ui.modeButton->setGeometry(px(6100), px(500), px(1800), px(400));
+    ui.modeButton->setGeometry(scale.rect(6100, 500, 1800, 400));
     ui.modeList = new QComboBox(parent);
     ui.modeList->setObjectName("Combo8");
     ui.modeList->addItems(captionlists::sendModes());
@@ -94,7 +93,7 @@ void CaptionController::build(QWidget* parent)
     for (int i = 0; i < CaptionUi::PanelButtonCount; ++i) {
         auto* b = new QPushButton(QString::fromUtf8(kPanelButtons[i][1]), parent);
         b->setObjectName(kPanelButtons[i][0]);
-        b->setGeometry(px(kCentreLeft + i * 1884), px(950), px(1844), px(340));
+        b->setGeometry(scale.rect(kCentreLeft + i * 1884, 950, 1844, 340));
         ui.panelButtons[i] = b;
     }
 

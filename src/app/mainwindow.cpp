@@ -36,18 +36,24 @@ constexpr int kWindowWidthTw = 9600;
 constexpr int kWindowHeightTw = 7700;
 const char* const kTitle = "KTX8031视频字幕机信息发布程序RW-V1.51";
 
-double screenTwipsPerPixel()
+TwipsScale screenScale()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double dpi = screen ? screen->logicalDotsPerInchX() : 96.0;
-    return static_cast<float>(1440.0 / (dpi > 0 ? dpi : 96.0));
+    const double ratio = screen ? screen->devicePixelRatio() : 1.0;
+    return TwipsScale(static_cast<float>(1440.0 / (dpi > 0 ? dpi : 96.0)), ratio > 0 ? ratio : 1.0);
 }
 } // namespace
 
 MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
+    : MainWindow(ctx, screenScale(), parent)
+{
+}
+
+MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent)
     : QMainWindow(parent)
     , m_ctx(ctx)
-    , m_scale(screenTwipsPerPixel())
+    , m_scale(scale)
 {
     setObjectName("Form1");
     auto* central = new QWidget(this);
@@ -57,7 +63,7 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
     m_form2 = new Form2(this);
     m_form2->setWindowFlag(Qt::Window);
     m_notice = new NoticeBox(central);
-    m_notice->setGeometry(px(2400), px(2400), px(4800), px(1000));
+    m_notice->setGeometry(m_scale.rect(2400, 2400, 4800, 1000));
     m_deviceStatus = new QLabel(this);
     m_deviceStatus->setObjectName("DeviceStatus");
     statusBar()->addWidget(m_deviceStatus, 1);
@@ -167,7 +173,7 @@ void MainWindow::buildTopButtons()
     for (int i = 0; i < 4; ++i) {
         made[i] = new QPushButton(QString::fromUtf8(kTopCaptions[i]), central);
         made[i]->setObjectName(QStringLiteral("Command11_%1").arg(i));
-        made[i]->setGeometry(px(120 + i * 1500), px(60), px(1400), px(400));
+        made[i]->setGeometry(m_scale.rect(120 + i * 1500, 60, 1400, 400));
     }
     m_portButton = made[0];
     m_closeCaptionButton = made[1];
@@ -175,7 +181,7 @@ void MainWindow::buildTopButtons()
     m_videoButton = made[3];
     m_helpButton = new QPushButton(QStringLiteral("帮助"), central);
     m_helpButton->setObjectName("Command4");
-    m_helpButton->setGeometry(px(8300), px(60), px(1000), px(400));
+    m_helpButton->setGeometry(m_scale.rect(8300, 60, 1000, 400));
 }
 
 QComboBox* MainWindow::portList() const

@@ -28,6 +28,8 @@ class MainWindow : public QMainWindow, public DeviceRunner {
     Q_OBJECT
 public:
     explicit MainWindow(AppContext& ctx, QWidget* parent = nullptr);
+    // With the twips scale given instead of taken from the screen (tests lay the window out at other scales).
+    MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The load sequence: the wait window shows at once; lists, settings, line

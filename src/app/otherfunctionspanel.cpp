@@ -38,7 +38,6 @@ OtherFunctionsPanel::OtherFunctionsPanel(const TwipsScale& scale, QWidget* paren
     installEventFilter(this);
     parent->setMouseTracking(true);
     parent->installEventFilter(this);
-    auto px = [&scale](double twips) { return scale.px(twips); };
 
     for (int g = 0; g < 4; ++g) {
         m_groups[g] = new QFrame(this);
@@ -54,7 +53,7 @@ OtherFunctionsPanel::OtherFunctionsPanel(const TwipsScale& scale, QWidget* paren
             const int i = g * 5 + k;
             auto* label = new QLabel(othercommands::EntryCaption(i), m_groups[g]);
             label->setObjectName(QStringLiteral("Label2_%1").arg(i));
-            label->setGeometry(px(70), px(170 + k * 430), px(2120), px(360));
+            label->setGeometry(scale.rect(70, 170 + k * 430, 2120, 360));
             m_entries[i] = label;
         }
     }
@@ -114,22 +113,22 @@ void OtherFunctionsPanel::layOut()
     const QString background = QString::fromLatin1(kPanelBackground);
     setStyleSheet(QStringLiteral("#Frame1 { background: %1; }").arg(background));
     for (int g = 0; g < 4; ++g) {
-        m_groups[g]->setGeometry(w.px(80 + g * 2340), w.px(100), w.px(2260), w.px(2350));
-        m_shapes[g]->setGeometry(0, 0, w.px(2200), w.px(2350));
+        m_groups[g]->setGeometry(w.rect(80 + g * 2340, 100, 2260, 2350));
+        m_shapes[g]->setGeometry(w.rect(0, 0, 2200, 2350));
     }
     // The panel takes the address book's place.
     const QRect book = m_book->geometry();
-    setGeometry(0, book.top() + w.px(200), w.px(9530), w.px(2550));
+    setGeometry(0, book.top() + w.px(200), w.extent(9530), w.extent(2550));
     const int top = y();
 
     m_topLine->setGeometry(0, top - 1, w.px(8330), 2);
     m_bottomLine->setGeometry(0, m_toggleLabel->y() - w.px(60) - 3, w.px(9500), 3);
-    m_entries[kHelpEntry]->setGeometry(w.px(8320), top - w.px(250), w.px(1220), w.px(250));
-    m_helpShape->setGeometry(w.px(8320), top - w.px(350), w.px(1220), w.px(350));
+    m_entries[kHelpEntry]->setGeometry(w.px(8320), top - w.px(250), w.extent(1220), w.extent(250));
+    m_helpShape->setGeometry(w.px(8320), top - w.px(350), w.extent(1220), w.extent(350));
     m_helpShape->setStyleSheet(
         QStringLiteral("#Shape2 { background: %1; border-top-left-radius: 8px; border-top-right-radius: 8px; }")
             .arg(background));
-    m_caption->setGeometry(w.px(80), top - w.px(250), w.px(2000), w.px(250));
+    m_caption->setGeometry(w.px(80), top - w.px(250), w.extent(2000), w.extent(250));
 }
 
 void OtherFunctionsPanel::toggle()
@@ -202,7 +201,8 @@ bool OtherFunctionsPanel::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == parentWidget() && type == QEvent::Resize) {
         // The toggle label keeps to the bottom left, above whatever the status bar takes.
-        m_toggleLabel->move(m_scale.px(120), parentWidget()->height() - m_toggleLabel->height() - m_scale.px(60));
+        m_toggleLabel->move(m_scale.px(120),
+                            m_scale.snap(parentWidget()->height() - m_toggleLabel->height() - m_scale.px(60)));
         if (m_open)
             layOut();
     }

@@ -29,7 +29,7 @@ PortController::PortController(const AreaServices& services, QWidget* parent, QP
     m_portList->addItem(QStringLiteral("关闭"));
     for (int n = 1; n <= 12; ++n)
         m_portList->addItem(QStringLiteral("COM%1").arg(n));
-    m_portList->setGeometry(scale.px(120), scale.px(520), scale.px(1400), scale.px(300));
+    m_portList->setGeometry(scale.rect(120, 520, 1400, 300));
     m_portList->hide();
     connect(m_portList, qOverload<int>(&QComboBox::activated), this, &PortController::choosePort);
 
@@ -47,12 +47,12 @@ PortController::PortController(const AreaServices& services, QWidget* parent, QP
     m_statusPanel = new QFrame(parent);
     m_statusPanel->setObjectName("Frame9");
     m_statusPanel->setFrameShape(QFrame::StyledPanel);
-    m_statusPanel->setGeometry(scale.px(7300), scale.px(5600), scale.px(2100), scale.px(1000));
+    m_statusPanel->setGeometry(scale.rect(7300, 5600, 2100, 1000));
     m_statusLabel = new QLabel(m_statusPanel);
     m_statusLabel->setObjectName("Label25");
-    m_statusLabel->setGeometry(scale.px(60), scale.px(60), scale.px(2000), scale.px(880));
+    m_statusLabel->setGeometry(scale.rect(60, 60, 2000, 880));
     m_baudList->setParent(m_statusPanel);
-    m_baudList->setGeometry(scale.px(900), scale.px(640), scale.px(1100), scale.px(300));
+    m_baudList->setGeometry(scale.rect(900, 640, 1100, 300));
 
     connect(m_portButton, &QPushButton::clicked, this, [this] {
         // Only the drop-down shows, under the button; the list itself stays hidden.

@@ -13,21 +13,20 @@ PowerOnPanel::PowerOnPanel(const TwipsScale& scale, QWidget* parent)
 {
     setObjectName("PowerOnPanel");
     setTitle(QStringLiteral("编辑开机滚动信息"));
-    auto px = [&](double tw) { return scale.px(tw); };
 
     editorLabel = new QLabel(QStringLiteral("输入开机滚动信息"), this);
-    editorLabel->setGeometry(px(120), px(280), px(3000), px(240));
+    editorLabel->setGeometry(scale.rect(120, 280, 3000, 240));
     editor = new QTextEdit(this);
     editor->setObjectName("PowerOnEditor");
     editor->setAcceptRichText(false);
-    editor->setGeometry(px(120), px(540), px(6855), px(1720));
+    editor->setGeometry(scale.rect(120, 540, 6855, 1720));
 
     sizeLabel = new QLabel(QStringLiteral("字符尺寸"), this);
-    sizeLabel->setGeometry(px(7100), px(280), px(1600), px(240));
+    sizeLabel->setGeometry(scale.rect(7100, 280, 1600, 240));
     sizeList = new QComboBox(this);
     sizeList->setObjectName("Combo18");
     sizeList->addItems(captionlists::characterSizes());
-    sizeList->setGeometry(px(7100), px(540), px(1600), px(300));
+    sizeList->setGeometry(scale.rect(7100, 540, 1600, 300));
 
     slotLabel = new QLabel(QStringLiteral("组合滚动编号"), this);
     slotList = new QComboBox(this);
@@ -38,10 +37,10 @@ PowerOnPanel::PowerOnPanel(const TwipsScale& scale, QWidget* parent)
 
     clearButton = new QPushButton(QStringLiteral("清除输入"), this);
     clearButton->setObjectName("ClearPowerOnButton");
-    clearButton->setGeometry(px(7100), px(1000), px(1600), px(450));
+    clearButton->setGeometry(scale.rect(7100, 1000, 1600, 450));
     saveButton = new QPushButton(QStringLiteral("保存为开机滚动"), this);
     saveButton->setObjectName("SavePowerOnButton");
-    saveButton->setGeometry(px(7100), px(1600), px(1600), px(600));
+    saveButton->setGeometry(scale.rect(7100, 1600, 1600, 600));
     connect(clearButton, &QPushButton::clicked, editor, &QTextEdit::clear);
 }
 

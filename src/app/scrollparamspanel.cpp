@@ -54,17 +54,16 @@ ScrollParamsPanel::ScrollParamsPanel(const TwipsScale& scale, QWidget* parent)
 
     QWidget* fields[11] = {countList, positionBox, brightnessList, barList,      aboveList, belowList,
                            speedList, offsetList,  videoList,      fallbackList, pauseBox};
-    auto px = [&](double tw) { return scale.px(tw); };
     for (int i = 0; i < 11; ++i) {
         const int x = 120 + (i % 4) * 2300;
         const int y = 300 + (i / 4) * 620;
         m_labels[i] = new QLabel(this);
-        m_labels[i]->setGeometry(px(x), px(y), px(2150), px(240));
-        fields[i]->setGeometry(px(x), px(y + 250), px(2150), px(300));
+        m_labels[i]->setGeometry(scale.rect(x, y, 2150, 240));
+        fields[i]->setGeometry(scale.rect(x, y + 250, 2150, 300));
     }
-    saveTick->setGeometry(px(7020), px(1550), px(700), px(300));
-    setButton->setGeometry(px(7020), px(1840), px(1050), px(400));
-    backButton->setGeometry(px(8150), px(1840), px(1050), px(400));
+    saveTick->setGeometry(scale.rect(7020, 1550, 700, 300));
+    setButton->setGeometry(scale.rect(7020, 1840, 1050, 400));
+    backButton->setGeometry(scale.rect(8150, 1840, 1050, 400));
     writeLabels();
     setStored(ScrollParameters{}, false);
 }

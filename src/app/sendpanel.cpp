@@ -51,7 +51,6 @@ SendPanel::SendPanel(const TwipsScale& scale, QWidget* parent)
     , m_scale(scale)
 {
     setObjectName("SendPanel");
-    auto px = [&](double tw) { return m_scale.px(tw); };
 
     editor = new QTextEdit(this);
     editor->setObjectName("CaptionEditor");
@@ -90,8 +89,8 @@ SendPanel::SendPanel(const TwipsScale& scale, QWidget* parent)
     int x = 100;
     for (const Field& f : fields) {
         auto* label = new QLabel(QString::fromUtf8(f.label), staticGroup);
-        label->setGeometry(px(x), px(40), px(f.width), px(240));
-        f.widget->setGeometry(px(x), px(290), px(f.width), px(300));
+        label->setGeometry(m_scale.rect(x, 40, f.width, 240));
+        f.widget->setGeometry(m_scale.rect(x, 290, f.width, 300));
         x += f.width + 100;
     }
 
@@ -109,7 +108,7 @@ SendPanel::SendPanel(const TwipsScale& scale, QWidget* parent)
     horizontalChoice->hide();
     verticalChoice->hide();
     boldTick->hide();
-    fontList->setGeometry(px(60), px(20), px(2080), px(300));
+    fontList->setGeometry(m_scale.rect(60, 20, 2080, 300));
 
     dotBox = new QLineEdit(QStringLiteral("32"), this);
     dotBox->setObjectName("StaticDotBox");
@@ -129,11 +128,11 @@ SendPanel::SendPanel(const TwipsScale& scale, QWidget* parent)
     heightenList->hide();
 
     // Right column, shared by both layouts.
-    powerOnTick->setGeometry(px(7100), px(1520), px(2200), px(300));
-    autoCloseBox->setGeometry(px(7100), px(1880), px(700), px(300));
-    autoCloseLabel->setGeometry(px(7850), px(1880), px(1400), px(300));
-    staticGroup->setGeometry(px(120), px(1720), px(6900), px(620));
-    directionGroup->setGeometry(px(7100), px(1980), px(2200), px(360));
+    powerOnTick->setGeometry(m_scale.rect(7100, 1520, 2200, 300));
+    autoCloseBox->setGeometry(m_scale.rect(7100, 1880, 700, 300));
+    autoCloseLabel->setGeometry(m_scale.rect(7850, 1880, 1400, 300));
+    staticGroup->setGeometry(m_scale.rect(120, 1720, 6900, 620));
+    directionGroup->setGeometry(m_scale.rect(7100, 1980, 2200, 360));
 
     connect(powerOnTick, &QCheckBox::toggled, this, [this](bool on) {
         refreshButton->setText(on ? QStringLiteral("保存为开机") : QStringLiteral("刷新发送"));
@@ -157,9 +156,9 @@ void SendPanel::setEditorText(const QString& text)
 void SendPanel::layoutForScroll()
 {
     auto px = [&](double tw) { return m_scale.px(tw); };
-    editor->setGeometry(px(120), px(300), px(6855), px(1920));
-    appendButton->setGeometry(px(7100), px(300), px(1600), px(500));
-    refreshButton->setGeometry(px(7100), px(860), px(1600), px(600));
+    editor->setGeometry(m_scale.rect(120, 300, 6855, 1920));
+    appendButton->setGeometry(m_scale.rect(7100, 300, 1600, 500));
+    refreshButton->setGeometry(m_scale.rect(7100, 860, 1600, 600));
     powerOnTick->move(px(7100), px(1520));
     autoCloseBox->move(px(7100), px(1880));
     autoCloseLabel->move(px(7850), px(1880));
@@ -168,8 +167,8 @@ void SendPanel::layoutForScroll()
 void SendPanel::layoutForStatic()
 {
     auto px = [&](double tw) { return m_scale.px(tw); };
-    editor->setGeometry(px(120), px(300), px(6500), px(1350));
-    refreshButton->setGeometry(px(7100), px(300), px(1600), px(900));
+    editor->setGeometry(m_scale.rect(120, 300, 6500, 1350));
+    refreshButton->setGeometry(m_scale.rect(7100, 300, 1600, 900));
     powerOnTick->move(px(7100), px(1260));
     autoCloseBox->move(px(7100), px(1620));
     autoCloseLabel->move(px(7850), px(1620));
