@@ -114,15 +114,15 @@ void OtherFunctionsPanel::layOut()
     setStyleSheet(QStringLiteral("#Frame1 { background: %1; }").arg(background));
     for (int g = 0; g < 4; ++g) {
         m_groups[g]->setGeometry(w.rect(80 + g * 2340, 100, 2260, 2350));
-        m_shapes[g]->setGeometry(w.rect(0, 0, 2200, 2350));
+        m_shapes[g]->setGeometry(0, 0, w.extent(2200), m_groups[g]->height());
     }
     // The panel takes the address book's place.
     const QRect book = m_book->geometry();
     setGeometry(0, book.top() + w.px(200), w.extent(9530), w.extent(2550));
     const int top = y();
 
-    m_topLine->setGeometry(0, top - 1, w.px(8330), 2);
-    m_bottomLine->setGeometry(0, m_toggleLabel->y() - w.px(60) - 3, w.px(9500), 3);
+    m_topLine->setGeometry(0, w.snap(top - 1), w.px(8330), 2);
+    m_bottomLine->setGeometry(0, w.snap(m_toggleLabel->y() - w.px(60) - 3), w.px(9500), 3);
     m_entries[kHelpEntry]->setGeometry(w.px(8320), top - w.px(250), w.extent(1220), w.extent(250));
     m_helpShape->setGeometry(w.px(8320), top - w.px(350), w.extent(1220), w.extent(350));
     m_helpShape->setStyleSheet(

@@ -3,6 +3,7 @@
 #include "support/files.h"
 
 #include <memory>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ protected:
     void start()
     {
         ctx = std::make_unique<AppContext>(dir.path());
-        window = std::make_unique<MainWindow>(*ctx);
+        window = scale ? std::make_unique<MainWindow>(*ctx, *scale) : std::make_unique<MainWindow>(*ctx);
         RecordDialogs(*window, recorder);
         StartWindow(*window);
         peer.clearReceived();
@@ -135,6 +136,7 @@ protected:
     QTemporaryDir dir;
     SettingsFolder folder{dir.path()};
     RecordingOperator recorder;
+    std::optional<TwipsScale> scale; // the screen's when unset
     std::unique_ptr<AppContext> ctx;
     std::unique_ptr<MainWindow> window;
 };
