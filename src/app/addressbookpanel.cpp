@@ -67,6 +67,7 @@ AddressBookPanel::AddressBookPanel(const AreaServices& services, QWidget* parent
     connect(made[0], &QPushButton::clicked, this, &AddressBookPanel::onAdd);
     connect(made[1], &QPushButton::clicked, this, &AddressBookPanel::onModify);
     connect(made[2], &QPushButton::clicked, this, &AddressBookPanel::scanRequested);
+    m_s.ctx.busy.add({made[2]});
     connect(made[3], &QPushButton::clicked, this, &AddressBookPanel::helpRequested);
 }
 

@@ -2,12 +2,13 @@
 
 #include <memory>
 
+#include "app/busystate.h"
 #include "link/deviceworker.h"
 #include "link/seriallink.h"
 #include "settings/settingsfolder.h"
 
-// What the GUI shares between its windows: the program folder, the one line
-// and the device thread that uses it.
+// What the GUI shares between its windows: the program folder, the one line,
+// the device thread that uses it and the gate of the controls that start it.
 struct AppContext {
     explicit AppContext(const QString& programDir)
         : folder(programDir)
@@ -16,4 +17,5 @@ struct AppContext {
     SettingsFolder folder;
     SerialLink link;
     DeviceWorker worker;
+    BusyGate busy{worker};
 };

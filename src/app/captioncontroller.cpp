@@ -195,6 +195,11 @@ void CaptionController::connectWidgets()
     connect(m_ui.powerOn->saveButton, &QPushButton::clicked, this, &CaptionController::savePowerOnScroll);
 
     connect(m_peers.videoButton, &QPushButton::clicked, this, &CaptionController::openVideoSourceList);
+
+    m_s.ctx.busy.add({send->refreshButton, send->appendButton, m_ui.scrollParams->setButton, m_ui.powerOn->saveButton,
+                      m_peers.videoButton, m_ui.videoList, m_ui.pictureFields->pictureButton,
+                      m_ui.pictureFields->textButton, m_ui.pictureFields->displayButton,
+                      m_ui.messageEditor->textButton, m_ui.messageEditor->pictureButton});
     connect(m_ui.videoList, qOverload<int>(&QComboBox::activated), this, &CaptionController::selectVideoSource);
 }
 

@@ -83,6 +83,10 @@ MaintenanceController::MaintenanceController(AppContext& ctx, Operator& op, std:
 
     connect(m_w.panel, &OtherFunctionsPanel::entryClicked, this, &MaintenanceController::entryClicked);
     buildForm2Roles();
+    // Every entry reaches the machines or opens a choice that does.
+    for (int i = 0; i < othercommands::kEntries; ++i)
+        m_ctx.busy.add({m_w.panel->entry(i)});
+    m_ctx.busy.add({m_powerOnList, m_powerOnMenu, m_baudMenu});
 }
 
 void MaintenanceController::entryClicked(int entry)
@@ -264,7 +268,7 @@ void MaintenanceController::buildForm2Roles()
     addressRow->addWidget(m_addressBox);
     addressRow->addWidget(m_writeButton);
     connect(m_writeButton, &QPushButton::clicked, this, &MaintenanceController::writeAddress);
-    connect(m_addressBox, &QLineEdit::returnPressed, m_writeButton, &QPushButton::click);
+    connect(m_addressBox, &QLineEdit::returnPressed, this, [this] { m_ctx.busy.press(m_writeButton); });
 
     m_resetRole = new QGroupBox(QStringLiteral("请选择恢复出厂选项"), form2);
     m_resetRole->setObjectName("ResetOptions");
@@ -299,6 +303,7 @@ void MaintenanceController::buildForm2Roles()
             [this](int index) { m_resetRateLabel->setText(rateLabel(index)); });
     connect(exitButton, &QPushButton::clicked, form2, &QWidget::close);
     connect(okButton, &QPushButton::clicked, this, &MaintenanceController::factoryReset);
+    m_ctx.busy.add({m_writeButton, okButton});
 
     if (form2->layout()) {
         form2->layout()->addWidget(m_addressRole);

@@ -67,6 +67,9 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
     m_deviceStatus = new QLabel(this);
     m_deviceStatus->setObjectName("DeviceStatus");
     statusBar()->addWidget(m_deviceStatus, 1);
+    // The hint for a refused start and the note of a close that waits, where progress does not write.
+    m_busyLine = new BusyLine(m_ctx.busy, this);
+    statusBar()->addWidget(m_busyLine);
     connect(&m_ctx.worker, &DeviceWorker::busyChanged, this, [this](bool busy) {
         if (!busy)
             m_deviceStatus->clear();
@@ -179,6 +182,7 @@ void MainWindow::buildTopButtons()
     m_closeCaptionButton = made[1];
     m_openCaptionButton = made[2];
     m_videoButton = made[3];
+    m_ctx.busy.add({m_closeCaptionButton, m_openCaptionButton});
     m_helpButton = new QPushButton(QStringLiteral("帮助"), central);
     m_helpButton->setObjectName("Command4");
     m_helpButton->setGeometry(m_scale.rect(8300, 60, 1000, 400));
@@ -205,7 +209,7 @@ bool MainWindow::runDevice(Job job, std::function<void()> done)
                                                  showFolderNotices();
                                              });
     if (!started)
-        m_deviceStatus->setText(QStringLiteral("正在与设备通信，请稍候再试"));
+        m_ctx.busy.refuse();
     return started;
 }
 
@@ -353,6 +357,22 @@ void MainWindow::shutdown()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // The window never waits for the device thread: the close comes back when the action has ended.
+    if (m_ctx.worker.busy() && !m_shutdownDone) {
+        event->ignore();
+        if (!m_closePending) {
+            m_closePending = true;
+            m_busyLine->showClosePending();
+            // A font download stops after its current block, as it would at shutdown.
+            delete m_service;
+            m_service = nullptr;
+            connect(&m_ctx.busy, &BusyGate::busyChanged, this, [this](bool busy) {
+                if (!busy)
+                    QTimer::singleShot(0, this, &QWidget::close);
+            });
+        }
+        return;
+    }
     shutdown();
     QMainWindow::closeEvent(event);
 }

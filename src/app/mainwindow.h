@@ -7,6 +7,7 @@
 #include "app/twipsscale.h"
 
 class AddressingController;
+class BusyLine;
 class CaptionController;
 class DisplayCountdown;
 class Form2;
@@ -94,6 +95,8 @@ private:
     Form2* m_form2 = nullptr;
     NoticeBox* m_notice = nullptr; // Text11
     QLabel* m_deviceStatus = nullptr;
+    BusyLine* m_busyLine = nullptr;
+    bool m_closePending = false; // a close waits for the running device action
     bool m_startupDone = false;
     bool m_shutdownDone = false;
 

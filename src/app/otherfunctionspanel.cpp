@@ -154,7 +154,10 @@ void OtherFunctionsPanel::paintEntry(int index, bool red)
 {
     QLabel* label = m_entries[index];
     QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, red ? QColor(255, 0, 0) : QApplication::palette().color(QPalette::ButtonText));
+    // The disabled colours stay the style's, so that an entry that cannot start now looks it.
+    const QColor colour = red ? QColor(255, 0, 0) : QApplication::palette().color(QPalette::ButtonText);
+    p.setColor(QPalette::Active, QPalette::WindowText, colour);
+    p.setColor(QPalette::Inactive, QPalette::WindowText, colour);
     label->setPalette(p);
 }
 
@@ -191,7 +194,8 @@ bool OtherFunctionsPanel::eventFilter(QObject* watched, QEvent* event)
             hoverEntry(i);
             return type == QEvent::MouseMove; // the group underneath would clear it again
         }
-        if (type == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (type == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+            m_entries[i]->isEnabled()) {
             if (i == kHelpEntry)
                 emit helpRequested();
             else

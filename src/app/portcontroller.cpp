@@ -54,6 +54,9 @@ PortController::PortController(const AreaServices& services, QWidget* parent, QP
     m_baudList->setParent(m_statusPanel);
     m_baudList->setGeometry(scale.rect(900, 640, 1100, 300));
 
+    // A port choice tests the port; a baud choice tells every machine its new rate.
+    m_s.ctx.busy.add({m_portButton, m_portList, m_baudList});
+
     connect(m_portButton, &QPushButton::clicked, this, [this] {
         // Only the drop-down shows, under the button; the list itself stays hidden.
         m_portList->setEnabled(true);

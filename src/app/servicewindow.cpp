@@ -26,7 +26,7 @@
 namespace {
 
 const QString kErrorTitle = QStringLiteral("错误");
-const QString kBusyText = QStringLiteral("正在与设备通信，请稍候再试");
+const QString kBusyText = BusyLine::refusedText();
 
 // Passes everything to the device thread's operator and also hands the
 // progress to the window's own bar.
@@ -186,6 +186,8 @@ ServiceWindow::ServiceWindow(AppContext& ctx, Operator& op, std::function<int(do
     connect(captionData, &QPushButton::clicked, this, &ServiceWindow::readCaptionData);
     connect(videoTest, &QPushButton::clicked, this, &ServiceWindow::sendVideoTest);
     connect(m_models, &QButtonGroup::idClicked, this, &ServiceWindow::chooseModel);
+    // The cancel button stays: it is how a running download is stopped.
+    m_ctx.busy.add({m_download, m_downloadStart, m_downloadBlocks, modify, restore, diag, captionData, videoTest});
 }
 
 ServiceWindow::~ServiceWindow()
