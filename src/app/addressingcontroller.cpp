@@ -57,6 +57,14 @@ AddressingController::AddressingController(const AreaServices& services, QWidget
             [this] { emit helpRequested(QStringLiteral("other_readme.txt"), QStringLiteral("其他功能")); });
 }
 
+QList<QWidget*> AddressingController::tabStops() const
+{
+    // The address field belongs to "按指定地址" and sits right of it.
+    return {m_modeButtons[0], m_modeButtons[1], m_addressField,
+            m_modeButtons[2], m_book,           m_otherFunctions->entry(OtherFunctionsPanel::kHelpEntry),
+            m_otherFunctions};
+}
+
 AddressingMode AddressingController::checkedMode() const
 {
     if (m_modeButtons[1]->isChecked())

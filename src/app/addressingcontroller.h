@@ -41,6 +41,9 @@ public:
     const std::array<QRadioButton*, 3>& modeButtons() const { return m_modeButtons; }
     QLineEdit* addressField() const { return m_addressField; }
     AddressBookPanel* book() const { return m_book; }
+    // The Tab stops of the area in the window's order: the addressing row, then the
+    // address book or, in its place, the other-functions panel.
+    QList<QWidget*> tabStops() const;
     OtherFunctionsPanel* otherFunctions() const { return m_otherFunctions; }
 
 signals:

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTextEdit>
 
 #include "app/addressingcontroller.h"
@@ -112,6 +113,7 @@ void CaptionController::build(QWidget* parent)
     ui.pictureText = new QTextEdit(ui.pictureEditor);
     ui.pictureText->setObjectName("PictureText");
     ui.pictureText->setAcceptRichText(false);
+    ui.pictureText->setTabChangesFocus(true);
     ui.pictureText->setPlainText(kPicturePrompt);
     ui.pictureStartupTick = new QCheckBox(QStringLiteral("并设为开机"), ui.pictureEditor);
     ui.pictureStartupTick->setObjectName("PictureStartupTick");
@@ -173,6 +175,15 @@ void CaptionController::connectWidgets()
     bindCheck(m_ui.scrollParams->pauseBox, CheckScrollPause, op);
 
     connect(send->editor, &QTextEdit::textChanged, this, &CaptionController::onEditorTextChanged);
+    // Ctrl+Enter sends the editor's text as "刷新发送" would.
+    for (QKeyCombination keys : {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), send);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, send] {
+            if (send->refreshButton->isVisible())
+                m_s.ctx.busy.press(send->refreshButton);
+        });
+    }
     connect(send->refreshButton, &QPushButton::clicked, this, [this] { sendClicked(SendKind::Refresh); });
     connect(send->appendButton, &QPushButton::clicked, this, [this] { sendClicked(SendKind::Append); });
     connect(m_ui.modeButton, &QPushButton::clicked, this, &CaptionController::openModeSelector);
@@ -198,9 +209,17 @@ void CaptionController::connectWidgets()
 
     m_s.ctx.busy.add({send->refreshButton, send->appendButton, m_ui.scrollParams->setButton, m_ui.powerOn->saveButton,
                       m_peers.videoButton, m_ui.videoList, m_ui.pictureFields->pictureButton,
-                      m_ui.pictureFields->textButton, m_ui.pictureFields->displayButton,
-                      m_ui.messageEditor->textButton, m_ui.messageEditor->pictureButton});
+                      m_ui.pictureFields->textButton, m_ui.pictureFields->displayButton, m_ui.messageEditor->textButton,
+                      m_ui.messageEditor->pictureButton});
     connect(m_ui.videoList, qOverload<int>(&QComboBox::activated), this, &CaptionController::selectVideoSource);
+}
+
+QList<QWidget*> CaptionController::tabStops() const
+{
+    QList<QWidget*> stops{m_ui.modeButton};
+    for (QPushButton* b : m_ui.panelButtons)
+        stops << b;
+    return stops << m_ui.sendPanel << m_ui.scrollParams << m_ui.powerOn << m_ui.pictureEditor << m_ui.messagePanel;
 }
 
 SendMode CaptionController::mode() const

@@ -39,6 +39,8 @@ public:
     CentrePanel activePanel() const { return m_activePanel; }
     void setActivePanel(CentrePanel panel) { m_activePanel = panel; }
     const CaptionUi& ui() const { return m_ui; }
+    // The Tab stops of the area: the send mode and panel buttons, then the centre panels.
+    QList<QWidget*> tabStops() const;
 
     // Send modes.
     void openModeSelector();

@@ -20,6 +20,7 @@
 #include "app/form2.h"
 #include "app/guioperator.h"
 #include "app/helpwindow.h"
+#include "app/keyboard.h"
 #include "app/maintenancecontroller.h"
 #include "app/monitorcontroller.h"
 #include "app/noticebox.h"
@@ -125,6 +126,7 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
         this);
     m_service->setWindowFlag(Qt::Window);
     m_service->hide();
+    CloseOnEscape(m_service);
     m_service->setAddressSource([this] { return m_addressing->addressField()->text(); });
     connect(m_service, &ServiceWindow::productModelChosen, this, &MainWindow::applyProductModel);
     auto* serviceKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12), this);
@@ -148,6 +150,12 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
         const HelpTopic topic = HelpTopicFor(m_captions->activePanel(), m_captions->mode(), m_captions->modeCaption());
         showHelp(topic.file, topic.title);
     });
+    // Tab follows the layout: top buttons, port and baud, addressing, address book, send mode, editor, send buttons.
+    ChainTabOrder(QList<QWidget*>{m_portButton, m_closeCaptionButton, m_openCaptionButton, m_videoButton, m_helpButton,
+                                  m_port->baudList()} +
+                  m_addressing->tabStops() + m_captions->tabStops() +
+                  QList<QWidget*>{m_addressing->otherFunctions()->toggleLabel(), statusBar()});
+
     // Closing Form2 in any role gives the window its input back.
     connect(m_form2, &Form2::closed, this, [this] { setEnabled(true); });
 

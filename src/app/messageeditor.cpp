@@ -58,6 +58,7 @@ MessageEditor::MessageEditor(AppContext& app, Operator& op, std::function<int(do
     editor = new QTextEdit(this);
     editor->setObjectName(QStringLiteral("messageText"));
     editor->setAcceptRichText(false);
+    editor->setTabChangesFocus(true);
     editor->setLineWrapMode(QTextEdit::NoWrap);
     setCrLf(editor, m_lastText);
     sizeList = list(this, {QStringLiteral("大号"), QStringLiteral("小号")}, 0, "messageSizeList");

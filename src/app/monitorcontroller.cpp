@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include "app/keyboard.h"
 #include "app/linemonitor.h"
 #include "app/placement.h"
 #include "app/simpreview.h"
@@ -74,6 +75,7 @@ void MonitorController::openLineMonitor()
     if (!m_lineMonitor) {
         m_lineMonitor = new LineMonitor(m_link, m_window);
         m_lineMonitor->installEventFilter(this);
+        CloseOnEscape(m_lineMonitor);
     }
     showBeside(m_lineMonitor);
 }
@@ -83,6 +85,7 @@ void MonitorController::openSimPreview(const QString& pngPath)
     if (!m_preview) {
         m_preview = new SimPreview(m_window);
         m_preview->installEventFilter(this);
+        CloseOnEscape(m_preview);
     }
     if (m_preview->path() != pngPath)
         m_preview->watch(pngPath);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -21,6 +22,17 @@ QFrame* line(QWidget* parent, const char* name, const char* colour, int width)
     l->setFixedHeight(width);
     l->hide();
     return l;
+}
+
+// Space, Enter or Return on a label that stands for a button.
+bool isActivationKey(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier
+               ? key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
+               : false;
 }
 
 } // namespace
@@ -72,6 +84,8 @@ OtherFunctionsPanel::OtherFunctionsPanel(const TwipsScale& scale, QWidget* paren
 
     for (int i = 0; i <= kHelpEntry; ++i) {
         QLabel* label = m_entries[i];
+        // Reached with Tab and started with Space or Enter, like a button.
+        label->setFocusPolicy(Qt::StrongFocus);
         label->setCursor(Qt::PointingHandCursor);
         label->setMouseTracking(true);
         label->installEventFilter(this);
@@ -85,8 +99,10 @@ OtherFunctionsPanel::OtherFunctionsPanel(const TwipsScale& scale, QWidget* paren
     m_toggleLabel->setObjectName("Label8");
     m_toggleLabel->setAlignment(Qt::AlignCenter);
     m_toggleLabel->setCursor(Qt::PointingHandCursor);
+    m_toggleLabel->setFocusPolicy(Qt::StrongFocus);
     m_toggleLabel->setStyleSheet("#Label8 { background: rgb(255, 214, 150); border: 1px solid rgb(255, 128, 0);"
-                                 " border-radius: 8px; }");
+                                 " border-radius: 8px; }"
+                                 "#Label8:focus { border: 2px solid rgb(192, 64, 0); }");
     m_toggleLabel->installEventFilter(this);
 
     hide();
@@ -183,23 +199,28 @@ bool OtherFunctionsPanel::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (watched == m_toggleLabel) {
-        if (type == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        if ((type == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) ||
+            isActivationKey(event)) {
             toggle();
+            return type == QEvent::KeyPress;
+        }
         return QFrame::eventFilter(watched, event);
     }
     for (int i = 0; i <= kHelpEntry; ++i) {
         if (watched != m_entries[i])
             continue;
-        if (type == QEvent::Enter || type == QEvent::MouseMove) {
+        if (type == QEvent::Enter || type == QEvent::MouseMove || type == QEvent::FocusIn) {
             hoverEntry(i);
             return type == QEvent::MouseMove; // the group underneath would clear it again
         }
-        if (type == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-            m_entries[i]->isEnabled()) {
+        const bool clicked =
+            type == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        if ((clicked || isActivationKey(event)) && m_entries[i]->isEnabled()) {
             if (i == kHelpEntry)
                 emit helpRequested();
             else
                 emit entryClicked(i);
+            return type == QEvent::KeyPress;
         }
         return QFrame::eventFilter(watched, event);
     }

@@ -177,6 +177,7 @@ void PictureEditor::setTextEditor(QTextEdit* editor)
         editor = new QTextEdit(this);
         editor->setObjectName(QStringLiteral("pictureText"));
         editor->setAcceptRichText(false);
+        editor->setTabChangesFocus(true);
         if (auto* grid = qobject_cast<QGridLayout*>(layout()))
             grid->addWidget(editor, grid->rowCount(), 0, 1, 4);
         setCrLf(editor, QString::fromUtf8(kPictureTextPrompt));

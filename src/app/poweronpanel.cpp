@@ -19,6 +19,7 @@ PowerOnPanel::PowerOnPanel(const TwipsScale& scale, QWidget* parent)
     editor = new QTextEdit(this);
     editor->setObjectName("PowerOnEditor");
     editor->setAcceptRichText(false);
+    editor->setTabChangesFocus(true);
     editor->setGeometry(scale.rect(120, 540, 6855, 1720));
 
     sizeLabel = new QLabel(QStringLiteral("字符尺寸"), this);

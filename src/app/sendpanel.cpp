@@ -55,6 +55,8 @@ SendPanel::SendPanel(const TwipsScale& scale, QWidget* parent)
     editor = new QTextEdit(this);
     editor->setObjectName("CaptionEditor");
     editor->setAcceptRichText(false);
+    // A caption has no use for a tab character: Tab goes on to the send buttons.
+    editor->setTabChangesFocus(true);
 
     appendButton = new QPushButton(QStringLiteral("追加发送"), this);
     appendButton->setObjectName("SendButton1");
