@@ -395,6 +395,9 @@ void MainWindow::showHelp(const QString& file, const QString& title)
 
 void MainWindow::showReportWindow(const QString& text)
 {
+    // The operator has asked to close: the window goes as soon as the action that made the report has ended.
+    if (m_closePending)
+        return;
     const QRect main = frameGeometry();
     m_form2->showText(QString(), text);
     m_form2->resize(px(5300), px(5200));

@@ -213,6 +213,8 @@ bool OtherFunctionsPanel::eventFilter(QObject* watched, QEvent* event)
             hoverEntry(i);
             return type == QEvent::MouseMove; // the group underneath would clear it again
         }
+        if (type == QEvent::FocusOut && m_highlight == 128 + i)
+            clearHover();
         const bool clicked =
             type == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
         if ((clicked || isActivationKey(event)) && m_entries[i]->isEnabled()) {
