@@ -19,7 +19,10 @@ struct AppContext;
 //  2. MainWindow creates it in its constructor after the areas it needs,
 //     keeps a pointer (`m_foo`), and connects its signals (help, reports);
 //  3. startup and shutdown steps become methods of the controller that
-//     MainWindow::startup / shutdown call in their place in the sequence.
+//     MainWindow::startup / shutdown call in their place in the sequence;
+//  4. the controls that start a device action go to ctx.busy.add(), which
+//     disables them while any action runs; the area's Tab stops go into
+//     MainWindow's ChainTabOrder call in their place in the layout.
 struct AreaServices {
     AppContext& ctx;
     Operator& op;

@@ -9,6 +9,8 @@ NoticeBox::NoticeBox(QWidget* parent)
 {
     setObjectName("Text11");
     setReadOnly(true);
+    // Read, never edited: Tab passes it by.
+    setFocusPolicy(Qt::NoFocus);
     setStyleSheet("QTextEdit { background: yellow; color: red; }");
     QFont noticeFont(QStringLiteral("宋体"), 12);
     noticeFont.setBold(true);
