@@ -70,7 +70,7 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
     statusBar()->addWidget(m_deviceStatus, 1);
     // The hint for a refused start and the note of a close that waits, where progress does not write.
     m_busyLine = new BusyLine(m_ctx.busy, this);
-    statusBar()->addWidget(m_busyLine);
+    statusBar()->insertPermanentWidget(0, m_busyLine);
     connect(&m_ctx.worker, &DeviceWorker::busyChanged, this, [this](bool busy) {
         if (!busy)
             m_deviceStatus->clear();
