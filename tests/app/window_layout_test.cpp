@@ -19,6 +19,11 @@ struct ScaleCase {
     int step; // the least logical length that is whole device pixels
 };
 
+void PrintTo(const ScaleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class WindowLayout : public CaptionsGui, public ::testing::WithParamInterface<ScaleCase> {
 protected:
     void SetUp() override
