@@ -26,7 +26,7 @@ std::optional<PictureFile> readPicture(cli::Context& ctx, const QString& arg)
     }
     auto file = ReadPictureFile(arg);
     if (!file)
-        ctx.err << "cannot read " << arg << Qt::endl;
+        ctx.err << "cannot read " << cli::visible(arg) << Qt::endl;
     return file;
 }
 
@@ -85,7 +85,7 @@ bool writePreview(cli::Context& ctx, const std::optional<QString>& path, const R
         for (int x = 0; x < ink.width; ++x)
             img.setPixel(x, y, ink.at(x, y) == Raster::kBlack ? 1 : 0);
     if (!img.save(*path, "PNG")) {
-        ctx.err << "cannot write " << *path << Qt::endl;
+        ctx.err << "cannot write " << cli::visible(*path) << Qt::endl;
         return false;
     }
     return true;
@@ -96,11 +96,6 @@ void printWrites(cli::Context& ctx, const QList<QByteArray>& writes)
     for (const QByteArray& w : writes)
         ctx.out << w.toHex(' ').toUpper() << '\n';
     ctx.out.flush();
-}
-
-std::optional<AddressingInput> addressing(cli::Context& ctx)
-{
-    return cli::addressingFromOption(ctx);
 }
 
 int sendStatic(cli::Context& ctx, StaticPictureSend& in, bool dryRun, const std::optional<QString>& preview)
@@ -139,10 +134,7 @@ int runPicture(cli::Context& ctx, cli::Args& args)
     const auto file = readPicture(ctx, args.positional().first());
     if (!file)
         return cli::kFailed;
-    const auto input = addressing(ctx);
-    if (!input)
-        return cli::kUsage;
-    in.addressing = *input;
+    in.addressing = cli::addressingFromOption(ctx);
     in.sendMode = *mode;
     in.picture = PrepareFilePicture(*file, GreyValue(grey));
     return sendStatic(ctx, in, dryRun, preview);
@@ -182,9 +174,6 @@ int runPictureText(cli::Context& ctx, cli::Args& args)
     if (!checked(ctx, CheckPictureDotSize, dots) || !checked(ctx, CheckPicturePosition, in.fields.position) ||
         !checked(ctx, CheckPictureDisplayTime, in.fields.displayTime))
         return cli::kFailed;
-    const auto input = addressing(ctx);
-    if (!input)
-        return cli::kUsage;
     TextPictureInput t;
     t.text = cli::textArgument(args.positional().first());
     if (vertical)
@@ -193,7 +182,7 @@ int runPictureText(cli::Context& ctx, cli::Args& args)
     t.spacing = spacing;
     t.shift = 2 * shift;
     t.extraHeight = heighten;
-    in.addressing = *input;
+    in.addressing = cli::addressingFromOption(ctx);
     in.sendMode = *mode;
     in.fromText = true;
     in.picture = PrepareTextPicture(t);
@@ -215,10 +204,7 @@ int runPictureDisplay(cli::Context& ctx, cli::Args& args)
         return ctx.op.refused() ? cli::kFailed : cli::kUsage;
     if (!checked(ctx, CheckPicturePosition, in.fields.position))
         return cli::kFailed;
-    const auto input = addressing(ctx);
-    if (!input)
-        return cli::kUsage;
-    in.addressing = *input;
+    in.addressing = cli::addressingFromOption(ctx);
     in.sendMode = *mode;
     QList<QByteArray> writes;
     if (dryRun)
@@ -258,9 +244,6 @@ int runMessage(cli::Context& ctx, cli::Args& args)
     if (args.positional().size() != 1)
         return ctx.usage("usage: captionctl message TEXT [--small] [--slot 1-30] [--font NAME] [--zoom -20..20] "
                          "[--shift -20..20] [--bold] [--no-show]");
-    const auto input = addressing(ctx);
-    if (!input)
-        return cli::kUsage;
     MessageStripInput strip;
     strip.text = cli::textArgument(args.positional().first());
     strip.family = font.value_or(MessageEditorFontOrder(InstalledFontFamilies()).value(0));
@@ -268,7 +251,7 @@ int runMessage(cli::Context& ctx, cli::Args& args)
     strip.shift = shift;
     strip.bold = bold;
     MessageSend in;
-    in.addressing = *input;
+    in.addressing = cli::addressingFromOption(ctx);
     in.message = PrepareTextMessage(strip, size);
     in.slot = slot - 1;
     in.show = show;
@@ -289,11 +272,8 @@ int runMessagePicture(cli::Context& ctx, cli::Args& args)
     const auto file = readPicture(ctx, args.positional().first());
     if (!file)
         return cli::kFailed;
-    const auto input = addressing(ctx);
-    if (!input)
-        return cli::kUsage;
     MessageSend in;
-    in.addressing = *input;
+    in.addressing = cli::addressingFromOption(ctx);
     in.message = PreparePictureMessage(*file, size);
     in.slot = slot - 1;
     in.show = show;
