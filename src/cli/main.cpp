@@ -17,7 +17,8 @@ void printHelp(QTextStream& out)
 {
     out << "usage: captionctl [--dir FOLDER] [--port DEVICE] [--baud RATE] [--to all|ADDRESS|book] [--yes]\n"
            "                  COMMAND [ARGS...]\n"
-           "DEVICE: a device path, COMn, tcp://HOST:PORT or rfc2217://HOST:PORT (serial device server)\n\ncommands:\n";
+           "DEVICE: a device path, COMn, tcp://HOST:PORT or rfc2217://HOST:PORT (serial device server)\n"
+           "--: ends the options; what follows is text even when it begins with --\n\ncommands:\n";
     // A synopsis is the arguments, a run of blanks, then what the command does.
     static const QRegularExpression gap(QStringLiteral("\\s{3,}"));
     for (const cli::Command& c : cli::commands()) {
