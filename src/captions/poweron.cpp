@@ -99,7 +99,6 @@ PowerOnScrollResult SavePowerOnScroll(SerialLink& link, Operator& op, const Sett
     result.sent = true;
     result.record = UpdateShortcutRecord(folder, in.slot, PowerOnRecordText(in.text, in.fontSize));
     if (!result.record)
-        op.message(QStringLiteral("无法写入设置文件 ") + QString::fromLatin1(kShortcutRecordFile),
-                   QStringLiteral("错误"), Operator::Icon::Critical);
+        op.saveFailed(QString::fromLatin1(kShortcutRecordFile));
     return result;
 }

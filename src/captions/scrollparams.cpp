@@ -115,7 +115,7 @@ bool SendScrollParameters(SerialLink& link, Operator& op, const SettingsFolder& 
     if (p.save) {
         const QString name = QString::fromLatin1(kScrollParametersFile);
         if (!SettingsFolder::writeText(folder.savePath(name), GdcsText(p)))
-            op.message(QStringLiteral("无法写入设置文件 ") + name, QStringLiteral("错误"), Operator::Icon::Critical);
+            op.saveFailed(name);
     }
     if (!link.openPort(op))
         return false;

@@ -12,12 +12,34 @@ QTextStream& errStream()
     static QTextStream s(stderr);
     return s;
 }
+
+// A message as one block for the terminal: CR LF as line breaks, the title in front.
+QString shown(const QString& text, const QString& title = {})
+{
+    QString lines = text;
+    lines.replace("\r\n", "\n");
+    return visible(title.isEmpty() ? lines : title + ": " + lines);
+}
 } // namespace
+
+QString visible(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        // Cc: C0, DEL and C1; a line break and a tab are layout, not commands.
+        if (c.category() == QChar::Other_Control && c != u'\n' && c != u'\t')
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'));
+        else
+            out += c;
+    }
+    return out;
+}
 
 void CliOperator::showFileNotices()
 {
     for (const QString& notice : m_folder.takeNotices())
-        errStream() << notice << Qt::endl;
+        errStream() << visible(notice) << Qt::endl;
 }
 
 void CliOperator::message(const QString& text, const QString& title, Icon icon)
@@ -25,9 +47,7 @@ void CliOperator::message(const QString& text, const QString& title, Icon icon)
     showFileNotices();
     if (icon == Icon::Critical || icon == Icon::Warning)
         m_sawError = true;
-    QString shown = text;
-    shown.replace("\r\n", "\n");
-    errStream() << (title.isEmpty() ? QString() : title + ": ") << shown << Qt::endl;
+    errStream() << shown(text, title) << Qt::endl;
 }
 
 bool CliOperator::confirm(const QString& text, const QString& title, Icon, bool)
@@ -36,40 +56,41 @@ bool CliOperator::confirm(const QString& text, const QString& title, Icon, bool)
     if (m_yes)
         return true;
     m_refused = true;
-    QString shown = text;
-    shown.replace("\r\n", "\n");
-    errStream() << (title.isEmpty() ? QString() : title + ": ") << shown << Qt::endl
-                << "(refused: run again with --yes to answer Yes)" << Qt::endl;
+    errStream() << shown(text, title) << Qt::endl << "(refused: run again with --yes to answer Yes)" << Qt::endl;
     return false;
 }
 
 void CliOperator::busyNotice(const QString& text)
 {
     showFileNotices();
-    errStream() << text << Qt::endl;
+    errStream() << shown(text) << Qt::endl;
 }
 
 void CliOperator::timedNotice(const QString& text, int)
 {
     // The window holds its notice up for a while; a command line has nobody
     // to hold it for, so it says it once and goes on.
-    errStream() << text << Qt::endl;
+    errStream() << shown(text) << Qt::endl;
 }
 
 void CliOperator::progress(int done, int total, const QString& what)
 {
-    errStream() << QStringLiteral("%1/%2 %3").arg(done).arg(total).arg(what) << Qt::endl;
+    errStream() << QStringLiteral("%1/%2 %3").arg(done).arg(total).arg(shown(what)) << Qt::endl;
 }
 
 void CliOperator::report(const QString& title, const QString& text)
 {
     showFileNotices();
-    QString shown = text;
-    shown.replace("\r\n", "\n");
     static QTextStream out(stdout);
     if (!title.isEmpty())
-        errStream() << title << Qt::endl;
-    out << shown << Qt::endl;
+        errStream() << shown(title) << Qt::endl;
+    out << shown(text) << Qt::endl;
+}
+
+void CliOperator::saveFailed(const QString& fileName)
+{
+    m_failedSaves << fileName;
+    Operator::saveFailed(fileName);
 }
 
 bool Args::flag(const QString& name)
@@ -130,7 +151,7 @@ QString Args::error() const
 
 int Context::usage(const QString& text)
 {
-    err << text << Qt::endl;
+    err << visible(text) << Qt::endl;
     return kUsage;
 }
 

@@ -35,9 +35,12 @@ public:
     void beep() override {}
     void progress(int done, int total, const QString& what) override;
     void report(const QString& title, const QString& text) override;
+    void saveFailed(const QString& fileName) override;
 
     bool refused() const { return m_refused; }
     bool sawError() const { return m_sawError; }
+    // The settings files a save was asked for and failed, in order.
+    QStringList failedSaves() const { return m_failedSaves; }
     // Prints the folder's notices not yet shown.
     void showFileNotices();
 
@@ -46,13 +49,32 @@ private:
     const SettingsFolder& m_folder;
     bool m_refused = false;
     bool m_sawError = false;
+    QStringList m_failedSaves;
 };
 
+// Text for the terminal: control characters (ESC, the C1 codes, DEL …) read
+// from files or from a machine are shown as \xHH so that they cannot drive
+// the terminal; line breaks, tabs and every printable character stay.
+QString visible(const QString& text);
+
+// The --to option: every machine, one address, or the checked entries of the
+// address book.
+struct TargetOption {
+    enum class Kind { All, Address, Book };
+    Kind kind = Kind::All;
+    quint8 address = 255;
+};
+// all, book, or an address 0..255 in the forms the window's address field
+// takes; nullopt for anything else.
+std::optional<TargetOption> parseTargetOption(const QString& text);
+
 // Arguments of one subcommand: options are taken out by name, what remains is positional.
+// Everything after "--" is positional, whatever it looks like.
 class Args {
 public:
-    explicit Args(QStringList args)
+    explicit Args(QStringList args, QStringList operands = {})
         : m_args(std::move(args))
+        , m_operands(std::move(operands))
     {
     }
     bool flag(const QString& name);
@@ -60,13 +82,14 @@ public:
     std::optional<QString> value(const QString& name);
     // An integer option within [lo, hi]; a bad value sets an error.
     std::optional<int> intValue(const QString& name, int lo, int hi);
-    QStringList positional() const { return m_args; }
+    QStringList positional() const { return m_args + m_operands; }
     // Any option left over (an unknown --name) or an earlier bad value.
     bool ok() const;
     QString error() const;
 
 private:
     QStringList m_args;
+    QStringList m_operands;
     QString m_error;
 };
 
@@ -82,7 +105,7 @@ struct Context {
     SettingsFolder folder;
     SerialLink link;
     CliOperator op;
-    QString to = QStringLiteral("all"); // all | ADDRESS | book
+    TargetOption to;
     // No --port and COM.TXT on "关闭": the link still names port 1, as the
     // window's does; the commands that check the port list see this.
     bool portClosed = false;
@@ -114,9 +137,12 @@ QString textArgument(const QString& arg);
 #include "link/addressing.h"
 
 namespace cli {
-// The --to option as addressing inputs: all, an address 0..255, or book (the
-// checked entries of the folder's address book). nullopt: a usage error was printed.
-std::optional<AddressingInput> addressingFromOption(Context& ctx);
+// The --to option as addressing inputs; book takes the checked entries of the
+// folder's address book.
+AddressingInput addressingFromOption(Context& ctx);
 // addressingFromOption + ResolveTarget; nullopt when nothing may be sent.
 std::optional<TargetSelection> resolveTarget(Context& ctx);
+// The one machine a read-back asks, as the window's address field would hold
+// it ("255" for all); nullopt after a usage error for --to book.
+std::optional<QString> readBackAddressText(Context& ctx, const QString& usage);
 } // namespace cli

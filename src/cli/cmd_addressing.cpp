@@ -11,11 +11,8 @@ int runSwitch(cli::Context& ctx, cli::Args& args)
     const QStringList pos = args.positional();
     if (!args.ok() || pos.size() != 1 || (pos[0] != "off" && pos[0] != "on"))
         return ctx.usage("usage: captionctl [--to all|ADDRESS|book] switch off|on");
-    const auto input = cli::addressingFromOption(ctx);
-    if (!input)
-        return cli::kUsage;
     const CaptionSwitch state = pos[0] == "off" ? CaptionSwitch::Close : CaptionSwitch::Restore;
-    if (!SendCaptionSwitch(ctx.link, ctx.op, *input, state))
+    if (!SendCaptionSwitch(ctx.link, ctx.op, cli::addressingFromOption(ctx), state))
         return cli::kFailed;
     ctx.op.busyNotice(QStringLiteral("操作完成"));
     return cli::kDone;

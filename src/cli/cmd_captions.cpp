@@ -72,16 +72,12 @@ int sendCaption(cli::Context& ctx, CaptionSend& in, const QString& positionBox)
     return SendCaption(ctx.link, ctx.op, in).sent ? cli::kDone : cli::kFailed;
 }
 
-int runScroll(cli::Context& ctx, cli::Args& args)
+// The rest of a text send, scrolling or static: --auto-close, the text, then
+// the checks of the send panel in its order and the send.
+int sendText(cli::Context& ctx, cli::Args& args, CaptionSend& in, const QString& usage, const QString& positionBox)
 {
-    CaptionSend in;
-    in.mode = args.flag("--small") ? SendMode::ScrollSmall : SendMode::ScrollLarge;
-    in.kind = args.flag("--append") ? SendKind::Append : SendKind::Refresh;
-    in.powerOnTick = args.flag("--power-on");
     const QString autoCloseText = args.value("--auto-close").value_or(QStringLiteral("0"));
-    const auto text = takeText(ctx, args, static_cast<int>(in.mode),
-                               "usage: captionctl scroll [TEXT] [--small] [--append] [--power-on] "
-                               "[--auto-close SECONDS]");
+    const auto text = takeText(ctx, args, static_cast<int>(in.mode), usage);
     if (!text)
         return cli::kUsage;
     if (refusedForClosedPort(ctx))
@@ -91,7 +87,18 @@ int runScroll(cli::Context& ctx, cli::Args& args)
         return cli::kFailed;
     in.text = *text;
     in.autoClose = *autoClose;
-    return sendCaption(ctx, in, QString());
+    return sendCaption(ctx, in, positionBox);
+}
+
+int runScroll(cli::Context& ctx, cli::Args& args)
+{
+    CaptionSend in;
+    in.mode = args.flag("--small") ? SendMode::ScrollSmall : SendMode::ScrollLarge;
+    in.kind = args.flag("--append") ? SendKind::Append : SendKind::Refresh;
+    in.powerOnTick = args.flag("--power-on");
+    return sendText(ctx, args, in,
+                    "usage: captionctl scroll [TEXT] [--small] [--append] [--power-on] [--auto-close SECONDS]",
+                    QString());
 }
 
 int runStatic(cli::Context& ctx, cli::Args& args)
@@ -104,21 +111,11 @@ int runStatic(cli::Context& ctx, cli::Args& args)
     in.look.position = args.intValue("--position", 0, 590).value_or(in.look.position);
     in.look.brightness = args.intValue("--brightness", 0, 9).value_or(in.look.brightness);
     in.look.background = args.intValue("--background", 0, 16).value_or(in.look.background);
-    const QString autoCloseText = args.value("--auto-close").value_or(QStringLiteral("0"));
-    const auto text = takeText(ctx, args, static_cast<int>(in.mode),
-                               "usage: captionctl static [TEXT] [--small] [--spacing 0-16] [--offset 0-72] "
-                               "[--position 0-590] [--brightness 0-9] [--background 0-16] [--power-on] "
-                               "[--auto-close SECONDS]");
-    if (!text)
-        return cli::kUsage;
-    if (refusedForClosedPort(ctx))
-        return cli::kFailed;
-    const auto autoClose = autoCloseSeconds(ctx, autoCloseText);
-    if (!autoClose)
-        return cli::kFailed;
-    in.text = *text;
-    in.autoClose = *autoClose;
-    return sendCaption(ctx, in, QString::number(in.look.position));
+    return sendText(ctx, args, in,
+                    "usage: captionctl static [TEXT] [--small] [--spacing 0-16] [--offset 0-72] "
+                    "[--position 0-590] [--brightness 0-9] [--background 0-16] [--power-on] "
+                    "[--auto-close SECONDS]",
+                    QString::number(in.look.position));
 }
 
 int runParams(cli::Context& ctx, cli::Args& args)

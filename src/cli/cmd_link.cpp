@@ -45,7 +45,7 @@ int runPorts(cli::Context& ctx, cli::Args& args)
     if (!args.ok() || !args.positional().isEmpty())
         return ctx.usage("usage: captionctl ports");
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        ctx.out << info.systemLocation() << "\t" << info.description() << Qt::endl;
+        ctx.out << cli::visible(info.systemLocation() + "\t" + info.description()) << Qt::endl;
     return cli::kDone;
 }
 

@@ -44,7 +44,8 @@ void printJson(cli::Context& ctx, const QJsonObject& object)
 
 void printReport(cli::Context& ctx, const QString& report)
 {
-    QString text = withLf(report);
+    // A read-back report holds what a machine sent.
+    QString text = cli::visible(withLf(report));
     if (!text.endsWith(u'\n'))
         text += u'\n';
     ctx.out << text;
@@ -58,10 +59,7 @@ bool onlyPositional(cli::Args& args, int count)
 
 int sendEntry(cli::Context& ctx, int entry)
 {
-    const auto input = cli::addressingFromOption(ctx);
-    if (!input)
-        return cli::kUsage;
-    return RunSendingEntry(ctx.link, ctx.op, *input, entry) ? cli::kDone : cli::kFailed;
+    return RunSendingEntry(ctx.link, ctx.op, cli::addressingFromOption(ctx), entry) ? cli::kDone : cli::kFailed;
 }
 
 int runDisplay(cli::Context& ctx, cli::Args& args)
@@ -117,11 +115,8 @@ int runPowerOnItems(cli::Context& ctx, cli::Args& args)
         return ctx.usage("usage: captionctl power-on-items none|all|0-7|scroll,static,logo [--no-save]");
     if (ctx.portClosed)
         return refuseClosedPort(ctx);
-    const auto input = cli::addressingFromOption(ctx);
-    if (!input)
-        return cli::kUsage;
     const int index = noSave ? *mask + 9 : *mask;
-    return SendPowerOnItems(ctx.link, ctx.op, *input, index) ? cli::kDone : cli::kFailed;
+    return SendPowerOnItems(ctx.link, ctx.op, cli::addressingFromOption(ctx), index) ? cli::kDone : cli::kFailed;
 }
 
 QString appTitle(cli::Context& ctx)
@@ -199,23 +194,13 @@ int runFactoryReset(cli::Context& ctx, cli::Args& args)
     }
 }
 
-// The read-backs name one machine with --to; the address book is no machine.
-std::optional<QString> readBackAddressText(cli::Context& ctx, const QString& usage)
-{
-    if (ctx.to == "book") {
-        ctx.usage(usage + "\n--to book names no single machine");
-        return std::nullopt;
-    }
-    return ctx.to == "all" ? QStringLiteral("255") : ctx.to;
-}
-
 int runStatus(cli::Context& ctx, cli::Args& args)
 {
     const bool json = args.flag("--json");
     const QString usage = "usage: captionctl --to ADDRESS status [--json]";
     if (!onlyPositional(args, 0))
         return ctx.usage(usage);
-    const auto addressText = readBackAddressText(ctx, usage);
+    const auto addressText = cli::readBackAddressText(ctx, usage);
     if (!addressText)
         return cli::kUsage;
     const auto read = ReadDeviceStatus(ctx.link, ctx.op, *addressText);
@@ -273,7 +258,7 @@ int runStaticCaption(cli::Context& ctx, cli::Args& args)
     const QString usage = "usage: captionctl --to ADDRESS static-caption [--json]";
     if (!onlyPositional(args, 0))
         return ctx.usage(usage);
-    const auto addressText = readBackAddressText(ctx, usage);
+    const auto addressText = cli::readBackAddressText(ctx, usage);
     if (!addressText)
         return cli::kUsage;
     const auto address = ReadBackAddress(ctx.op, *addressText);

@@ -26,23 +26,8 @@ std::optional<PictureFile> readPicture(cli::Context& ctx, const QString& arg)
     }
     auto file = ReadPictureFile(arg);
     if (!file)
-        ctx.err << "cannot read " << arg << Qt::endl;
+        ctx.err << "cannot read " << cli::visible(arg) << Qt::endl;
     return file;
-}
-
-// Send mode of the static picture: 4 temporary, 5 power-on, 6 logo; the logo
-// asks first. nullopt: refused.
-std::optional<int> pictureMode(cli::Context& ctx, cli::Args& args)
-{
-    const bool powerOn = args.flag("--power-on");
-    const bool logo = args.flag("--logo");
-    if (powerOn && logo) {
-        ctx.usage("--power-on and --logo exclude each other");
-        return std::nullopt;
-    }
-    if (logo && !ctx.op.confirm(QString::fromUtf8(kLogoModeWarning), QString(), Operator::Icon::Information, false))
-        return std::nullopt;
-    return logo ? 6 : powerOn ? 5 : 4;
 }
 
 // The display fields: jz_pic_cs.txt where it has them, then the options.
@@ -85,7 +70,7 @@ bool writePreview(cli::Context& ctx, const std::optional<QString>& path, const R
         for (int x = 0; x < ink.width; ++x)
             img.setPixel(x, y, ink.at(x, y) == Raster::kBlack ? 1 : 0);
     if (!img.save(*path, "PNG")) {
-        ctx.err << "cannot write " << *path << Qt::endl;
+        ctx.err << "cannot write " << cli::visible(*path) << Qt::endl;
         return false;
     }
     return true;
@@ -98,54 +83,114 @@ void printWrites(cli::Context& ctx, const QList<QByteArray>& writes)
     ctx.out.flush();
 }
 
-std::optional<AddressingInput> addressing(cli::Context& ctx)
+// --power-on and --logo: the send mode of a static picture.
+struct ModeFlags {
+    bool powerOn = false;
+    bool logo = false;
+};
+
+ModeFlags takeModeFlags(cli::Args& args)
 {
-    return cli::addressingFromOption(ctx);
+    ModeFlags f;
+    f.powerOn = args.flag("--power-on");
+    f.logo = args.flag("--logo");
+    return f;
 }
 
-int sendStatic(cli::Context& ctx, StaticPictureSend& in, bool dryRun, const std::optional<QString>& preview)
+// 4 temporary, 5 power-on, 6 logo; the logo asks first. nullopt: refused,
+// with the status to end with in status.
+std::optional<int> pictureMode(cli::Context& ctx, const ModeFlags& f, int& status)
 {
-    if (in.picture.ok() && !writePreview(ctx, preview, in.picture.raster, in.picture.rule))
-        return cli::kFailed;
+    if (f.powerOn && f.logo) {
+        status = ctx.usage("--power-on and --logo exclude each other");
+        return std::nullopt;
+    }
+    if (f.logo && !ctx.op.confirm(QString::fromUtf8(kLogoModeWarning), QString(), Operator::Icon::Information, false)) {
+        status = cli::kFailed;
+        return std::nullopt;
+    }
+    return f.logo ? 6 : f.powerOn ? 5 : 4;
+}
+
+// Every option taken and exactly count arguments left; else the usage error
+// is printed and false returned.
+bool complete(cli::Context& ctx, cli::Args& args, qsizetype count, const QString& usage)
+{
+    if (!args.ok())
+        ctx.usage(args.error());
+    else if (args.positional().size() != count)
+        ctx.usage(usage);
+    else
+        return true;
+    return false;
+}
+
+// --dry-run and --preview, which every download takes.
+struct Output {
+    bool dryRun = false;
+    std::optional<QString> preview;
+};
+
+Output takeOutput(cli::Args& args)
+{
+    Output o;
+    o.dryRun = args.flag("--dry-run");
+    o.preview = args.value("--preview");
+    return o;
+}
+
+// Runs a download; on --dry-run its writes are collected instead of sent and printed.
+template <typename Input, typename Download> int download(cli::Context& ctx, Input& in, bool dryRun, Download send)
+{
     QList<QByteArray> writes;
     if (dryRun)
         in.dryRun = &writes;
-    in.countdown = [&ctx](int seconds) { ctx.err << QStringLiteral("显示时间 %1 秒").arg(seconds) << Qt::endl; };
-    const bool sent = DownloadStaticPicture(ctx.link, ctx.op, in);
+    const bool sent = send(in);
     if (sent && dryRun)
         printWrites(ctx, writes);
     return sent ? cli::kDone : cli::kFailed;
 }
 
+int sendStatic(cli::Context& ctx, StaticPictureSend& in, const Output& out)
+{
+    if (in.picture.ok() && !writePreview(ctx, out.preview, in.picture.raster, in.picture.rule))
+        return cli::kFailed;
+    in.countdown = [&ctx](int seconds) { ctx.err << QStringLiteral("显示时间 %1 秒").arg(seconds) << Qt::endl; };
+    return download(ctx, in, out.dryRun,
+                    [&](StaticPictureSend& s) { return DownloadStaticPicture(ctx.link, ctx.op, s); });
+}
+
+// The checks both static downloads share, after their own.
+bool staticFieldsChecked(cli::Context& ctx, const PictureDisplayFields& f)
+{
+    return checked(ctx, CheckPicturePosition, f.position) && checked(ctx, CheckPictureDisplayTime, f.displayTime);
+}
+
 int runPicture(cli::Context& ctx, cli::Args& args)
 {
-    const bool dryRun = args.flag("--dry-run");
-    const auto preview = args.value("--preview");
-    const auto mode = pictureMode(ctx, args);
+    const Output out = takeOutput(args);
+    const ModeFlags modeFlags = takeModeFlags(args);
     const PictureEditorSettings saved = savedSettings(ctx, 1 << 16);
     StaticPictureSend in;
     in.fields = displayFields(args, saved, true);
     const QString grey = args.value("--grey").value_or(saved.grey);
-    if (!args.ok())
-        return ctx.usage(args.error());
-    if (args.positional().size() != 1)
-        return ctx.usage("usage: captionctl picture FILE [--power-on|--logo] [--offset 0-255] [--position 0-590] "
-                         "[--brightness 0-9] [--background 0-16] [--grey -650..650] [--time SECONDS]");
+    if (!complete(ctx, args, 1,
+                  "usage: captionctl picture FILE [--power-on|--logo] [--offset 0-255] [--position 0-590] "
+                  "[--brightness 0-9] [--background 0-16] [--grey -650..650] [--time SECONDS]"))
+        return cli::kUsage;
+    int status = cli::kDone;
+    const auto mode = pictureMode(ctx, modeFlags, status);
     if (!mode)
-        return ctx.op.refused() ? cli::kFailed : cli::kUsage;
-    if (!checked(ctx, CheckGreyAdjustment, grey) || !checked(ctx, CheckPicturePosition, in.fields.position) ||
-        !checked(ctx, CheckPictureDisplayTime, in.fields.displayTime))
+        return status;
+    if (!checked(ctx, CheckGreyAdjustment, grey) || !staticFieldsChecked(ctx, in.fields))
         return cli::kFailed;
     const auto file = readPicture(ctx, args.positional().first());
     if (!file)
         return cli::kFailed;
-    const auto input = addressing(ctx);
-    if (!input)
-        return cli::kUsage;
-    in.addressing = *input;
+    in.addressing = cli::addressingFromOption(ctx);
     in.sendMode = *mode;
     in.picture = PrepareFilePicture(*file, GreyValue(grey));
-    return sendStatic(ctx, in, dryRun, preview);
+    return sendStatic(ctx, in, out);
 }
 
 // Font of the picture editor: --font, else the saved index into the installed list.
@@ -158,9 +203,8 @@ QString pictureFont(const QStringList& fonts, const std::optional<QString>& opti
 
 int runPictureText(cli::Context& ctx, cli::Args& args)
 {
-    const bool dryRun = args.flag("--dry-run");
-    const auto preview = args.value("--preview");
-    const auto mode = pictureMode(ctx, args);
+    const Output out = takeOutput(args);
+    const ModeFlags modeFlags = takeModeFlags(args);
     const QStringList fonts = PictureEditorFontOrder(InstalledFontFamilies());
     const PictureEditorSettings saved = savedSettings(ctx, int(fonts.size()));
     StaticPictureSend in;
@@ -172,19 +216,16 @@ int runPictureText(cli::Context& ctx, cli::Args& args)
     const int heighten = args.intValue("--heighten", 0, 60).value_or(saved.extra);
     const bool bold = args.flag("--no-bold") ? false : saved.bold;
     const bool vertical = args.flag("--vertical");
-    if (!args.ok())
-        return ctx.usage(args.error());
-    if (args.positional().size() != 1)
-        return ctx.usage("usage: captionctl picture-text TEXT [--font NAME] [--dots N] [--spacing 0-16] "
-                         "[--shift -60..60] [--heighten 0-60] [--no-bold] [--vertical] [--power-on|--logo] ...");
-    if (!mode)
-        return ctx.op.refused() ? cli::kFailed : cli::kUsage;
-    if (!checked(ctx, CheckPictureDotSize, dots) || !checked(ctx, CheckPicturePosition, in.fields.position) ||
-        !checked(ctx, CheckPictureDisplayTime, in.fields.displayTime))
-        return cli::kFailed;
-    const auto input = addressing(ctx);
-    if (!input)
+    if (!complete(ctx, args, 1,
+                  "usage: captionctl picture-text TEXT [--font NAME] [--dots N] [--spacing 0-16] "
+                  "[--shift -60..60] [--heighten 0-60] [--no-bold] [--vertical] [--power-on|--logo] ..."))
         return cli::kUsage;
+    int status = cli::kDone;
+    const auto mode = pictureMode(ctx, modeFlags, status);
+    if (!mode)
+        return status;
+    if (!checked(ctx, CheckPictureDotSize, dots) || !staticFieldsChecked(ctx, in.fields))
+        return cli::kFailed;
     TextPictureInput t;
     t.text = cli::textArgument(args.positional().first());
     if (vertical)
@@ -193,111 +234,92 @@ int runPictureText(cli::Context& ctx, cli::Args& args)
     t.spacing = spacing;
     t.shift = 2 * shift;
     t.extraHeight = heighten;
-    in.addressing = *input;
+    in.addressing = cli::addressingFromOption(ctx);
     in.sendMode = *mode;
     in.fromText = true;
     in.picture = PrepareTextPicture(t);
-    return sendStatic(ctx, in, dryRun, preview);
+    return sendStatic(ctx, in, out);
 }
 
 int runPictureDisplay(cli::Context& ctx, cli::Args& args)
 {
     const bool dryRun = args.flag("--dry-run");
-    const auto mode = pictureMode(ctx, args);
+    const ModeFlags modeFlags = takeModeFlags(args);
     PictureDisplaySend in;
     in.fields = displayFields(args, savedSettings(ctx, 1 << 16), false);
-    if (!args.ok())
-        return ctx.usage(args.error());
-    if (!args.positional().isEmpty())
-        return ctx.usage("usage: captionctl picture-display [--power-on|--logo] [--offset 0-255] [--position 0-590] "
-                         "[--brightness 0-9] [--background 0-16]");
+    if (!complete(ctx, args, 0,
+                  "usage: captionctl picture-display [--power-on|--logo] [--offset 0-255] [--position 0-590] "
+                  "[--brightness 0-9] [--background 0-16]"))
+        return cli::kUsage;
+    int status = cli::kDone;
+    const auto mode = pictureMode(ctx, modeFlags, status);
     if (!mode)
-        return ctx.op.refused() ? cli::kFailed : cli::kUsage;
+        return status;
     if (!checked(ctx, CheckPicturePosition, in.fields.position))
         return cli::kFailed;
-    const auto input = addressing(ctx);
-    if (!input)
-        return cli::kUsage;
-    in.addressing = *input;
+    in.addressing = cli::addressingFromOption(ctx);
     in.sendMode = *mode;
-    QList<QByteArray> writes;
-    if (dryRun)
-        in.dryRun = &writes;
-    const bool sent = SetStaticPictureDisplay(ctx.link, ctx.op, in);
-    if (sent && dryRun)
-        printWrites(ctx, writes);
-    return sent ? cli::kDone : cli::kFailed;
+    return download(ctx, in, dryRun,
+                    [&](PictureDisplaySend& s) { return SetStaticPictureDisplay(ctx.link, ctx.op, s); });
 }
 
-int sendMessage(cli::Context& ctx, MessageSend& in, bool dryRun, const std::optional<QString>& preview)
+// The options both message downloads take: size, slot and whether it shows at once.
+struct MessageOptions {
+    Output out;
+    MessageSize size = MessageSize::Large;
+    int slot = 1;
+    bool show = true;
+};
+
+MessageOptions takeMessageOptions(cli::Args& args)
 {
-    if (in.message.ok() && !writePreview(ctx, preview, in.message.strip, InkRule::below(kPixelThreshold)))
+    MessageOptions m;
+    m.out = takeOutput(args);
+    m.size = args.flag("--small") ? MessageSize::Small : MessageSize::Large;
+    m.slot = args.intValue("--slot", 1, 30).value_or(1);
+    m.show = !args.flag("--no-show");
+    return m;
+}
+
+int sendMessage(cli::Context& ctx, const MessageOptions& m, const PreparedMessage& message)
+{
+    if (message.ok() && !writePreview(ctx, m.out.preview, message.strip, InkRule::below(kPixelThreshold)))
         return cli::kFailed;
-    QList<QByteArray> writes;
-    if (dryRun)
-        in.dryRun = &writes;
-    const MessageResult r = DownloadPictureMessage(ctx.link, ctx.op, ctx.folder, in);
-    if (r.sent && dryRun)
-        printWrites(ctx, writes);
-    return r.sent ? cli::kDone : cli::kFailed;
+    MessageSend in;
+    in.addressing = cli::addressingFromOption(ctx);
+    in.message = message;
+    in.slot = m.slot - 1;
+    in.show = m.show;
+    return download(ctx, in, m.out.dryRun,
+                    [&](MessageSend& s) { return DownloadPictureMessage(ctx.link, ctx.op, ctx.folder, s).sent; });
 }
 
 int runMessage(cli::Context& ctx, cli::Args& args)
 {
-    const bool dryRun = args.flag("--dry-run");
-    const auto preview = args.value("--preview");
-    const MessageSize size = args.flag("--small") ? MessageSize::Small : MessageSize::Large;
-    const int slot = args.intValue("--slot", 1, 30).value_or(1);
-    const auto font = args.value("--font");
-    const int zoom = args.intValue("--zoom", -20, 20).value_or(0);
-    const int shift = args.intValue("--shift", -20, 20).value_or(0);
-    const bool bold = args.flag("--bold");
-    const bool show = !args.flag("--no-show");
-    if (!args.ok())
-        return ctx.usage(args.error());
-    if (args.positional().size() != 1)
-        return ctx.usage("usage: captionctl message TEXT [--small] [--slot 1-30] [--font NAME] [--zoom -20..20] "
-                         "[--shift -20..20] [--bold] [--no-show]");
-    const auto input = addressing(ctx);
-    if (!input)
-        return cli::kUsage;
+    const MessageOptions m = takeMessageOptions(args);
     MessageStripInput strip;
+    const auto font = args.value("--font");
+    strip.zoom = args.intValue("--zoom", -20, 20).value_or(0);
+    strip.shift = args.intValue("--shift", -20, 20).value_or(0);
+    strip.bold = args.flag("--bold");
+    if (!complete(ctx, args, 1,
+                  "usage: captionctl message TEXT [--small] [--slot 1-30] [--font NAME] [--zoom -20..20] "
+                  "[--shift -20..20] [--bold] [--no-show]"))
+        return cli::kUsage;
     strip.text = cli::textArgument(args.positional().first());
     strip.family = font.value_or(MessageEditorFontOrder(InstalledFontFamilies()).value(0));
-    strip.zoom = zoom;
-    strip.shift = shift;
-    strip.bold = bold;
-    MessageSend in;
-    in.addressing = *input;
-    in.message = PrepareTextMessage(strip, size);
-    in.slot = slot - 1;
-    in.show = show;
-    return sendMessage(ctx, in, dryRun, preview);
+    return sendMessage(ctx, m, PrepareTextMessage(strip, m.size));
 }
 
 int runMessagePicture(cli::Context& ctx, cli::Args& args)
 {
-    const bool dryRun = args.flag("--dry-run");
-    const auto preview = args.value("--preview");
-    const MessageSize size = args.flag("--small") ? MessageSize::Small : MessageSize::Large;
-    const int slot = args.intValue("--slot", 1, 30).value_or(1);
-    const bool show = !args.flag("--no-show");
-    if (!args.ok())
-        return ctx.usage(args.error());
-    if (args.positional().size() != 1)
-        return ctx.usage("usage: captionctl message-picture FILE [--small] [--slot 1-30] [--no-show]");
+    const MessageOptions m = takeMessageOptions(args);
+    if (!complete(ctx, args, 1, "usage: captionctl message-picture FILE [--small] [--slot 1-30] [--no-show]"))
+        return cli::kUsage;
     const auto file = readPicture(ctx, args.positional().first());
     if (!file)
         return cli::kFailed;
-    const auto input = addressing(ctx);
-    if (!input)
-        return cli::kUsage;
-    MessageSend in;
-    in.addressing = *input;
-    in.message = PreparePictureMessage(*file, size);
-    in.slot = slot - 1;
-    in.show = show;
-    return sendMessage(ctx, in, dryRun, preview);
+    return sendMessage(ctx, m, PreparePictureMessage(*file, m.size));
 }
 
 const cli::Registrar picture({"picture",

@@ -81,6 +81,11 @@ public:
         endLine();
         m_inner.report(title, text);
     }
+    void saveFailed(const QString& fileName) override
+    {
+        endLine();
+        m_inner.saveFailed(fileName);
+    }
     void progress(int done, int total, const QString&) override
     {
         constexpr int kWidth = 40;
@@ -120,13 +125,13 @@ int runFontDownload(cli::Context& ctx, cli::Args& args)
 
     const FontImage image = ReadFontImage(rest.first());
     if (check) {
-        ctx.out << "file: " << image.path << "\n"
+        ctx.out << "file: " << cli::visible(image.path) << "\n"
                 << "size: " << image.fileSize << "\n"
                 << "blocks: " << (image.usable() ? fontlib::kBlockCount : 0) << "\n"
                 << "sha256: " << (image.usable() ? FontImageDigest(image) : QStringLiteral("-")) << "\n"
-                << "refused: " << (image.usable() ? QStringLiteral("no") : image.refusal) << Qt::endl;
+                << "refused: " << (image.usable() ? QStringLiteral("no") : cli::visible(image.refusal)) << Qt::endl;
         if (!image.note.isEmpty())
-            ctx.out << "note: " << image.note << Qt::endl;
+            ctx.out << "note: " << cli::visible(image.note) << Qt::endl;
         return image.usable() ? cli::kDone : cli::kFailed;
     }
     if (!image.usable()) {
@@ -192,13 +197,14 @@ int runDiag(cli::Context& ctx, cli::Args& args)
 
 int runCaptionData(cli::Context& ctx, cli::Args& args)
 {
+    const QString usage = "usage: captionctl [--to ADDRESS] caption-data";
     if (!args.ok() || !args.positional().isEmpty())
-        return ctx.usage("usage: captionctl [--to ADDRESS] caption-data");
-    // The address field's value; "all" is the address every machine takes.
-    const QString address = ctx.to == "all" ? QStringLiteral("255") : ctx.to;
-    if (ctx.to == "book" || !AddressFieldValue(address))
-        return ctx.usage("caption-data reads one address: --to takes all or an address from 0 to 255");
-    return printReply(ctx, ReadCaptionData(ctx.link, ctx.op, address));
+        return ctx.usage(usage);
+    // "all" is the address every machine takes.
+    const auto address = cli::readBackAddressText(ctx, usage);
+    if (!address)
+        return cli::kUsage;
+    return printReply(ctx, ReadCaptionData(ctx.link, ctx.op, *address));
 }
 
 int runVideoTest(cli::Context& ctx, cli::Args& args)
@@ -226,8 +232,7 @@ int runModel(cli::Context& ctx, cli::Args& args)
     if (!ok || model < 0 || model > 2)
         return ctx.usage("usage: captionctl model [0-2]");
     if (!SaveProductModel(ctx.folder, model)) {
-        ctx.op.message(QStringLiteral("无法写入设置文件 ") + QString::fromLatin1(kProductModelFile),
-                       QStringLiteral("错误"), Operator::Icon::Critical);
+        ctx.op.saveFailed(QString::fromLatin1(kProductModelFile));
         return cli::kFailed;
     }
     return cli::kDone;

@@ -1,4 +1,7 @@
 // captionctl: every device operation from the command line.
+#include <optional>
+#include <utility>
+
 #include <QGuiApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -14,7 +17,8 @@ void printHelp(QTextStream& out)
 {
     out << "usage: captionctl [--dir FOLDER] [--port DEVICE] [--baud RATE] [--to all|ADDRESS|book] [--yes]\n"
            "                  COMMAND [ARGS...]\n"
-           "DEVICE: a device path, COMn, tcp://HOST:PORT or rfc2217://HOST:PORT (serial device server)\n\ncommands:\n";
+           "DEVICE: a device path, COMn, tcp://HOST:PORT or rfc2217://HOST:PORT (serial device server)\n"
+           "--: ends the options; what follows is text even when it begins with --\n\ncommands:\n";
     // A synopsis is the arguments, a run of blanks, then what the command does.
     static const QRegularExpression gap(QStringLiteral("\\s{3,}"));
     for (const cli::Command& c : cli::commands()) {
@@ -39,12 +43,18 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
 
-    QString dir, port, baud, to = QStringLiteral("all");
+    // The options of captionctl itself may stand anywhere; "--" ends all
+    // options, so that what follows (a caption starting with "--") is text.
+    std::optional<QString> dir, port, baud, to;
     bool yes = false;
-    QStringList rest;
+    QStringList rest, operands;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
-        auto takeValue = [&](QString& into) {
+        if (a == "--") {
+            operands = args.mid(i + 1);
+            break;
+        }
+        auto takeValue = [&](std::optional<QString>& into) {
             if (i + 1 >= args.size())
                 return false;
             into = args.at(++i);
@@ -68,50 +78,74 @@ int main(int argc, char** argv)
         } else
             rest << a;
         if (!ok) {
-            QTextStream(stderr) << a << " needs a value" << Qt::endl;
+            QTextStream(stderr) << cli::visible(a) << " needs a value" << Qt::endl;
             return cli::kUsage;
         }
     }
-    if (rest.isEmpty()) {
+    // An empty value is a mistake (an unset shell variable), never a wish for the default.
+    for (const auto& [name, value] : {std::pair{"--dir", dir}, {"--port", port}, {"--baud", baud}}) {
+        if (value && value->isEmpty()) {
+            QTextStream(stderr) << name << QStringLiteral(" 的值不能为空") << Qt::endl;
+            return cli::kUsage;
+        }
+    }
+    const auto target = cli::parseTargetOption(to.value_or(QStringLiteral("all")));
+    if (!target) {
+        QTextStream(stderr)
+            << QStringLiteral("--to 的值“%1”无效：应为 all、book 或 0 到 255 的地址").arg(cli::visible(*to))
+            << Qt::endl;
+        return cli::kUsage;
+    }
+    const QString name = rest.isEmpty() ? operands.value(0) : rest.first();
+    if (name.isEmpty()) {
         QTextStream err(stderr);
         printHelp(err);
         return cli::kUsage;
     }
+    (rest.isEmpty() ? operands : rest).removeFirst();
 
-    cli::Context ctx(SettingsFolder::defaultProgramDir(dir), yes);
-    ctx.to = to;
+    cli::Context ctx(SettingsFolder::defaultProgramDir(dir.value_or(QString())), yes);
+    ctx.to = *target;
 
     // The line: COM.TXT, BTL.TXT and portmap.txt as the window reads them; --port and --baud override.
     const LineChoice line = LoadLineChoice(ctx.folder);
     ApplyLineChoice(line, ctx.link);
-    if (port.isEmpty()) {
+    if (!port) {
         ctx.portClosed = line.closed();
-    } else if (const int comNumber = portnames::comNumber(port); comNumber > 0) {
+    } else if (const int comNumber = portnames::comNumber(*port); comNumber > 0) {
         ctx.link.setPortNumber(comNumber);
         ctx.link.setDevice(portnames::deviceFor(comNumber, ctx.folder));
         ctx.link.setPortText(QStringLiteral("COM%1").arg(comNumber));
     } else {
         // A relative path names a file here, not a device under /dev; a
         // server name (tcp://, rfc2217://) stays as written.
-        if (port.contains(u'/') && QFileInfo(port).isRelative() && !portnames::looksLikeNetworkName(port))
-            port = QFileInfo(port).absoluteFilePath();
-        ctx.link.setDevice(port);
-        ctx.link.setPortText(port);
+        QString device = *port;
+        if (device.contains(u'/') && QFileInfo(device).isRelative() && !portnames::looksLikeNetworkName(device))
+            device = QFileInfo(device).absoluteFilePath();
+        ctx.link.setDevice(device);
+        ctx.link.setPortText(device);
     }
-    if (!baud.isEmpty()) {
+    if (baud) {
         bool ok = false;
-        const int rate = baud.toInt(&ok);
+        const int rate = baud->toInt(&ok);
         if (!ok || rate <= 0)
             return ctx.usage("--baud takes a baud rate such as 115200");
         ctx.link.setLineSettings(SerialLink::lineSettingsFor(rate));
     }
 
-    const QString name = rest.takeFirst();
     for (const cli::Command& c : cli::commands()) {
-        if (c.name == name) {
-            cli::Args cmdArgs(rest);
-            return c.run(ctx, cmdArgs);
+        if (c.name != name)
+            continue;
+        cli::Args cmdArgs(rest, operands);
+        const int status = c.run(ctx, cmdArgs);
+        // What was sent went out, but a settings file it was to be kept in was
+        // not written: the command did not do all it was asked.
+        const QStringList lost = ctx.op.failedSaves();
+        if (status == cli::kDone && !lost.isEmpty()) {
+            ctx.err << QStringLiteral("未能保存设置文件：") << lost.join(QStringLiteral("、")) << Qt::endl;
+            return cli::kFailed;
         }
+        return status;
     }
     return ctx.usage("unknown command " + name + " (captionctl --help lists them)");
 }

@@ -4,37 +4,55 @@
 
 namespace cli {
 
-std::optional<AddressingInput> addressingFromOption(Context& ctx)
+std::optional<TargetOption> parseTargetOption(const QString& text)
+{
+    TargetOption option;
+    if (text == "all")
+        return option;
+    if (text == "book") {
+        option.kind = TargetOption::Kind::Book;
+        return option;
+    }
+    // The same forms the window's address field takes.
+    const auto address = AddressFieldValue(text);
+    if (!address)
+        return std::nullopt;
+    option.kind = TargetOption::Kind::Address;
+    option.address = *address;
+    return option;
+}
+
+AddressingInput addressingFromOption(Context& ctx)
 {
     AddressingInput input;
-    if (ctx.to == "all") {
-        input.mode = AddressingMode::Broadcast;
-        return input;
-    }
-    if (ctx.to == "book") {
+    switch (ctx.to.kind) {
+    case TargetOption::Kind::All: input.mode = AddressingMode::Broadcast; break;
+    case TargetOption::Kind::Book:
         input.mode = AddressingMode::Queue;
         // The checked entries of data.txt; no book is an empty queue, refused by ResolveTarget.
         if (const auto book = LoadAddressBook(ctx.folder))
             input.checkedCodes = book->checkedCodes();
-        return input;
+        break;
+    case TargetOption::Kind::Address:
+        input.mode = AddressingMode::Specified;
+        input.addressText = QString::number(ctx.to.address);
+        break;
     }
-    // The same forms the window's address field takes.
-    const auto address = AddressFieldValue(ctx.to);
-    if (!address) {
-        ctx.err << "--to takes all, book or an address from 0 to 255" << Qt::endl;
-        return std::nullopt;
-    }
-    input.mode = AddressingMode::Specified;
-    input.addressText = QString::number(*address);
     return input;
 }
 
 std::optional<TargetSelection> resolveTarget(Context& ctx)
 {
-    auto input = addressingFromOption(ctx);
-    if (!input)
+    return ResolveTarget(addressingFromOption(ctx), ctx.op);
+}
+
+std::optional<QString> readBackAddressText(Context& ctx, const QString& usage)
+{
+    if (ctx.to.kind == TargetOption::Kind::Book) {
+        ctx.usage(usage + "\n--to book names no single machine");
         return std::nullopt;
-    return ResolveTarget(*input, ctx.op);
+    }
+    return QString::number(ctx.to.address);
 }
 
 } // namespace cli

@@ -173,6 +173,8 @@ MessageResult DownloadPictureMessage(SerialLink& link, Operator& op, const Setti
         result.sent = true;
         // Only what went out is recorded.
         result.summary = RecordMessage(folder, in.message.size, in.slot + 1, in.message.record);
+        if (result.summary.isEmpty())
+            op.saveFailed(MessageStoreFile(in.message.size));
         op.message(QStringLiteral("操作完成！"), QString(), Operator::Icon::None);
     }
     link.closePort();

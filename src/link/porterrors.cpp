@@ -1,5 +1,17 @@
 #include "link/porterrors.h"
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <QFile>
+
+#include "link/portnames.h"
+
 namespace porterrors {
 
 int numberFor(QSerialPort::SerialPortError error)
@@ -50,6 +62,72 @@ QString textFor(int number, const QString& portText)
     case 8020: return QStringLiteral("Error reading comm device");
     default: return QString::number(number);
     }
+}
+
+OpenCause openCauseOf(const QString& device)
+{
+    OpenCause cause;
+#ifdef Q_OS_UNIX
+    if (device.isEmpty() || portnames::looksLikeNetworkName(device))
+        return cause;
+    // A bare name is a device under /dev, as the serial port takes it.
+    const QString path = device.contains(u'/') ? device : QStringLiteral("/dev/") + device;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        if (errno == ELOOP)
+            cause.kind = OpenCause::Kind::SymlinkLoop;
+        else if (errno == EACCES)
+            cause.kind = OpenCause::Kind::NoPermission;
+        return cause;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        cause.kind = OpenCause::Kind::Directory;
+        return cause;
+    }
+    if (!S_ISCHR(st.st_mode)) {
+        cause.kind = OpenCause::Kind::NotCharacterDevice;
+        return cause;
+    }
+    if (::faccessat(AT_FDCWD, name.constData(), R_OK | W_OK, AT_EACCESS) != 0 && errno == EACCES) {
+        cause.kind = OpenCause::Kind::NoPermission;
+        // The usual fix is membership of the group that owns the device, when
+        // that group may use it (dialout on most systems).
+        if ((st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP)) {
+            if (const group* g = ::getgrgid(st.st_gid); g && g->gr_gid != 0)
+                cause.group = QString::fromLocal8Bit(g->gr_name);
+        }
+    }
+#else
+    Q_UNUSED(device);
+#endif
+    return cause;
+}
+
+QString openFailureText(int number, const QString& portText, const QString& device, const OpenCause& cause)
+{
+    const QString named = device.isEmpty() || device == portText ? portText : portText + "（" + device + "）";
+    switch (cause.kind) {
+    case OpenCause::Kind::Unknown: return textFor(number, portText);
+    case OpenCause::Kind::NoPermission: {
+        QString text = QStringLiteral("没有权限打开串口") + named + QStringLiteral("。\r\n");
+        if (!cause.group.isEmpty())
+            text += QStringLiteral("请把当前用户加入 %1 组（sudo usermod -aG %1 用户名），重新登录后再试。")
+                        .arg(cause.group);
+        else
+            text += QStringLiteral("请让管理员给当前用户读写这个设备的权限（通常是把用户加入 dialout 组）。");
+        return text;
+    }
+    case OpenCause::Kind::Directory:
+        return textFor(number, portText) + QStringLiteral("\r\n") + named +
+               QStringLiteral(" 不是串口设备，是一个文件夹");
+    case OpenCause::Kind::SymlinkLoop:
+        return textFor(number, portText) + QStringLiteral("\r\n") + named +
+               QStringLiteral(" 不是串口设备：符号链接循环");
+    case OpenCause::Kind::NotCharacterDevice:
+        return textFor(number, portText) + QStringLiteral("\r\n") + named + QStringLiteral(" 不是串口设备");
+    }
+    return textFor(number, portText);
 }
 
 } // namespace porterrors

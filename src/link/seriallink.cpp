@@ -133,7 +133,8 @@ int SerialLink::openInternal(Operator& op, bool report)
     if (number != 0) {
         m_port.reset();
         if (report)
-            reportPortError(op, number);
+            showFailure(op, number,
+                        porterrors::openFailureText(number, portText(), device(), porterrors::openCauseOf(device())));
         return number;
     }
     // An answer that came after its operation gave up must not be read as
@@ -450,10 +451,14 @@ QString SerialLink::readReply(int n, int timeoutMs, const std::atomic<bool>* can
 
 void SerialLink::reportPortError(Operator& op, int number)
 {
+    showFailure(op, number, porterrors::textFor(number, portText()));
+}
+
+void SerialLink::showFailure(Operator& op, int number, const QString& text)
+{
     if (number == 0)
         return;
-    op.message(porterrors::textFor(number, portText()), QString::fromUtf8(porterrors::kTitle),
-               Operator::Icon::Critical);
+    op.message(text, QString::fromUtf8(porterrors::kTitle), Operator::Icon::Critical);
     if (number == porterrors::kPortMissing) {
         std::function<void()> handler;
         {

@@ -100,6 +100,8 @@ public:
 
 private:
     int openInternal(Operator& op, bool report);
+    // ReportPortError with the text already made (an open failure names its cause).
+    void showFailure(Operator& op, int number, const QString& text);
     void fail(int number);
     void pullAvailable();
     // Hands one piece to the system, waiting while its send queue is full.

@@ -58,7 +58,7 @@ bool ChangeBaudRate(SerialLink& link, Operator& op, const SettingsFolder& folder
     link.closePort();
     // The machines have moved: the line follows them even when the file cannot be written.
     if (!folder.writeSaveValue(QStringLiteral("BTL.TXT"), QString::number(rateIndex)))
-        op.message(QStringLiteral("无法写入设置文件 BTL.TXT"), QStringLiteral("错误"), Operator::Icon::Critical);
+        op.saveFailed(QStringLiteral("BTL.TXT"));
     link.setLineSettings(SerialLink::lineSettingsFor(baudrates::rate(rateIndex)));
     return true;
 }

@@ -15,8 +15,6 @@ namespace {
 using protocol::Command;
 using protocol::kAllMachines;
 
-const QString kErrorTitle = QStringLiteral("错误");
-
 } // namespace
 
 std::variant<quint8, FieldCheck> CheckDeviceAddress(const QString& text)
@@ -98,7 +96,7 @@ FactoryResetResult FactoryReset(SerialLink& link, Operator& op, const SettingsFo
         }
         timing::sleepMs(factoryreset::kAfterAllRatesMs);
         if (!folder.writeSaveValue(QStringLiteral("BTL.TXT"), QString::number(s)))
-            op.message(QStringLiteral("无法写入设置文件 BTL.TXT"), kErrorTitle, Operator::Icon::Critical);
+            op.saveFailed(QStringLiteral("BTL.TXT"));
         link.closePort();
         link.setLineSettings(SerialLink::lineSettingsFor(baudrates::rate(s)));
         result.rateIndex = s;

@@ -26,4 +26,11 @@ public:
     virtual void progress(int done, int total, const QString& what = {}) = 0;
     // A report in the small dialog form (scan and read-back results).
     virtual void report(const QString& title, const QString& text) = 0;
+    // A settings file the operation was asked to keep could not be written.
+    // Shown as a message; a front that ends with a status (captionctl) also
+    // remembers it, so that a lost save does not pass for success.
+    virtual void saveFailed(const QString& fileName)
+    {
+        message(QStringLiteral("无法写入设置文件 ") + fileName, QStringLiteral("错误"), Icon::Critical);
+    }
 };

@@ -1,53 +1,24 @@
 // The maintenance subcommands of captionctl against captionsim.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "settings/settingsfolder.h"
 #include "support/cliprocess.h"
+#include "support/simprocess.h"
 
 namespace {
-
-class Sim {
-public:
-    explicit Sim(const QStringList& args)
-    {
-        m_proc.start(QStringLiteral(CAPTIONSIM_PATH), args);
-        m_proc.waitForStarted(10000);
-        while (!m_out.contains("captionsim: line") && m_proc.waitForReadyRead(10000))
-            m_out += m_proc.readAllStandardOutput();
-    }
-    ~Sim() { log(); }
-    bool ready() const { return m_out.contains("captionsim: line"); }
-    // Stops the simulator and returns everything it logged.
-    QString log()
-    {
-        if (m_proc.state() != QProcess::NotRunning) {
-            m_proc.terminate();
-            if (!m_proc.waitForFinished(5000)) {
-                m_proc.kill();
-                m_proc.waitForFinished();
-            }
-        }
-        m_out += m_proc.readAllStandardOutput();
-        return QString::fromLocal8Bit(m_out);
-    }
-
-private:
-    QProcess m_proc;
-    QByteArray m_out;
-};
 
 class MaintenanceCli : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    std::unique_ptr<Sim> startSim(QStringList args)
+    std::unique_ptr<SimProcess> startSim(QStringList args)
     {
-        auto sim = std::make_unique<Sim>(args + QStringList{"--link", tty()});
+        auto sim = std::make_unique<SimProcess>(args + QStringList{"--link", tty()});
         EXPECT_TRUE(sim->ready());
         return sim;
     }
@@ -108,7 +79,7 @@ TEST_F(MaintenanceCli, EverySubcommandAgainstTheSimulator)
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("(地址码 12 的设备)  无静止字幕！\n"));
 
-    const QString log = sim->log();
+    const QString log = sim->stop();
     EXPECT_TRUE(log.contains("machine 5 now address 5 at 57600")) << log.toStdString();
     EXPECT_TRUE(log.contains("machine 5 now address 12 at 57600")) << log.toStdString();
     EXPECT_TRUE(log.contains("machine 12 now address 12 at 115200")) << log.toStdString();

@@ -3,44 +3,13 @@
 
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include "support/cliprocess.h"
+#include "support/simprocess.h"
 
 namespace {
-
-class SimProcess {
-public:
-    explicit SimProcess(const QStringList& args)
-    {
-        m_proc.setProcessChannelMode(QProcess::SeparateChannels);
-        m_proc.start(QStringLiteral(CAPTIONSIM_PATH), args);
-        m_proc.waitForStarted(10000);
-        // Ready once it has said where the line is.
-        while (!m_out.contains("captionsim: line") && m_proc.waitForReadyRead(10000))
-            m_out += m_proc.readAllStandardOutput();
-    }
-    ~SimProcess() { stop(); }
-    bool ready() const { return m_out.contains("captionsim: line"); }
-    QString stop()
-    {
-        if (m_proc.state() != QProcess::NotRunning) {
-            m_proc.terminate();
-            if (!m_proc.waitForFinished(5000)) {
-                m_proc.kill();
-                m_proc.waitForFinished();
-            }
-        }
-        m_out += m_proc.readAllStandardOutput();
-        return QString::fromLocal8Bit(m_out);
-    }
-
-private:
-    QProcess m_proc;
-    QByteArray m_out;
-};
 
 struct RawCase {
     const char* baud;

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "link/porterrors.h"
 #include "link/portnames.h"
 #include "link/seriallink.h"
 #include "settings/settingsfolder.h"
+#include "support/files.h"
 #include "support/recordingoperator.h"
 #include "support/scriptedpeer.h"
 
@@ -77,6 +82,55 @@ TEST(SerialLinkOpen, MissingPortIsReportedAndHandled)
     EXPECT_FALSE(link.writeFrame("\x5A\x5B"));
     EXPECT_EQ(link.readReply(1, 50), "Err");
     link.closePort();
+}
+
+// The failure number stays what it was (the window acts on it); the words
+// name what is really wrong with the path.
+TEST(SerialLinkOpen, TheCauseBehindTheNumberIsNamed)
+{
+    QTemporaryDir dir;
+    const QString directory = dir.path() + "/folder";
+    const QString loop = dir.path() + "/loop";
+    const QString plain = dir.path() + "/plain";
+    ASSERT_TRUE(QDir().mkpath(directory));
+    ASSERT_EQ(::symlink(QFile::encodeName(loop + "2").constData(), QFile::encodeName(loop).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(loop).constData(), QFile::encodeName(loop + "2").constData()), 0);
+    ASSERT_TRUE(writeFileBytes(plain, "x"));
+    ScriptedPeer locked;
+    struct Case {
+        const char* name;
+        QString device;
+        int number; // 0: whatever the serial interface says
+        QString text;
+        bool needsNonRoot = false;
+    };
+    const Case cases[] = {
+        {"directory", directory, 9000, "9000\r\nCOM7（" + directory + QStringLiteral("） 不是串口设备，是一个文件夹")},
+        {"loop", loop, 9000, "9000\r\nCOM7（" + loop + QStringLiteral("） 不是串口设备：符号链接循环")},
+        {"plainFile", plain, 0, "\r\nCOM7（" + plain + QStringLiteral("） 不是串口设备")},
+        {"noPermission", locked.device(), 8005,
+         QStringLiteral("没有权限打开串口COM7（") + locked.device() +
+             QStringLiteral("）。\r\n请让管理员给当前用户读写这个设备的权限（通常是把用户加入 dialout 组）。"),
+         true},
+    };
+    ASSERT_TRUE(QFile::setPermissions(locked.device(), QFileDevice::Permissions()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsNonRoot && geteuid() == 0)
+            continue; // root opens every device
+        SerialLink link;
+        link.setDevice(c.device);
+        link.setPortText("COM7");
+        RecordingOperator op;
+        const int number = link.tryOpenPort(op);
+        EXPECT_NE(number, 0);
+        if (c.number != 0) {
+            EXPECT_EQ(number, c.number);
+        }
+        const QString expected = c.number != 0 ? c.text : porterrors::textFor(number, "COM7") + c.text;
+        EXPECT_EQ(op.messageTexts(), QStringList{expected});
+        EXPECT_FALSE(link.isOpen());
+    }
 }
 
 TEST(SerialLinkOpen, PortHeldByAnotherProgramNamesThePort)
