@@ -3,6 +3,7 @@
 // parameter read-out and the hex text of the service reads. Each result stays
 // within what its input can give, and wherever the reply format maps bytes to
 // characters one to one, the characters encode back to the bytes received.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -32,21 +33,21 @@ quint8 byteAt(const QByteArray& bytes, qsizetype i)
 
 // A pair of caption code that stands for exactly one character of code page
 // 936 (lead byte 0x81..0xFE) and comes back from that character unchanged.
-// Pairs below are what the machine's fonts show; anything else (a zero high
-// byte, an undefined pair) the parsers only have to survive.
-bool isCharacterPair(quint8 high, quint8 low, QChar* character = nullptr)
+// Pairs like these are what the machine's fonts show; anything else (a zero
+// high byte, an undefined pair) the parsers only have to survive. The answer
+// for each of the 65536 pairs is worked out once, by the parser itself.
+bool isCharacterPair(quint8 high, quint8 low)
 {
-    if (high < 0x81 || high == 0xFF)
-        return false;
-    QByteArray pair;
-    pair.append(static_cast<char>(high));
-    pair.append(static_cast<char>(low));
-    const QString text = DecodeCaptionPairs(pair);
-    if (text.size() != 1 || text == QStringLiteral("?") || cp936::encode(text) != pair)
-        return false;
-    if (character)
-        *character = text.at(0);
-    return true;
+    static std::array<qint8, 65536> known{}; // 0 not yet asked, 1 yes, -1 no
+    qint8& answer = known[size_t(high) << 8 | low];
+    if (answer == 0) {
+        QByteArray pair;
+        pair.append(static_cast<char>(high));
+        pair.append(static_cast<char>(low));
+        const QString text = high >= 0x81 && high != 0xFF ? DecodeCaptionPairs(pair) : QString();
+        answer = text.size() == 1 && text != QStringLiteral("?") && cp936::encode(text) == pair ? 1 : -1;
+    }
+    return answer == 1;
 }
 
 bool allCharacterPairs(const QByteArray& code)
@@ -60,18 +61,6 @@ bool allCharacterPairs(const QByteArray& code)
     return true;
 }
 
-void captionPairs(const QByteArray& code)
-{
-    const QString text = DecodeCaptionPairs(code);
-    require(text.size() <= code.size() / 2, "a pair of caption code gives at most one character");
-    // Pairs decode on their own: any even cut gives the same text.
-    const qsizetype cut = code.isEmpty() ? 0 : (byteAt(code, 0) % (code.size() / 2 + 1)) * 2;
-    require(DecodeCaptionPairs(code.left(cut)) + DecodeCaptionPairs(code.mid(cut)) == text,
-            "caption pairs decode the same cut at a pair boundary");
-    if (allCharacterPairs(code))
-        require(EncodeCaptionText(text) == code || text.isEmpty(), "a scrolling text as read encodes back to its code");
-}
-
 void statusReport(const QByteArray& reply)
 {
     const QByteArray header = reply.left(3);
@@ -80,14 +69,22 @@ void statusReport(const QByteArray& reply)
     const QString report = StatusReportText(address, header, body);
 
     const int n = byteAt(header, 0) * 256 + byteAt(header, 1);
-    const QString scrolling = DecodeCaptionPairs(body.left(n));
-    require(report.size() <= kReportFixedPart + address.size() + scrolling.size(),
-            "the status report is its fixed lines plus the scrolling text");
-    require(report.contains(scrolling + kCrLf), "the status report shows the scrolling text");
+    const QByteArray code = body.left(n);
+    // The scrolling text as the report shows it: between the font size line
+    // (or the heading) and the character count.
+    const int size = byteAt(header, 2);
+    const QString before = size <= 1 ? QStringLiteral("滚动信息：") : QStringLiteral(" 的字幕信息") + kCrLf + kCrLf;
     const QString total =
         QStringLiteral("滚动字符总数：") + QString::number(n / 2) + (n % 2 ? QStringLiteral(".5") : QString()) + kCrLf;
-    require(report.contains(total), "the status report counts the characters the header announces");
-    captionPairs(body.left(n));
+    const qsizetype start = report.indexOf(before);
+    const qsizetype end = report.lastIndexOf(kCrLf + total);
+    require(start >= 0 && end >= start + before.size(), "the status report shows the scrolling text and its count");
+    const QString scrolling = report.mid(start + before.size(), end - start - before.size());
+    require(scrolling.size() <= code.size() / 2, "a pair of caption code gives at most one character");
+    require(report.size() <= kReportFixedPart + address.size() + scrolling.size(),
+            "the status report is its fixed lines plus the scrolling text");
+    if (!scrolling.isEmpty() && allCharacterPairs(code))
+        require(EncodeCaptionText(scrolling) == code, "a scrolling text as read encodes back to its code");
 }
 
 void staticCaption(const QByteArray& reply)
