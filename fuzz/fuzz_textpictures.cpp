@@ -95,12 +95,12 @@ void textPicture(Bytes& in)
     // Dot sizes up to the field's 515 and beyond; most inputs take small ones,
     // as a surface at the cap costs 16 MB and a scan of 4 M pixels.
     const quint8 dots = in.next();
-    t.font.pixelHeight = dots < 224 ? dots % 68 - 4 : 64 + (dots - 224) * 15;
+    t.font.pixelHeight = dots < 248 ? dots % 68 - 4 : 64 + (dots - 248) * 66;
     t.extraHeight = in.inRange(0, 60);
     t.shift = 2 * in.inRange(-60, 60);
     t.spacing = in.inRange(0, 16);
     t.twipsPerPixel = in.inRange(0, 30);
-    t.text = textFrom(in.rest().left(96)); // longer only hits the same caps at more cost
+    t.text = textFrom(in.rest().left(64)); // longer only hits the same caps at more cost
     BlockGlyphs glyphs;
     const PreparedPicture p = PrepareTextPicture(t, glyphs);
     require(glyphs.widest <= kMaxSurfaceSide && glyphs.tallest <= kMaxSurfaceSide,
