@@ -210,10 +210,14 @@ void pictureEditorText(const SettingsFolder& f, const QByteArray& content)
     require(SavePictureEditorText(f, LoadPictureEditorText(f)));
     if (!withinBound(f.savePath(kPictureTextFile)))
         return;
-    // As in the value files, the last line end of the file is its terminator.
+    // As in the value files, the last line end of the file is its terminator,
+    // so a text of line ends only comes back empty: as the prompt.
+    const auto shown = [](const QString& t) {
+        return withoutTrailingBreaks(t == QString::fromUtf8(kPictureTextPrompt) ? QString() : t);
+    };
     const QString first = LoadPictureEditorText(f);
     require(SavePictureEditorText(f, first));
-    require(withoutTrailingBreaks(LoadPictureEditorText(f)) == withoutTrailingBreaks(first));
+    require(shown(LoadPictureEditorText(f)) == shown(first));
 }
 
 void messageStore(const SettingsFolder& f, const QByteArray& content)
