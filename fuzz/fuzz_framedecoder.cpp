@@ -1,6 +1,7 @@
 // The frame decoder takes any byte stream apart: every byte lands in exactly
 // one item, in order, and feeding the stream in pieces gives the same items
 // as feeding it whole.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,7 +29,8 @@ QList<FrameDecoder::Item> decodeInPieces(const QByteArray& bytes)
     qsizetype at = 0;
     while (at < bytes.size()) {
         const qsizetype len = 1 + static_cast<quint8>(bytes.at(at)) % 16;
-        items += decoder.feed(bytes.mid(at, len));
+        // The decoder copies what it is fed; the piece need not be a copy too.
+        items += decoder.feed(QByteArray::fromRawData(bytes.constData() + at, std::min(len, bytes.size() - at)));
         at += len;
     }
     items += decoder.flush();

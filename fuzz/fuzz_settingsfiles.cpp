@@ -19,7 +19,11 @@
 #include "captions/poweron.h"
 #include "captions/scrollparams.h"
 #include "captions/statictextsettings.h"
+#include "graphics/picturemessage.h"
+#include "graphics/picturesettings.h"
+#include "link/linechoice.h"
 #include "link/portnames.h"
+#include "maintenance/service.h"
 #include "settings/settingsfolder.h"
 
 namespace {
@@ -184,6 +188,85 @@ void portMap(const SettingsFolder& f, const QByteArray& content)
     require(portnames::deviceFor(2, f) == QStringLiteral("/dev/pts/7"));
 }
 
+void pictureEditorSettings(const SettingsFolder& f, const QByteArray& content)
+{
+    put(f.savePath(kPictureSettingsFile), content);
+    const int fonts = 4;
+    PictureEditorSettings s;
+    ApplyPictureEditorSettings(LoadPictureEditorSettings(f, fonts), s);
+    require(SavePictureEditorSettings(f, s));
+    // What was applied and saved is read back whole.
+    const PictureEditorSettingsRead second = LoadPictureEditorSettings(f, fonts);
+    const PictureEditorSettings& v = second.values;
+    require(second.count == 11 && v.dots == s.dots && v.spacing == s.spacing && v.font == s.font &&
+            v.shift == s.shift && v.extra == s.extra && v.bold == s.bold && v.offset == s.offset &&
+            v.position == s.position && v.background == s.background && v.grey == s.grey &&
+            v.brightness == s.brightness);
+}
+
+void pictureEditorText(const SettingsFolder& f, const QByteArray& content)
+{
+    put(f.savePath(kPictureTextFile), content);
+    require(SavePictureEditorText(f, LoadPictureEditorText(f)));
+    if (!withinBound(f.savePath(kPictureTextFile)))
+        return;
+    // As in the value files, the last line end of the file is its terminator,
+    // so a text of line ends only comes back empty: as the prompt.
+    const auto shown = [](const QString& t) {
+        return withoutTrailingBreaks(t == QString::fromUtf8(kPictureTextPrompt) ? QString() : t);
+    };
+    const QString first = LoadPictureEditorText(f);
+    require(SavePictureEditorText(f, first));
+    require(shown(LoadPictureEditorText(f)) == shown(first));
+}
+
+void messageStore(const SettingsFolder& f, const QByteArray& content)
+{
+    const MessageSize size = content.isEmpty() || content.at(0) & 1 ? MessageSize::Small : MessageSize::Large;
+    const int slot = content.isEmpty() ? 1 : 1 + static_cast<quint8>(content.at(0)) % kMessageSlots;
+    put(f.savePath(MessageStoreFile(size)), content);
+    require(MessageStoreLines(f, size).size() == kMessageSlots);
+    const QString record = QStringLiteral("(图片48 x 48) 台标.bmp");
+    require(!RecordMessage(f, size, slot, record).isEmpty());
+    if (!withinBound(f.savePath(MessageStoreFile(size))))
+        return;
+    // From the first record on, the store keeps every other slot as it is.
+    const QStringList second = MessageStoreLines(f, size);
+    const QString summary = RecordMessage(f, size, slot, record);
+    const QStringList third = MessageStoreLines(f, size);
+    require(third == second && third.size() == kMessageSlots && summary == MessageStoreSummary(third));
+    require(third.at(slot - 1) == QStringLiteral("[%1]:").arg(slot, 2, 10, QLatin1Char('0')) + record);
+}
+
+void lineChoice(const SettingsFolder& f, const QByteArray& content)
+{
+    // COM.TXT up to the first 0xFF, BTL.TXT after it; an empty part is a missing file.
+    const qsizetype cut = content.indexOf('\xFF');
+    const QByteArray port = cut < 0 ? content : content.left(cut);
+    const QByteArray baud = cut < 0 ? QByteArray() : content.mid(cut + 1);
+    const QString portPath = f.savePath(QStringLiteral("COM.TXT"));
+    const QString baudPath = f.savePath(QStringLiteral("BTL.TXT"));
+    port.isEmpty() ? void(QFile::remove(portPath)) : put(portPath, port);
+    baud.isEmpty() ? void(QFile::remove(baudPath)) : put(baudPath, baud);
+    const LineChoice first = LoadLineChoice(f);
+    require(first.portIndex >= LineChoice::kClosedIndex && first.portIndex <= LineChoice::kLastPortIndex &&
+            first.baudIndex >= 0 && first.baudIndex < baudrates::kCount);
+    require(CreateMissingLineFiles(f, first));
+    // A file that was there is left as it was; a missing one now says what was assumed.
+    require(port.isEmpty() || bytesOf(portPath) == port);
+    require(baud.isEmpty() || bytesOf(baudPath) == baud);
+    const LineChoice second = LoadLineChoice(f);
+    require(second.portFileFound && second.baudFileFound && second.portIndex == first.portIndex &&
+            second.baudIndex == first.baudIndex && second.device == first.device);
+}
+
+void productModel(const SettingsFolder& f, const QByteArray& content)
+{
+    put(f.savePath(kProductModelFile), content);
+    const std::optional<int> first = RestoreProductModel(f);
+    require(first && *first >= 0 && *first <= 2 && SavedProductModel(f) == first);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -193,7 +276,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The first byte picks the file, the rest is its content.
     const QByteArray content(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1));
     const SettingsFolder& f = folder();
-    switch (data[0] % 7) {
+    switch (data[0] % 12) {
     case 0: valueFile(f, content); break;
     case 1: addressBook(f, content); break;
     case 2: scrollParameters(f, content); break;
@@ -201,6 +284,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 4: staticTextParams(f, content); break;
     case 5: shortcutRecord(f, content); break;
     case 6: portMap(f, content); break;
+    case 7: pictureEditorSettings(f, content); break;
+    case 8: pictureEditorText(f, content); break;
+    case 9: messageStore(f, content); break;
+    case 10: lineChoice(f, content); break;
+    case 11: productModel(f, content); break;
     }
     f.takeNotices();
     return 0;

@@ -13,6 +13,18 @@ QString undecodable(const PictureFile& file)
     return QStringLiteral("无法识别这个图片文件：") + file.name;
 }
 
+// A decoder sizes its image by what it meets while decoding, which need not be
+// the size it declared before (a GIF reports its first frame, then draws on
+// its whole screen). No decoder may allocate an image beyond the pixel cap.
+void limitDecoderAllocation()
+{
+    static const bool limited = [] {
+        QImageReader::setAllocationLimit(int((kMaxDecodedPixels * 4) >> 20));
+        return true;
+    }();
+    Q_UNUSED(limited);
+}
+
 quint8 overWhite(int channel, int alpha)
 {
     return quint8((channel * alpha + 255 * (255 - alpha) + 127) / 255);
@@ -53,8 +65,9 @@ PictureLoad DecodePicture(const PictureFile& file, const PictureSizeCheck& check
         load.refusal = undecodable(file);
         return load;
     }
+    limitDecoderAllocation();
     QImage image;
-    if (!reader.read(&image) || image.isNull()) {
+    if (!reader.read(&image) || image.isNull() || qint64(image.width()) * image.height() > kMaxDecodedPixels) {
         load.refusal = undecodable(file);
         return load;
     }

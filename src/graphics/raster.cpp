@@ -1,5 +1,7 @@
 #include "graphics/raster.h"
 
+#include <algorithm>
+
 Raster::Raster(int w, int h, quint32 fill)
     : width(std::max(0, w))
     , height(std::max(0, h))
@@ -51,13 +53,16 @@ Raster PadToCells(const Raster& r, int h)
 
 namespace {
 
+// The padding bits of a span whose width is no multiple of 8 stay clear; they
+// never take dots of the next cell.
 void packSpan(QByteArray& out, const Raster& r, int y, int x0, int w, InkRule rule)
 {
+    const int end = std::min(x0 + w, r.width);
     for (int x = 0; x < w; x += 8) {
         quint8 b = 0;
         for (int bit = 0; bit < 8; ++bit) {
             const int px = x0 + x + bit;
-            if (px < r.width && rule.isInk(r.at(px, y)))
+            if (px < end && rule.isInk(r.at(px, y)))
                 b |= quint8(0x80 >> bit);
         }
         out.append(static_cast<char>(b));

@@ -212,6 +212,33 @@ TEST(PictureDecoding, DeclaredSizeIsJudgedBeforeDecoding)
     EXPECT_EQ(load.refusal, QStringLiteral("图片的宽度不能大于896像素"));
 }
 
+TEST(PictureDecoding, AGifDrawsOnItsWholeScreenWhateverItDeclared)
+{
+    // The decoder declares the first frame's height (1) but decodes the whole
+    // screen: judged after decoding, and never decoded past the pixel cap.
+    struct Case {
+        int screenWidth;
+        int screenHeight;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {800, 600, QStringLiteral("图片的高度不能大于560线")},
+        {800, 6000, QStringLiteral("无法识别这个图片文件：tall.gif")}, // 4.8 M pixels
+    };
+    for (const Case& c : cases) {
+        QByteArray gif = QByteArray::fromHex("474946383961000000008000"
+                                             "00ffffff000000"                     // screen, 2 colours
+                                             "2c00000000010001000002024c01003b"); // a 1 x 1 frame
+        gif[6] = char(c.screenWidth & 0xFF);
+        gif[7] = char(c.screenWidth >> 8);
+        gif[8] = char(c.screenHeight & 0xFF);
+        gif[9] = char(c.screenHeight >> 8);
+        const PictureLoad load = DecodePicture({QStringLiteral("tall.gif"), gif}, FilePictureLimits);
+        EXPECT_FALSE(load.raster) << c.screenHeight;
+        EXPECT_EQ(load.refusal, c.refusal) << c.screenHeight;
+    }
+}
+
 TEST(PictureDecoding, PaletteAndTransparency)
 {
     QImage indexed(2, 1, QImage::Format_Indexed8);

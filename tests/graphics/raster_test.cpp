@@ -58,6 +58,16 @@ TEST(Packing, CellsOneAfterAnother)
         EXPECT_EQ(packed.mid(128 + y * 4, 4).toHex(), "80000000") << y;
 }
 
+TEST(Packing, CellsNarrowerThanAByteKeepTheirPaddingClear)
+{
+    Raster r(8, 4);
+    for (int y = 0; y < 4; ++y)
+        r.set(4, y, Raster::kBlack); // first column of the right cell
+    const QByteArray packed = PackCells(r, 4, InkRule::notWhite());
+    ASSERT_EQ(packed.size(), 8);
+    EXPECT_EQ(packed.toHex(), "0000000080808080");
+}
+
 TEST(Widths, StretchAndPad)
 {
     Raster r(100, 30);
