@@ -19,7 +19,8 @@ TEST_F(WindowExtras, TextPictureGoesOutWithTheKindOfTheModeAndStartsTheCountdown
     ASSERT_TRUE(find<QGroupBox>("PictureEditor")->isVisible());
     find<QTextEdit>("PictureText")->setPlainText(QStringLiteral("口"));
     find<QLineEdit>("dotsBox")->setText("16");
-    find<QLineEdit>("Text15")->setText("3");
+    // Long enough that the countdown is still running when it is looked at, however slow the build.
+    find<QLineEdit>("Text15")->setText("300");
     click("textPictureButton");
     settle();
     const QByteArray bytes = QByteArray::fromHex(line(16));
@@ -27,7 +28,7 @@ TEST_F(WindowExtras, TextPictureGoesOutWithTheKindOfTheModeAndStartsTheCountdown
     EXPECT_EQ(bytes.left(4).toHex().toUpper(), "5A5BFF88");
     EXPECT_EQ(int(quint8(bytes.at(11))), 2); // power-on picture
     EXPECT_EQ(int(quint8(bytes.at(13))), 1);
-    EXPECT_EQ(bytes.mid(14, 2).toHex(), "0003");
+    EXPECT_EQ(bytes.mid(14, 2).toHex(), "012c");
     EXPECT_TRUE(window->countdown().isActive());
     EXPECT_TRUE(window->countdown().onPicturePanel());
 }
