@@ -15,24 +15,11 @@
 
 #include "app/appcontext.h"
 #include "app/picturepreview.h"
+#include "app/widgetmakers.h"
 #include "graphics/glyphs.h"
 #include "graphics/textrender.h"
 
 namespace {
-
-void setCrLf(QTextEdit* e, QString text)
-{
-    e->setPlainText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-}
-
-QComboBox* list(QWidget* parent, const QStringList& entries, int selected, const char* name)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->addItems(entries);
-    c->setCurrentIndex(selected);
-    return c;
-}
 
 QStringList slotEntries()
 {
@@ -60,14 +47,14 @@ MessageEditor::MessageEditor(AppContext& app, Operator& op, std::function<int(do
     editor->setAcceptRichText(false);
     editor->setTabChangesFocus(true);
     editor->setLineWrapMode(QTextEdit::NoWrap);
-    setCrLf(editor, m_lastText);
-    sizeList = list(this, {QStringLiteral("大号"), QStringLiteral("小号")}, 0, "messageSizeList");
-    shiftList = list(this, MessageShiftEntries(), 20, "messageShiftList");
-    zoomList = list(this, ZoomEntries(), 20, "messageZoomList");
-    slotList = list(this, slotEntries(), 0, "messageSlotList");
+    setPlainTextCrLf(editor, m_lastText);
+    sizeList = makeList(this, "messageSizeList", {QStringLiteral("大号"), QStringLiteral("小号")}, 0);
+    shiftList = makeList(this, "messageShiftList", MessageShiftEntries(), 20);
+    zoomList = makeList(this, "messageZoomList", ZoomEntries(), 20);
+    slotList = makeList(this, "messageSlotList", slotEntries(), 0);
     boldBox = new QCheckBox(QStringLiteral("粗体"), this);
     boldBox->setObjectName(QStringLiteral("messageBoldBox"));
-    fontList = list(this, {}, -1, "Combo11");
+    fontList = makeList(this, "Combo11", {}, -1);
     showBox = new QCheckBox(QStringLiteral("下载完毕立即显示"), this);
     showBox->setObjectName(QStringLiteral("messageShowBox"));
     showBox->setChecked(true);
@@ -148,14 +135,14 @@ void MessageEditor::prepareForOpening()
     zoomList->addItems(ZoomEntries());
     zoomList->setCurrentIndex(20);
     slotList->setCurrentIndex(0);
-    setCrLf(editor, m_lastText);
+    setPlainTextCrLf(editor, m_lastText);
     showSummary();
     showPrepared(prepareText());
 }
 
 QString MessageEditor::editorText() const
 {
-    return editor->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return plainTextCrLf(editor);
 }
 
 MessageSize MessageEditor::size() const
@@ -197,23 +184,19 @@ void MessageEditor::send(const PreparedMessage& m)
     in.slot = slotList->currentIndex();
     in.show = showBox->isChecked();
     QPointer<MessageEditor> self(this);
-    auto result = std::make_shared<MessageResult>();
-    m_runner([in, result, &folder = m_app.folder](
-                 SerialLink& link, Operator& op) { *result = DownloadPictureMessage(link, op, folder, in); },
-             [self, result, size = in.message.size] {
-                 if (!self)
-                     return;
-                 self->showSummary();
-                 if (!result->summary.isEmpty())
-                     emit self->messageRecorded(size, result->summary);
-             });
+    m_runner(
+        [in, &folder = m_app.folder](SerialLink& link, Operator& op) { DownloadPictureMessage(link, op, folder, in); },
+        [self] {
+            if (self)
+                self->showSummary();
+        });
 }
 
 void MessageEditor::downloadTextMessage()
 {
     const QString trimmed = TrimTrailingBreaks(editorText());
     if (trimmed != editorText())
-        setCrLf(editor, trimmed);
+        setPlainTextCrLf(editor, trimmed);
     const PreparedMessage m = prepareText();
     if (m.ok())
         m_lastText = m.sentText;

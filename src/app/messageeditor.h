@@ -60,10 +60,6 @@ public:
     PicturePreview* preview;
     QPlainTextEdit* slotSummary; // what the PC knows of the slots
 
-signals:
-    // A message went into a slot; summary: the store's lines of its size.
-    void messageRecorded(MessageSize size, const QString& summary);
-
 private:
     void send(const PreparedMessage& m);
     void showPrepared(const PreparedMessage& m);

@@ -16,39 +16,10 @@
 
 #include "app/appcontext.h"
 #include "app/picturepreview.h"
+#include "app/widgetmakers.h"
 #include "graphics/glyphs.h"
 #include "graphics/picturechecks.h"
 #include "graphics/textrender.h"
-
-namespace {
-
-QString crLf(const QTextEdit* e)
-{
-    return e->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-}
-
-void setCrLf(QTextEdit* e, QString text)
-{
-    e->setPlainText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-}
-
-QComboBox* list(QWidget* parent, const QStringList& entries, int selected, const char* name)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->addItems(entries);
-    c->setCurrentIndex(selected);
-    return c;
-}
-
-QLineEdit* box(QWidget* parent, const char* text, const char* name)
-{
-    auto* b = new QLineEdit(QString::fromUtf8(text), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-} // namespace
 
 QStringList BrightnessEntries()
 {
@@ -81,20 +52,20 @@ PictureEditor::PictureEditor(AppContext& app, Operator& op, std::function<int(do
     horizontalOption->setChecked(true);
     verticalOption = new QRadioButton(QStringLiteral("文字纵排"), this);
     verticalOption->setObjectName(QStringLiteral("verticalOption"));
-    dotsBox = box(this, "32", "dotsBox");
-    spacingList = list(this, spacing, 5, "pictureSpacingList");
-    fontList = list(this, {}, -1, "Combo16");
-    shiftList = list(this, TextPictureShiftEntries(), 60, "Combo15");
-    extraList = list(this, ExtraHeightEntries(), 0, "Combo17");
+    dotsBox = makeBox(this, "dotsBox", "32");
+    spacingList = makeList(this, "pictureSpacingList", spacing, 5);
+    fontList = makeList(this, "Combo16", {}, -1);
+    shiftList = makeList(this, "Combo15", TextPictureShiftEntries(), 60);
+    extraList = makeList(this, "Combo17", ExtraHeightEntries(), 0);
     boldBox = new QCheckBox(QStringLiteral("粗体"), this);
     boldBox->setObjectName(QStringLiteral("pictureBoldBox"));
     boldBox->setChecked(true);
-    offsetBox = box(this, "8", "pictureOffsetBox");
-    positionBox = box(this, "150", "picturePositionBox");
-    backgroundList = list(this, BackgroundEntries(), 16, "pictureBackgroundList");
-    brightnessList = list(this, BrightnessEntries(), 1, "pictureBrightnessList");
-    greyBox = box(this, "50", "greyBox");
-    timeBox = box(this, "0", "Text15");
+    offsetBox = makeBox(this, "pictureOffsetBox", "8");
+    positionBox = makeBox(this, "picturePositionBox", "150");
+    backgroundList = makeList(this, "pictureBackgroundList", BackgroundEntries(), 16);
+    brightnessList = makeList(this, "pictureBrightnessList", BrightnessEntries(), 1);
+    greyBox = makeBox(this, "greyBox", "50");
+    timeBox = makeBox(this, "Text15", "0");
     pictureButton = new QPushButton(QStringLiteral("图片下载"), this);
     pictureButton->setObjectName(QStringLiteral("pictureDownloadButton"));
     textButton = new QPushButton(QStringLiteral("字符下载"), this);
@@ -180,7 +151,7 @@ void PictureEditor::setTextEditor(QTextEdit* editor)
         editor->setTabChangesFocus(true);
         if (auto* grid = qobject_cast<QGridLayout*>(layout()))
             grid->addWidget(editor, grid->rowCount(), 0, 1, 4);
-        setCrLf(editor, QString::fromUtf8(kPictureTextPrompt));
+        setPlainTextCrLf(editor, QString::fromUtf8(kPictureTextPrompt));
     }
     textEditor = editor;
     connect(textEditor, &QTextEdit::textChanged, m_previewTimer, qOverload<>(&QTimer::start));
@@ -216,7 +187,7 @@ void PictureEditor::setFontFamilies(const QStringList& installed)
 void PictureEditor::restoreText()
 {
     chooseHorizontal();
-    setCrLf(textEditor, LoadPictureEditorText(m_app.folder));
+    setPlainTextCrLf(textEditor, LoadPictureEditorText(m_app.folder));
     savedHorizontalText = editorText();
 }
 
@@ -281,7 +252,7 @@ void PictureEditor::applySettings(const PictureEditorSettings& s)
 
 QString PictureEditor::editorText() const
 {
-    return crLf(textEditor);
+    return plainTextCrLf(textEditor);
 }
 
 void PictureEditor::chooseVertical()
@@ -291,7 +262,7 @@ void PictureEditor::chooseVertical()
     verticalOption->setChecked(true);
     savedHorizontalText = editorText();
     verticalOption->setEnabled(false);
-    setCrLf(textEditor, ToVerticalText(savedHorizontalText));
+    setPlainTextCrLf(textEditor, ToVerticalText(savedHorizontalText));
     textEditor->setReadOnly(true);
     QPalette pal = textEditor->palette();
     pal.setColor(QPalette::Base, palette().color(QPalette::Inactive, QPalette::Window).darker(110));
@@ -305,7 +276,7 @@ void PictureEditor::chooseHorizontal()
         return;
     textEditor->setReadOnly(false);
     textEditor->setPalette(QPalette());
-    setCrLf(textEditor, savedHorizontalText);
+    setPlainTextCrLf(textEditor, savedHorizontalText);
     verticalOption->setEnabled(true);
 }
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "app/twipsscale.h"
+#include "app/widgetmakers.h"
 #include "captions/captionlists.h"
 #include "captions/fieldchecks.h"
 
@@ -15,14 +16,6 @@ namespace {
 const char* const kLabels[11] = {"滚动次数",       "滚动垂直位置",         "字符亮度",        "背景条效果",
                                  "背景条上部高度", "背景条下部高度",       "滚动速度",        "水平偏移",
                                  "视频选择",       "无视频输入自动切换为", "循环间歇时间(秒)"};
-
-QComboBox* makeList(QWidget* parent, const char* name, const QStringList& items)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->addItems(items);
-    return c;
-}
 
 } // namespace
 

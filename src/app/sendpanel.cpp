@@ -10,19 +10,11 @@
 #include <QTextEdit>
 
 #include "app/twipsscale.h"
+#include "app/widgetmakers.h"
 #include "captions/captionlists.h"
 #include "captions/fieldchecks.h"
 
 namespace {
-
-QComboBox* makeList(QWidget* parent, const char* name, const QStringList& items, int selected)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->addItems(items);
-    c->setCurrentIndex(selected);
-    return c;
-}
 
 // The installed fonts in three passes: names beginning above "~", then the
 // others that do not begin with "@", then those that do.
