@@ -4,7 +4,6 @@
 
 #include <QLabel>
 #include <QRegularExpression>
-#include <QThread>
 
 #include "support/simprocess.h"
 
@@ -31,7 +30,7 @@ TEST_F(RemotePort, MappedServerIsShownAndUsed)
     pick("Combo1", 3);
     EXPECT_TRUE(find<QLabel>("Label25")->text().contains(url));
     EXPECT_TRUE(shown().isEmpty()) << shownTexts().join('|').toStdString();
-    QThread::msleep(300);
+    sim.waitForLog({"ScrollText to all: refresh large 4 bytes \"ＡＢ\" -> machine 3"});
     const QString log = sim.stop();
     EXPECT_TRUE(log.contains("ScrollText to all: refresh large 4 bytes \"ＡＢ\" -> machine 3")) << log.toStdString();
 }

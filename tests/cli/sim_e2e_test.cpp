@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "support/cliprocess.h"
 #include "support/simprocess.h"
@@ -40,7 +39,7 @@ TEST(SimEndToEnd, ReadsAddressAndVersionAtTheMachinesSpeedOnly)
     const CliResult r =
         runCaptionctl({"--dir", dir.path(), "--port", tty, "raw", "5A5BFF220000", "000004", "C4E3BAC3"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    QThread::msleep(300);
+    sim.waitForLog({QStringLiteral("ScrollText to all: refresh large 4 bytes \"你好\" -> machine 3")});
     const QString log = sim.stop();
     EXPECT_TRUE(log.contains(QStringLiteral("ScrollText to all: refresh large 4 bytes \"你好\" -> machine 3")))
         << log.toStdString();
@@ -67,7 +66,7 @@ TEST(SimEndToEnd, PicturesReachTheScreenAndOddMessagesAreNoted)
     r = runCaptionctl(
         {"--dir", dir.path(), "--port", tty, "raw", "5A5BFF8101010100010001", QString(256, u'0') + "010202A1F2A1EE"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    QThread::msleep(300);
+    sim.waitForLog({QStringLiteral("temporary 32x2 at 50,100"), QStringLiteral("note: message cell text malformed")});
     const QString log = sim.stop();
     EXPECT_TRUE(log.contains(QStringLiteral("temporary 32x2 at 50,100"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("note: message cell text malformed"))) << log.toStdString();

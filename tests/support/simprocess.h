@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
+
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -27,6 +30,20 @@ public:
         m_proc.waitForReadyRead(0);
         m_out += m_proc.readAllStandardOutput();
         return QString::fromLocal8Bit(m_out);
+    }
+    // Waits until everything in needles has been printed; a slow machine only waits longer.
+    bool waitForLog(const QStringList& needles, int ms = 10000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            const QString printed = log();
+            if (std::all_of(needles.begin(), needles.end(), [&](const QString& n) { return printed.contains(n); }))
+                return true;
+            if (clock.hasExpired(ms) || m_proc.state() == QProcess::NotRunning)
+                return false;
+            m_proc.waitForReadyRead(100);
+        }
     }
     // Ends the simulator; everything it printed.
     QString stop()
