@@ -183,7 +183,8 @@ TEST_F(Ser2netTest, FailuresAreReportedAndNothingClaimedSent)
     ctl.start(QStringLiteral(CAPTIONCTL_PATH), {"--dir", dir.path(), "--port", server.url("rfc2217"), "raw",
                                                 "5A5B09120000", "--reply", "1", "--timeout", "20000"});
     ASSERT_TRUE(ctl.waitForStarted(5000));
-    QThread::msleep(1000);
+    // Machine 9 is not on the line: once the frame is through, the wait for its answer has begun.
+    ASSERT_TRUE(sim.waitForLog({"ReadAddress to 9"})) << sim.log().toStdString();
     server.kill();
     ASSERT_TRUE(ctl.waitForFinished(10000)) << "a dropped connection must end the wait";
     EXPECT_EQ(ctl.exitCode(), 1);
