@@ -64,8 +64,8 @@ MonitorController::MonitorController(SerialLink& link, const SettingsFolder& fol
 
 MonitorController::~MonitorController()
 {
-    for (QWidget* child : {static_cast<QWidget*>(m_lineMonitor), static_cast<QWidget*>(m_preview)}) {
-        if (child && child->isVisible())
+    for (QWidget* child : openedWindows()) {
+        if (child->isVisible())
             remember(child);
     }
 }
@@ -124,8 +124,8 @@ bool MonitorController::eventFilter(QObject* watched, QEvent* event)
                 showBeside(child);
         });
     } else if (event->type() == QEvent::Expose) {
-        for (QWidget* child : {static_cast<QWidget*>(m_lineMonitor), static_cast<QWidget*>(m_preview)}) {
-            if (child && watched == child->windowHandle() && child->property(kFitProperty).toBool()) {
+        for (QWidget* child : openedWindows()) {
+            if (watched == child->windowHandle() && child->property(kFitProperty).toBool()) {
                 child->setProperty(kFitProperty, false);
                 QTimer::singleShot(0, child, [this, child] { fitInside(child); });
             }
@@ -155,8 +155,8 @@ void MonitorController::place(QWidget* child)
         q.remembered = last->topLeft();
         q.frame = last->size().expandedTo(q.minimum);
     }
-    for (QWidget* other : {static_cast<QWidget*>(m_lineMonitor), static_cast<QWidget*>(m_preview)}) {
-        if (other && other != child && other->isVisible())
+    for (QWidget* other : openedWindows()) {
+        if (other != child && other->isVisible())
             q.occupied << other->frameGeometry();
     }
     const QRect frame = PlaceBeside(q);
@@ -177,6 +177,16 @@ void MonitorController::fitInside(QWidget* child)
         return;
     child->resize(child->size() - (frame.size() - inside.size()));
     child->move(inside.topLeft());
+}
+
+QList<QWidget*> MonitorController::openedWindows() const
+{
+    QList<QWidget*> opened;
+    for (QWidget* w : {static_cast<QWidget*>(m_lineMonitor), static_cast<QWidget*>(m_preview)}) {
+        if (w)
+            opened << w;
+    }
+    return opened;
 }
 
 void MonitorController::remember(QWidget* child)

@@ -38,6 +38,8 @@ private:
     void place(QWidget* child);
     void fitInside(QWidget* child);
     void remember(QWidget* child);
+    // The line monitor and the simulated screen, those created so far.
+    QList<QWidget*> openedWindows() const;
 
     SerialLink& m_link;
     const SettingsFolder& m_folder;
