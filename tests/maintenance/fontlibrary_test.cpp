@@ -24,6 +24,14 @@ QByteArray fontBytes(qint64 size)
 
 class FontDownloadTest : public LineTest {
 protected:
+    void SetUp() override
+    {
+        LineTest::SetUp();
+        // Each acknowledgement must beat the wait for it (5.5 s on a real line), so that wait is not cut
+        // as short as elsewhere: a busy test machine may take over 100 ms to pass a block on and answer it.
+        timing::setScale(0.2);
+    }
+
     // The peer answers the ready request (step -1) and each complete block k
     // with 55, unless replies says otherwise (empty: silence). watch sees
     // everything received, after every piece.
@@ -135,6 +143,7 @@ TEST_F(FontDownloadTest, ReadyReplyDecidesTheStart)
         {"00", hex("00"), FontDownloadResult::Outcome::NotReady},
         {"silence", {}, FontDownloadResult::Outcome::NotReady},
     };
+    timing::setScale(0.02); // no block goes out; the ready wait still lasts over a second
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         peer.clearReceived();
