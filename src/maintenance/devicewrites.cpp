@@ -20,7 +20,12 @@ using protocol::kAllMachines;
 std::variant<quint8, FieldCheck> CheckDeviceAddress(const QString& text)
 {
     const auto value = ParseAddressNumber(text);
-    if (!value || *value < 0)
+    // A value below zero is refused before rounding: "-0.3" is not address 0.
+    const QString t = text.trimmed();
+    const bool belowZero = t.startsWith(u'-') && std::any_of(t.begin(), t.end(), [](QChar c) {
+                               return c.unicode() >= u'1' && c.unicode() <= u'9';
+                           });
+    if (!value || *value < 0 || belowZero)
         return FieldCheck::refuse(QStringLiteral("地址码必须为0-254的十进制数"));
     if (*value >= 255)
         return FieldCheck::refuse(QStringLiteral("地址码不能大于254"));

@@ -16,7 +16,8 @@ class SettingsFolder;
 
 // The address box of the write-address role. A fraction is rounded first
 // (halves to the even neighbour), then the rounded value is checked:
-// "254.6" is refused as 255, "12.5" gives 12.
+// "254.6" is refused as 255, "12.5" gives 12. A value below zero is refused
+// as it stands ("-0.3" too).
 std::variant<quint8, FieldCheck> CheckDeviceAddress(const QString& text);
 
 // WriteDeviceAddress: the check, the question, then 5A 5B FF 11 00 a and a

@@ -18,9 +18,17 @@ TEST_F(DeviceWrites, WriteAddressChecksTheRoundedValue)
         int written; // -1: refused
         QString message;
     } cases[] = {
-        {"12", 12, {}},           {"12.5", 12, {}},         {"13.5", 14, {}},
-        {"254", 254, {}},         {"254.6", -1, kAbove254}, {"255", -1, kAbove254},
-        {"abc", -1, kNotAddress}, {"-3", -1, kNotAddress},  {"", -1, kNotAddress},
+        {"12", 12, {}},
+        {"12.5", 12, {}},
+        {"13.5", 14, {}},
+        {"254", 254, {}},
+        {"254.6", -1, kAbove254},
+        {"255", -1, kAbove254},
+        {"abc", -1, kNotAddress},
+        {"-3", -1, kNotAddress},
+        {"", -1, kNotAddress},
+        {"-0.3", -1, kNotAddress},
+        {"-0", 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box.toStdString());
