@@ -138,8 +138,9 @@ void MaintenanceController::openPowerOnMenu(int entry)
 
 void MaintenanceController::powerOnChosen(int index)
 {
-    if (!m_powerOnList->isEnabled() || m_w.startupRunning() || m_w.portList->currentIndex() == 0 ||
-        !othercommands::PowerOnChoice(index))
+    // Form2 in any role (the startup window too) keeps the list quiet.
+    if (!m_powerOnList->isEnabled() || m_w.startupRunning() || m_w.form2->isVisible() ||
+        m_w.portList->currentIndex() == 0 || !othercommands::PowerOnChoice(index))
         return;
     const AddressingInput input = m_w.addressing();
     m_run([input, index](SerialLink& link, Operator& op) { SendPowerOnItems(link, op, input, index); }, {});
@@ -171,6 +172,11 @@ void MaintenanceController::baudChosen(int index)
         if (before >= 0)
             selectBaudQuietly(before);
     };
+    // While Form2 shows in any role the list sends nothing.
+    if (m_w.form2->isVisible()) {
+        undo();
+        return;
+    }
     const bool started =
         m_run([changed, index, &folder = m_ctx.folder](
                   SerialLink& link, Operator& op) { *changed = ChangeBaudRate(link, op, folder, index); },
@@ -200,14 +206,15 @@ void MaintenanceController::readParameters()
                 self->m_w.addressField->setText(QString::number(address));
         });
     };
-    QPointer<Form2> form2 = m_w.form2;
-    auto found = std::make_shared<bool>(false);
-    m_run([in, found, &folder = m_ctx.folder](
-              SerialLink& link, Operator& op) { *found = ReadDeviceParameters(link, op, folder, in).has_value(); },
-          [form2, found] {
-              if (*found && form2 && form2->isVisible())
-                  form2->hide();
-          });
+    // Found or not, Form2 gives way before the final message.
+    in.outcomeReady = [self] {
+        QMetaObject::invokeMethod(self, [self] {
+            if (self && self->m_w.form2->isVisible())
+                self->m_w.form2->hide();
+        });
+    };
+    m_run([in, &folder = m_ctx.folder](SerialLink& link, Operator& op) { ReadDeviceParameters(link, op, folder, in); },
+          {});
 }
 
 void MaintenanceController::showReport(const QString& title, const QString& text, int formW, int formH, int boxW,

@@ -124,6 +124,8 @@ std::optional<ParametersFound> ReadDeviceParameters(SerialLink& link, Operator& 
         timing::sleepMs(deviceparams::kAfterRateChangeMs);
         const bool asked = link.writeFrame(protocol::frameHeader(kAllMachines, Command::ReadVersion, {0x01, 0x02}));
         const QByteArray version = asked ? link.readReplyBytes(1, deviceparams::kVersionReplyMs) : QByteArray();
+        if (in.outcomeReady)
+            in.outcomeReady();
         op.hideNotice();
         if (version.size() != 1) {
             op.message(QStringLiteral("读取设备版本信息错误，设备可能为早期版本！"), in.appTitle, Operator::Icon::None);
@@ -139,6 +141,8 @@ std::optional<ParametersFound> ReadDeviceParameters(SerialLink& link, Operator& 
     timing::sleepMs(deviceparams::kNoAnswerPauseMs);
     link.closePort();
     link.setLineSettings(remembered);
+    if (in.outcomeReady)
+        in.outcomeReady();
     op.hideNotice();
     op.message(QStringLiteral("通信错误，请检查通信端口及连接线等是否正确"), QStringLiteral("错误"),
                Operator::Icon::Critical);

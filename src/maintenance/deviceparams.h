@@ -45,6 +45,9 @@ struct ParametersProbe {
     // the address is known, so the window shows them before the final message.
     std::function<void(int rateIndex)> rateTaken;
     std::function<void(int address)> addressRead;
+    // Called on the operation's thread once the probe has its outcome, before
+    // the final message: the window hides its small dialog form.
+    std::function<void()> outcomeReady;
 };
 
 struct ParametersFound {

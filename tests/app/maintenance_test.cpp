@@ -122,6 +122,20 @@ TEST_F(MaintenanceWindow, BaudListAfterTwoYes)
     EXPECT_EQ(btl(), "4");
     EXPECT_EQ(window->baudList()->currentIndex(), 4);
     EXPECT_TRUE(find<QLabel>("Label25")->text().endsWith(QStringLiteral("  波特率：19200BPS")));
+
+    // With Form2 showing (here the help window) a pick sends nothing; list and
+    // label stay with the line's rate.
+    clickEntry(OtherFunctionsPanel::kHelpEntry);
+    ASSERT_TRUE(window->form2()->isVisible());
+    answer({true, true});
+    clickEntry(1);
+    controller->baudMenu()->actions().at(2)->trigger();
+    settle();
+    EXPECT_EQ(line(6), hex("5A5BFF177704"));
+    EXPECT_EQ(ctx->link.lineSettings(), "19200,N,8,1");
+    EXPECT_EQ(btl(), "4");
+    EXPECT_EQ(window->baudList()->currentIndex(), 4);
+    EXPECT_TRUE(find<QLabel>("Label25")->text().endsWith(QStringLiteral("  波特率：19200BPS")));
 }
 
 TEST_F(MaintenanceWindow, ReadParametersTakesRateAndAddress)
@@ -148,6 +162,48 @@ TEST_F(MaintenanceWindow, ReadParametersTakesRateAndAddress)
     EXPECT_EQ(messages().last(),
               QStringLiteral("|       成功读出!\r\n\r\n版本号：V120\r\n波特率：19200 BPS\r\n地址码：12 (十进制)"));
     EXPECT_TRUE(peer.received().endsWith(QByteArray::fromHex("5A5BFF1777045A5BFF100102")));
+}
+
+TEST_F(MaintenanceWindow, ReadParametersHidesForm2BeforeItsLastMessage)
+{
+    const QByteArray probe = QByteArray::fromHex("5A5BFF120000");
+    struct Case {
+        const char* name;
+        bool machine;
+        QString last;
+    } cases[] = {
+        {"found", true, QStringLiteral("读取设备版本信息错误，设备可能为早期版本！")},
+        {"no machine", false, QStringLiteral("通信错误，请检查通信端口及连接线等是否正确")},
+    };
+    startWithController();
+    Form2* form2 = window->form2();
+    QList<bool> form2Shown; // at each message box
+    window->guiOperator().setInterceptor(
+        [&](const QString& text, const QString& title, Operator::Icon icon, bool question) {
+            if (question)
+                return recorder.confirm(text, title, icon, false);
+            form2Shown << form2->isVisible();
+            recorder.message(text, title, icon);
+            return false;
+        });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer* p = &peer;
+        const bool machine = c.machine;
+        peer.setRule([p, probe, machine](const QByteArray& received) -> QList<ScriptedPeer::Send> {
+            if (machine && p->lineSpeed() == 9600 && received.endsWith(probe))
+                return {{1, "\x0C"}};
+            return {};
+        });
+        clickEntry(0); // the write-address dialog is open
+        ASSERT_TRUE(form2->isVisible());
+        form2Shown.clear();
+        answer({true});
+        clickEntry(3);
+        EXPECT_EQ(shownTexts().last(), c.last);
+        EXPECT_EQ(form2Shown, QList<bool>{false});
+        EXPECT_FALSE(form2->isVisible());
+    }
 }
 
 TEST_F(MaintenanceWindow, FactoryResetFromTheDialog)
@@ -203,8 +259,13 @@ TEST_F(MaintenanceWindow, PowerOnList)
     EXPECT_EQ(line(7), hex("5A5BFF13000400"));
     EXPECT_EQ(combo20->currentIndex(), 13);
 
-    // "取消退出" and a port list on "关闭" send nothing.
+    // "取消退出", Form2 showing in any role and a port list on "关闭" send nothing.
     controller->powerOnMenu()->actions().at(17)->trigger();
+    clickEntry(OtherFunctionsPanel::kHelpEntry);
+    ASSERT_TRUE(window->form2()->isVisible());
+    controller->powerOnMenu()->actions().at(3)->trigger();
+    settle();
+    window->form2()->close();
     window->portList()->setCurrentIndex(0);
     controller->powerOnMenu()->actions().at(3)->trigger();
     settle();
