@@ -52,6 +52,8 @@ void Form2::showStartup()
 
 void Form2::clearContent()
 {
+    // A role with controls of its own lays them out with the form's usual margins.
+    releaseTextBoxSize();
     m_welcome->hide();
     m_wait->hide();
     m_text->hide();

@@ -220,11 +220,9 @@ void MaintenanceController::readParameters()
 void MaintenanceController::showReport(const QString& title, const QString& text, int formW, int formH, int boxW,
                                        int boxH)
 {
-    Form2* form2 = m_w.form2;
     hideRoles();
-    form2->showText(title, text);
-    form2->textBox()->resize(m_px(boxW), m_px(boxH));
-    form2->resize(m_px(formW), m_px(formH));
+    // The form's layout would stretch a merely resized text box to its own size.
+    m_w.form2->showSizedText(title, text, QSize(m_px(formW), m_px(formH)), QSize(m_px(boxW), m_px(boxH)));
 }
 
 void MaintenanceController::readStatus()

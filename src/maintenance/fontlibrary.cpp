@@ -55,7 +55,8 @@ FontDownloadResult finish(SerialLink& link, Operator& op, Outcome outcome, int a
                    Operator::Icon::Warning);
         break;
     case Outcome::Done:
-        op.message(QStringLiteral("下载完成"), QStringLiteral("ok"), Operator::Icon::Information);
+        // Operators know the end of a download by this box: title "ok" over the error icon.
+        op.message(QStringLiteral("下载完成"), QStringLiteral("ok"), Operator::Icon::Critical);
         break;
     case Outcome::Ready:
     case Outcome::PortFailed:

@@ -285,7 +285,11 @@ TEST_F(MaintenanceWindow, StatusReportInForm2)
     EXPECT_EQ(form2->windowTitle(), QStringLiteral("字幕信息"));
     EXPECT_TRUE(form2->textBox()->toPlainText().contains(QStringLiteral("滚动信息：啊阿\n滚动字符总数：2\n")));
     EXPECT_EQ(form2->size(), QSize(window->px(8600), window->px(9500)));
+    EXPECT_EQ(form2->textBox()->size(), QSize(window->px(8300), window->px(8600)));
     EXPECT_EQ(line(5), hex("5A5B0584FE"));
+    // The dialog that follows is laid out without the report's borders.
+    clickEntry(0);
+    EXPECT_LT(form2->width(), window->px(8600));
 
     // An empty field sends nothing.
     peer.clearReceived();

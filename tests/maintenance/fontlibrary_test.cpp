@@ -125,6 +125,7 @@ TEST_F(FontDownloadTest, WholeDownloadPutsEveryBlockBehindItsHeader)
     ASSERT_EQ(op.messages().size(), 1);
     EXPECT_EQ(op.messages().first().text, QStringLiteral("下载完成"));
     EXPECT_EQ(op.messages().first().title, QStringLiteral("ok"));
+    EXPECT_EQ(op.messages().first().icon, Operator::Icon::Critical);
     const auto steps = op.progressSteps();
     ASSERT_FALSE(steps.isEmpty());
     EXPECT_EQ(steps.last(), qMakePair(51, 51));
