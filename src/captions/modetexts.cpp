@@ -41,7 +41,8 @@ std::optional<StaticTextParamsReadBack> ParseStaticTextParams(const QStringList&
     const auto offset = indexIn(lines[5], 0, 72);
     const auto background = indexIn(lines[9], 0, 16);
     const auto bold = indexIn(lines[10], 0, 1);
-    const bool positionOk = !lines[6].isEmpty() && CheckVerticalPosition(lines[6]).accepted;
+    // The box may be left empty (a send then asks for a value), so an empty line is read back as it is.
+    const bool positionOk = CheckVerticalPosition(lines[6]).accepted;
     if (!brightness || !dot || *dot < 0 || !spacing || !offset || !background || !bold || !positionOk)
         return std::nullopt;
     return StaticTextParamsReadBack{*brightness, lines[3], *spacing, *offset, lines[6], *background, *bold == 1};

@@ -101,6 +101,15 @@ TEST_F(SettingsFilesTest, StaticTextParamsOfAnotherLengthOrWithBadValuesChangeNo
     QStringList bad = good;
     bad[6] = "600";
     EXPECT_FALSE(ParseStaticTextParams(bad));
+
+    // An empty vertical position box is saved as an empty line and comes back as one.
+    QStringList emptyPosition = good;
+    emptyPosition[6].clear();
+    emptyPosition[2] = "7";
+    const auto read = ParseStaticTextParams(emptyPosition);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->position, QString());
+    EXPECT_EQ(read->brightness, 7);
 }
 
 TEST_F(SettingsFilesTest, StaticTextSettingsRoundTripAndStopAtTheFirstBadLine)
