@@ -387,8 +387,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::showHelp(const QString& file, const QString& title)
 {
-    m_form2->showText(QStringLiteral("使用帮助---") + title, ReadHelpFile(HelpFilePath(m_ctx.folder, file)));
-    m_form2->resize(px(8600), px(9300));
+    m_form2->showSizedText(QStringLiteral("使用帮助---") + title, ReadHelpFile(HelpFilePath(m_ctx.folder, file)),
+                           QSize(px(8600), px(9300)), QSize(px(8300), px(8600)));
     m_form2->raise();
     m_form2->activateWindow();
 }
