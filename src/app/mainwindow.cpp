@@ -270,8 +270,9 @@ void MainWindow::continueStartup()
     m_captions->setActivePanel(CentrePanel::Send);
     setWindowTitle(QString::fromUtf8(kTitle));
     portList->hide();
-    if (auto title = folder.firstLine(folder.programPath("SoFtwareName.TXT")); title && !title->isEmpty())
-        setWindowTitle(*title);
+    // Its first line is the title, a blank one too; a file without any line gives none.
+    if (auto lines = folder.lines(folder.programPath("SoFtwareName.TXT")); lines && !lines->isEmpty())
+        setWindowTitle(lines->first());
 
     m_captions->startupPictureEditors(InstalledFontFamilies());
     m_captions->startupText();
