@@ -28,7 +28,7 @@ QString ReadHelpFile(const QString& path)
 {
     if (!SettingsFolder::exists(path))
         return QStringLiteral("帮助文件未找到");
-    const auto lines = SettingsFolder::readLines(path);
+    const auto lines = SettingsFolder::readLines(path, kMaxHelpFileBytes);
     return lines ? lines->join("\r\n") : QStringLiteral("帮助文件未找到");
 }
 

@@ -16,6 +16,10 @@ struct HelpTopic {
 // By the editing panel when it is not the send panel, else by the send mode.
 HelpTopic HelpTopicFor(CentrePanel activePanel, SendMode sendMode, const QString& sendModeCaption);
 
+// A help text is shown whole however long it has grown; only a larger file is
+// taken for something else than a help text.
+inline constexpr qint64 kMaxHelpFileBytes = 1024 * 1024;
+
 // The lines of a help file (code page 936) joined with CR LF between them, or
 // "帮助文件未找到" when the file does not exist.
 QString ReadHelpFile(const QString& path);

@@ -270,8 +270,9 @@ void MainWindow::continueStartup()
     m_captions->setActivePanel(CentrePanel::Send);
     setWindowTitle(QString::fromUtf8(kTitle));
     portList->hide();
-    if (auto title = folder.firstLine(folder.programPath("SoFtwareName.TXT")); title && !title->isEmpty())
-        setWindowTitle(*title);
+    // Its first line is the title, a blank one too; a file without any line gives none.
+    if (auto lines = folder.lines(folder.programPath("SoFtwareName.TXT")); lines && !lines->isEmpty())
+        setWindowTitle(lines->first());
 
     m_captions->startupPictureEditors(InstalledFontFamilies());
     m_captions->startupText();
@@ -387,8 +388,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::showHelp(const QString& file, const QString& title)
 {
-    m_form2->showText(QStringLiteral("使用帮助---") + title, ReadHelpFile(HelpFilePath(m_ctx.folder, file)));
-    m_form2->resize(px(8600), px(9300));
+    m_form2->showSizedText(QStringLiteral("使用帮助---") + title, ReadHelpFile(HelpFilePath(m_ctx.folder, file)),
+                           QSize(px(8600), px(9300)), QSize(px(8300), px(8600)));
     m_form2->raise();
     m_form2->activateWindow();
 }

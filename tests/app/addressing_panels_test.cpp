@@ -145,6 +145,8 @@ TEST_F(AddressingWindow, HelpButtonShowsTheHelpTextOrSaysItIsMissing)
     ASSERT_TRUE(form2->isVisible());
     EXPECT_EQ(form2->windowTitle(), "使用帮助---滚动—大号字");
     EXPECT_EQ(form2->textBox()->toPlainText(), "帮助文件未找到");
+    EXPECT_EQ(form2->size(), QSize(window->px(8600), window->px(9300)));
+    EXPECT_EQ(form2->textBox()->size(), QSize(window->px(8300), window->px(8600)));
     EXPECT_TRUE(window->isEnabled()); // the help window leaves the main window usable
     form2->close();
 
@@ -154,6 +156,15 @@ TEST_F(AddressingWindow, HelpButtonShowsTheHelpTextOrSaysItIsMissing)
     EXPECT_EQ(form2->windowTitle(), "使用帮助---设置滚动参数");
     EXPECT_EQ(form2->textBox()->toPlainText(), "第一行\n第二行");
     EXPECT_EQ(ReadHelpFile(HelpFilePath(ctx->folder, "edit_gdcs_readme.txt")), "第一行\r\n第二行");
+    form2->close();
+
+    // A help text longer than any settings file is still shown whole.
+    QStringList longText;
+    for (int i = 0; i < 2000; ++i)
+        longText << QStringLiteral("第%1行说明文字").arg(i);
+    writeFile("help/EDIT_GDCS_README.TXT", cp936::encode(longText.join("\r\n")));
+    click("Command4");
+    EXPECT_EQ(form2->textBox()->toPlainText(), longText.join("\n"));
     form2->close();
 
     // The address book's own help button and the other-functions help entry.

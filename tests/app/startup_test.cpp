@@ -133,6 +133,28 @@ TEST_F(StartupTest, SavedChoicesAreRestoredAndNotRewritten)
     EXPECT_EQ(fileBytes(save("KjSelect.txt")), "1");
 }
 
+TEST_F(StartupTest, SoftwareNameFileGivesTheTitle)
+{
+    const struct {
+        const char* file; // nullptr: no file
+        const char* title;
+    } cases[] = {
+        {nullptr, "KTX8031视频字幕机信息发布程序RW-V1.51"},
+        {"", "KTX8031视频字幕机信息发布程序RW-V1.51"},
+        {"\xB1\xEA\xCC\xE2 B\r\n", "标题 B"},
+        {"\r\nsecond line", ""},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(dir.path() + "/SoFtwareName.TXT");
+        if (c.file)
+            writeFile(dir.path() + "/SoFtwareName.TXT", c.file);
+        start();
+        EXPECT_EQ(window->windowTitle(), QString::fromUtf8(c.title)) << (c.file ? c.file : "no file");
+        window->close();
+        window.reset();
+    }
+}
+
 TEST_F(StartupTest, ClosedPortIsNotTested)
 {
     writeFile(save("COM.TXT"), "0");
