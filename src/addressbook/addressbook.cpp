@@ -155,13 +155,14 @@ BookEdit ModifyEntry(DeviceAddressBook& book, int selected, const QString& codeF
                      Operator& op)
 {
     BookEdit edit{false, codeField, descriptionField, -1};
+    // The code is checked as on Add before the selection is needed.
+    const auto code = acceptCode(edit.codeField, op);
+    if (!code)
+        return edit;
     if (selected < 0 || selected >= book.entries.size()) {
         op.message(QStringLiteral("请先在列表中选择要修改的设备地址记录"), errorTitle(), Operator::Icon::None);
         return edit;
     }
-    const auto code = acceptCode(edit.codeField, op);
-    if (!code)
-        return edit;
     edit.select = FindDuplicateCode(book, *code, selected, op);
     if (edit.select >= 0)
         return edit;

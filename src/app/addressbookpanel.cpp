@@ -130,7 +130,11 @@ void AddressBookPanel::onAdd()
     m_code->setText(edit.codeField);
     m_description->setText(edit.descriptionField);
     if (edit.applied) {
+        // The new entry goes to the end; the entry the operator had selected stays selected.
+        const int selected = selectedIndex();
         rebuildList();
+        if (selected >= 0)
+            select(selected);
         saveBook();
         setTitle(AddressBookCaption(BookCaption::Added, static_cast<int>(m_book.entries.size())));
     } else if (edit.select >= 0) {

@@ -400,8 +400,7 @@ void MainWindow::showReportWindow(const QString& text)
     if (m_closePending)
         return;
     const QRect main = frameGeometry();
-    m_form2->showText(QString(), text);
-    m_form2->resize(px(5300), px(5200));
+    m_form2->showSizedText(QString(), text, QSize(px(5300), px(5200)), QSize(px(5000), px(4500)));
     m_form2->move(main.left() + main.width() / 3, main.top() + main.height() / 2);
     // Three beeps 50 ms apart announce the report.
     m_op->beep();

@@ -234,9 +234,11 @@ TEST(ModifyEntry, RefusesWithoutSelectionOrWithBadCode)
     EXPECT_FALSE(ModifyEntry(b, -1, "6", "x", op).applied);
     EXPECT_FALSE(ModifyEntry(b, 0, "255", "x", op).applied);
     EXPECT_FALSE(ModifyEntry(b, 0, "", "x", op).applied);
+    // The code is checked first, as on Add, and the field shows it cut to three characters.
+    EXPECT_EQ(ModifyEntry(b, -1, "2555", "x", op).codeField, "255");
     EXPECT_EQ(b.entries, before.entries);
-    EXPECT_EQ(op.messageTexts(),
-              (QStringList{"请先在列表中选择要修改的设备地址记录", "地址码不能大于254", "地址码必须是数字"}));
+    EXPECT_EQ(op.messageTexts(), (QStringList{"请先在列表中选择要修改的设备地址记录", "地址码不能大于254",
+                                              "地址码必须是数字", "地址码不能大于254"}));
 }
 
 TEST(DeleteEntry, AsksWithNoAsDefault)

@@ -82,6 +82,13 @@ TEST_F(AddressBookWindow, AddModifyAndTheirCaptions)
     EXPECT_EQ(rows(), (QStringList{"[ ]5 A", "[x]18 B"}));
     EXPECT_EQ(caption(), "共有2条记录");
     EXPECT_EQ(fileBytes("data.txt"), "5\r\nA\r\n18\r\nB\r\n");
+
+    // An add leaves the selection where it was: a following Modify changes that entry.
+    addEntry("20", "C");
+    EXPECT_EQ(addressing().book()->selectedIndex(), 1);
+    code()->setText("19");
+    click("ModifyButton");
+    EXPECT_EQ(rows(), (QStringList{"[ ]5 A", "[x]19 C", "[ ]20 C"}));
     EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
 }
 

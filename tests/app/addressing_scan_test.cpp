@@ -57,6 +57,7 @@ TEST_F(ScanWindow, ReportsConnectedMachinesAndRestoresTheMode)
     for (QLabel* label : form2->findChildren<QLabel*>())
         EXPECT_FALSE(label->isVisible());
     EXPECT_EQ(form2->size(), QSize(window->px(5300), window->px(5200)));
+    EXPECT_EQ(form2->textBox()->size(), QSize(window->px(5000), window->px(4500)));
 
     // The main window takes no input until the report closes.
     EXPECT_FALSE(window->isEnabled());
