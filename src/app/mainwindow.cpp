@@ -150,11 +150,11 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
         const HelpTopic topic = HelpTopicFor(m_captions->activePanel(), m_captions->mode(), m_captions->modeCaption());
         showHelp(topic.file, topic.title);
     });
-    // Tab follows the layout: top buttons, port and baud, addressing, address book, send mode, editor, send buttons.
-    ChainTabOrder(QList<QWidget*>{m_portButton, m_closeCaptionButton, m_openCaptionButton, m_videoButton, m_helpButton,
-                                  m_port->baudList()} +
-                  m_addressing->tabStops() + m_captions->tabStops() +
-                  QList<QWidget*>{m_addressing->otherFunctions()->toggleLabel(), statusBar()});
+    // Tab follows the layout: top buttons, addressing, address book, send mode, editor, send buttons.
+    ChainTabOrder(
+        QList<QWidget*>{m_portButton, m_closeCaptionButton, m_openCaptionButton, m_videoButton, m_helpButton} +
+        m_addressing->tabStops() + m_captions->tabStops() +
+        QList<QWidget*>{m_addressing->otherFunctions()->toggleLabel(), statusBar()});
 
     // Closing Form2 in any role gives the window its input back.
     connect(m_form2, &Form2::closed, this, [this] { setEnabled(true); });

@@ -51,8 +51,11 @@ PortController::PortController(const AreaServices& services, QWidget* parent, QP
     m_statusLabel = new QLabel(m_statusPanel);
     m_statusLabel->setObjectName("Label25");
     m_statusLabel->setGeometry(scale.rect(60, 60, 2000, 880));
+    // The label shows the rate. A pick in this list moves every machine on the line, so it only opens
+    // through the other-functions entry and its two questions; the list itself stays hidden.
     m_baudList->setParent(m_statusPanel);
     m_baudList->setGeometry(scale.rect(900, 640, 1100, 300));
+    m_baudList->hide();
 
     // A port choice tests the port; a baud choice tells every machine its new rate.
     m_s.ctx.busy.add({m_portButton, m_portList, m_baudList});

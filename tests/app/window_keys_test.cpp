@@ -46,9 +46,8 @@ TEST_F(WindowKeys, TabFollowsTheLayoutFromTheTopButtonsToTheSendButtons)
     const FocusStep steps[] = {
         {"Command11_0", "Command11_1"},
         {"Command11_3", "Command4"},
-        {"Command4", "Combo2"},  // port and baud
-        {"Combo2", "Option2_0"}, // addressing
-        {"Text1", "ListView1"},  // the address book
+        {"Command4", "Option2_0"}, // addressing; the baud list stays hidden
+        {"Text1", "ListView1"},    // the address book
         {"BookHelpButton", "ModeSelectButton"},
         {"PanelPictureMessagesButton", "CaptionEditor"},
         {"CaptionEditor", "SendButton1"}, // "追加发送"
