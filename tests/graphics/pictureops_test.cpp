@@ -150,13 +150,15 @@ TEST_F(PictureLineTest, RefusalsSendNothing)
         in.fields = c.fields;
         EXPECT_FALSE(DownloadStaticPicture(link, op, in));
         EXPECT_EQ(op.messageTexts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_FALSE(op.messages().at(0).overBusyNotice);
     }
     StaticPictureSend in;
     in.picture = PrepareFilePicture(bmp(16, 1), 0);
     in.addressing = queueInput({});
     op.clear();
     EXPECT_FALSE(DownloadStaticPicture(link, op, in));
-    EXPECT_EQ(op.messageTexts().size(), 1);
+    ASSERT_EQ(op.messages().size(), 1);
+    EXPECT_FALSE(op.messages().at(0).overBusyNotice) << "the notice box goes before the queue message";
     EXPECT_TRUE(writes().isEmpty());
     EXPECT_FALSE(link.isOpen());
 }
