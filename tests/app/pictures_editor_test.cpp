@@ -113,7 +113,7 @@ TEST_F(PictureEditorsGui, FileDialogListsTheFivePictureTypes)
         return names;
     };
     const QStringList pictures{"a.bmp", "b.GIF", "c.jpg", "d.ico", "e.jpeg"};
-    QTest::qWaitFor([&] { return listed() == pictures; }, 5000); // the folder is read in the background
+    (void)QTest::qWaitFor([&] { return listed() == pictures; }, 5000); // the folder is read in the background
     EXPECT_EQ(listed(), pictures);
 }
 
