@@ -238,8 +238,8 @@ TEST(MessageLimits, Cells)
     };
     for (const Case c :
          {Case{MessageSize::Large, 41, ""}, Case{MessageSize::Large, 42, "大号字不能存入超过41个字符，当前共有42字符"},
-          Case{MessageSize::Small, 94, ""},
-          Case{MessageSize::Small, 95, "小号字不能存入超过94个字符，当前共有95字符"}}) {
+          Case{MessageSize::Small, 94, ""}, Case{MessageSize::Small, 95, "小号字不能存入超过94个字符，当前共有95字符"},
+          Case{MessageSize::Large, 300, "大号字不能存入超过41个字符，当前共有300字符"}}) {
         MessageStripInput strip;
         strip.text = QString(c.chars, u'#');
         const PreparedMessage m = PrepareTextMessage(strip, c.size, glyphs);
