@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -14,6 +13,7 @@
 #include <QTimer>
 
 #include "app/appcontext.h"
+#include "app/picturefiledialog.h"
 #include "app/picturepreview.h"
 #include "app/widgetmakers.h"
 #include "graphics/glyphs.h"
@@ -106,8 +106,7 @@ MessageEditor::MessageEditor(AppContext& app, Operator& op, std::function<int(do
     connect(textButton, &QPushButton::clicked, this, &MessageEditor::downloadTextMessage);
     connect(pictureButton, &QPushButton::clicked, this, &MessageEditor::downloadPictureFileMessage);
     connect(previewFileButton, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, QString(), m_app.folder.programDir(),
-                                                          QString::fromLatin1(kPictureFileFilter));
+        const QString path = ChoosePictureFile(this, m_app.folder.programDir());
         if (!path.isEmpty())
             previewPictureFile(path);
     });
@@ -205,8 +204,7 @@ void MessageEditor::downloadTextMessage()
 
 void MessageEditor::downloadPictureFileMessage()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QString(), m_app.folder.programDir(),
-                                                      QString::fromLatin1(kPictureFileFilter));
+    const QString path = ChoosePictureFile(this, m_app.folder.programDir());
     if (!path.isEmpty())
         downloadPictureFile(path);
 }

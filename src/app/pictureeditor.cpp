@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +14,7 @@
 #include <QTimer>
 
 #include "app/appcontext.h"
+#include "app/picturefiledialog.h"
 #include "app/picturepreview.h"
 #include "app/widgetmakers.h"
 #include "graphics/glyphs.h"
@@ -133,8 +133,7 @@ PictureEditor::PictureEditor(AppContext& app, Operator& op, std::function<int(do
     connect(textButton, &QPushButton::clicked, this, &PictureEditor::downloadTextPicture);
     connect(displayButton, &QPushButton::clicked, this, &PictureEditor::changeDisplayParameters);
     connect(previewFileButton, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, QString(), m_app.folder.programDir(),
-                                                          QString::fromLatin1(kPictureFileFilter));
+        const QString path = ChoosePictureFile(this, m_app.folder.programDir());
         if (!path.isEmpty())
             previewPictureFile(path);
     });
@@ -367,8 +366,9 @@ StaticPictureSend PictureEditor::snapshot(PreparedPicture p, bool fromText)
 
 void PictureEditor::downloadPicture()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QString(), m_app.folder.programDir(),
-                                                      QString::fromLatin1(kPictureFileFilter));
+    if (greyBox->text().isEmpty())
+        greyBox->setText(QStringLiteral("0"));
+    const QString path = ChoosePictureFile(this, m_app.folder.programDir());
     if (path.isEmpty())
         return;
     downloadPictureFile(path);

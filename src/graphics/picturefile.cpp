@@ -32,6 +32,13 @@ quint8 overWhite(int channel, int alpha)
 
 } // namespace
 
+QStringList PictureFilePatterns()
+{
+    const QString filter = QString::fromLatin1(kPictureFileFilter);
+    const qsizetype open = filter.indexOf(u'(');
+    return filter.mid(open + 1, filter.size() - open - 2).split(u';');
+}
+
 std::optional<PictureFile> ReadPictureFile(const QString& path)
 {
     QFile f(path);

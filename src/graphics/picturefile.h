@@ -6,11 +6,14 @@
 #include <QByteArray>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include "graphics/raster.h"
 
 // The file dialog's one filter entry.
 inline const char* const kPictureFileFilter = "All files (*.bmp;*.gif;*.jpg;*.ico;*.jpeg)";
+// The entry's patterns one by one.
+QStringList PictureFilePatterns();
 
 // A picture file as the operator picked it: its bytes and its name without folder.
 struct PictureFile {

@@ -27,6 +27,35 @@ QString textPictureLimits(int width, int height)
     return {};
 }
 
+// The notice box goes before any message the target's resolution shows.
+class NoticeHiddenFirst final : public Operator {
+public:
+    explicit NoticeHiddenFirst(Operator& inner)
+        : m_inner(inner)
+    {
+    }
+    void message(const QString& text, const QString& title, Icon icon) override
+    {
+        m_inner.hideNotice();
+        m_inner.message(text, title, icon);
+    }
+    bool confirm(const QString& text, const QString& title, Icon icon, bool defaultYes) override
+    {
+        m_inner.hideNotice();
+        return m_inner.confirm(text, title, icon, defaultYes);
+    }
+    void busyNotice(const QString& text) override { m_inner.busyNotice(text); }
+    void hideNotice() override { m_inner.hideNotice(); }
+    void timedNotice(const QString& text, int ms) override { m_inner.timedNotice(text, ms); }
+    void beep() override { m_inner.beep(); }
+    void progress(int done, int total, const QString& what) override { m_inner.progress(done, total, what); }
+    void report(const QString& title, const QString& text) override { m_inner.report(title, text); }
+    void saveFailed(const QString& fileName) override { m_inner.saveFailed(fileName); }
+
+private:
+    Operator& m_inner;
+};
+
 } // namespace
 
 PictureKind StaticPictureKind(int sendMode)
@@ -155,7 +184,8 @@ bool DownloadStaticPicture(SerialLink& link, Operator& op, const StaticPictureSe
         op.message(refusal, QStringLiteral("错误"), Operator::Icon::Critical);
         return false;
     }
-    const auto target = ResolveTarget(in.addressing, op);
+    NoticeHiddenFirst noticeFirst(op);
+    const auto target = ResolveTarget(in.addressing, noticeFirst);
     if (!target) {
         op.hideNotice();
         return false;

@@ -27,9 +27,10 @@ struct MessageStripInput {
 };
 
 // Drawing surfaces are never made larger than this; anything that large is
-// refused by the size limits anyway.
+// refused by the size limits anyway. A strip's refusal names its cell count,
+// so the strip reaches far beyond the 94 cells a message may have.
 inline constexpr int kMaxSurfaceSide = 2048;
-inline constexpr int kMaxStripCells = 200;
+inline constexpr int kMaxStripCells = 1000;
 
 struct WidestLine {
     int width = 0;

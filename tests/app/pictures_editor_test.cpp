@@ -2,19 +2,24 @@
 // runner that runs the job at once on a line to a scripted peer.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include "app/appcontext.h"
 #include "app/messageeditor.h"
+#include "app/picturefiledialog.h"
 #include "app/pictureeditor.h"
 #include "app/picturepreview.h"
 #include "graphics/glyphs.h"
@@ -88,6 +93,41 @@ TEST_F(PictureEditorsGui, PictureFileToBytes)
     // The preview shows what went out.
     EXPECT_EQ(editor.preview->shown.width, 16);
     EXPECT_EQ(editor.preview->shown.at(0, 0), Raster::kBlack);
+}
+
+TEST_F(PictureEditorsGui, FileDialogListsTheFivePictureTypes)
+{
+    for (const char* name : {"a.bmp", "b.GIF", "c.jpg", "d.ico", "e.jpeg", "f.png", "g.txt"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const std::unique_ptr<QFileDialog> dialog(MakePictureFileDialog(nullptr, dir.path()));
+    EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("All files (*.bmp;*.gif;*.jpg;*.ico;*.jpeg)")});
+    auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(list, nullptr);
+    auto listed = [list] {
+        QStringList names;
+        for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
+            names << list->model()->index(row, 0, list->rootIndex()).data().toString();
+        names.sort();
+        return names;
+    };
+    const QStringList pictures{"a.bmp", "b.GIF", "c.jpg", "d.ico", "e.jpeg"};
+    (void)QTest::qWaitFor([&] { return listed() == pictures; }, 5000); // the folder is read in the background
+    EXPECT_EQ(listed(), pictures);
+}
+
+TEST_F(PictureEditorsGui, CancelledPictureDialogStillFillsTheGreyField)
+{
+    PictureEditor editor(app, guiOp, px, runner());
+    editor.greyBox->clear();
+    QTimer::singleShot(0, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+    editor.downloadPicture();
+    EXPECT_EQ(editor.greyBox->text(), QStringLiteral("0"));
+    EXPECT_TRUE(writes.isEmpty());
 }
 
 TEST_F(PictureEditorsGui, TextPicturePreviewIsWhatIsSent)

@@ -150,13 +150,15 @@ TEST_F(PictureLineTest, RefusalsSendNothing)
         in.fields = c.fields;
         EXPECT_FALSE(DownloadStaticPicture(link, op, in));
         EXPECT_EQ(op.messageTexts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_FALSE(op.messages().at(0).overBusyNotice);
     }
     StaticPictureSend in;
     in.picture = PrepareFilePicture(bmp(16, 1), 0);
     in.addressing = queueInput({});
     op.clear();
     EXPECT_FALSE(DownloadStaticPicture(link, op, in));
-    EXPECT_EQ(op.messageTexts().size(), 1);
+    ASSERT_EQ(op.messages().size(), 1);
+    EXPECT_FALSE(op.messages().at(0).overBusyNotice) << "the notice box goes before the queue message";
     EXPECT_TRUE(writes().isEmpty());
     EXPECT_FALSE(link.isOpen());
 }
@@ -236,8 +238,8 @@ TEST(MessageLimits, Cells)
     };
     for (const Case c :
          {Case{MessageSize::Large, 41, ""}, Case{MessageSize::Large, 42, "大号字不能存入超过41个字符，当前共有42字符"},
-          Case{MessageSize::Small, 94, ""},
-          Case{MessageSize::Small, 95, "小号字不能存入超过94个字符，当前共有95字符"}}) {
+          Case{MessageSize::Small, 94, ""}, Case{MessageSize::Small, 95, "小号字不能存入超过94个字符，当前共有95字符"},
+          Case{MessageSize::Large, 300, "大号字不能存入超过41个字符，当前共有300字符"}}) {
         MessageStripInput strip;
         strip.text = QString(c.chars, u'#');
         const PreparedMessage m = PrepareTextMessage(strip, c.size, glyphs);

@@ -5,13 +5,13 @@
 void RecordingOperator::message(const QString& text, const QString& title, Icon icon)
 {
     std::lock_guard lock(m_mutex);
-    m_messages.append({text, title, icon, false});
+    m_messages.append({text, title, icon, false, m_busyShown});
 }
 
 bool RecordingOperator::confirm(const QString& text, const QString& title, Icon icon, bool)
 {
     std::lock_guard lock(m_mutex);
-    m_messages.append({text, title, icon, true});
+    m_messages.append({text, title, icon, true, m_busyShown});
     if (m_answers.empty())
         return false;
     const bool answer = m_answers.front();
@@ -23,9 +23,14 @@ void RecordingOperator::busyNotice(const QString& text)
 {
     std::lock_guard lock(m_mutex);
     m_notices << text;
+    m_busyShown = true;
 }
 
-void RecordingOperator::hideNotice() {}
+void RecordingOperator::hideNotice()
+{
+    std::lock_guard lock(m_mutex);
+    m_busyShown = false;
+}
 
 void RecordingOperator::timedNotice(const QString& text, int ms)
 {
@@ -35,6 +40,8 @@ void RecordingOperator::timedNotice(const QString& text, int ms)
         ++m_beeps;
     }
     timing::sleepMs(ms);
+    std::lock_guard lock(m_mutex);
+    m_busyShown = false;
 }
 
 void RecordingOperator::beep()
@@ -108,4 +115,5 @@ void RecordingOperator::clear()
     m_reports.clear();
     m_progress.clear();
     m_beeps = 0;
+    m_busyShown = false;
 }

@@ -17,6 +17,7 @@ public:
         QString title;
         Icon icon;
         bool question;
+        bool overBusyNotice = false; // a busy notice was still showing
     };
 
     void message(const QString& text, const QString& title, Icon icon) override;
@@ -46,4 +47,5 @@ private:
     QList<QPair<QString, QString>> m_reports;
     QList<QPair<int, int>> m_progress;
     int m_beeps = 0;
+    bool m_busyShown = false;
 };
