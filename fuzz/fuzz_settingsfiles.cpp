@@ -79,7 +79,7 @@ void valueFile(const SettingsFolder& f, const QByteArray& content)
     put(f.savePath("Fszk_Gdd.TXT"), content);
     const QString first = f.loadValueFile("Fszk_Gdd");
     f.saveValueFile("Fszk_Gdd", first);
-    if (!withinBound(f.savePath("Fszk_Gdd.TXT")))
+    if (!withinBound(f.savePath("Fszk_Gdd.TXT"), kMaxTextFileBytes))
         return;
     const QString second = f.loadValueFile("Fszk_Gdd");
     // An empty text is never saved: the file keeps what it held.
@@ -169,7 +169,7 @@ void shortcutRecord(const SettingsFolder& f, const QByteArray& content)
     const int slot = content.isEmpty() ? 1 : 1 + static_cast<quint8>(content.at(0)) % kShortcutSlots;
     const auto written = UpdateShortcutRecord(f, slot, PowerOnRecordText(QStringLiteral("字幕"), 0));
     require(written && written->size() == kShortcutSlots);
-    if (!withinBound(f.savePath(kShortcutRecordFile)))
+    if (!withinBound(f.savePath(kShortcutRecordFile), kMaxTextFileBytes))
         return;
     // The first record still holds what the file held; from the second on,
     // the record is what the file says.
@@ -208,7 +208,7 @@ void pictureEditorText(const SettingsFolder& f, const QByteArray& content)
 {
     put(f.savePath(kPictureTextFile), content);
     require(SavePictureEditorText(f, LoadPictureEditorText(f)));
-    if (!withinBound(f.savePath(kPictureTextFile)))
+    if (!withinBound(f.savePath(kPictureTextFile), kMaxTextFileBytes))
         return;
     // As in the value files, the last line end of the file is its terminator,
     // so a text of line ends only comes back empty: as the prompt.
@@ -228,7 +228,7 @@ void messageStore(const SettingsFolder& f, const QByteArray& content)
     require(MessageStoreLines(f, size).size() == kMessageSlots);
     const QString record = QStringLiteral("(图片48 x 48) 台标.bmp");
     require(!RecordMessage(f, size, slot, record).isEmpty());
-    if (!withinBound(f.savePath(MessageStoreFile(size))))
+    if (!withinBound(f.savePath(MessageStoreFile(size)), kMaxTextFileBytes))
         return;
     // From the first record on, the store keeps every other slot as it is.
     const QStringList second = MessageStoreLines(f, size);

@@ -35,7 +35,7 @@ std::optional<QStringList> UpdateShortcutRecord(const SettingsFolder& folder, in
     const QString path = folder.savePath(QString::fromLatin1(kShortcutRecordFile));
     QStringList old;
     if (SettingsFolder::exists(path))
-        old = folder.lines(path).value_or(QStringList());
+        old = folder.lines(path, kMaxTextFileBytes).value_or(QStringList());
     QStringList lines;
     for (int k = 1; k <= kShortcutSlots; ++k) {
         if (k == slot)

@@ -188,7 +188,7 @@ QString MessageStoreFile(MessageSize size)
 
 QStringList MessageStoreLines(const SettingsFolder& folder, MessageSize size)
 {
-    const auto read = folder.lines(folder.savePath(MessageStoreFile(size)));
+    const auto read = folder.lines(folder.savePath(MessageStoreFile(size)), kMaxTextFileBytes);
     QStringList lines;
     for (int k = 1; k <= kMessageSlots; ++k) {
         if (read && k <= read->size())

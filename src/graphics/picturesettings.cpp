@@ -113,7 +113,7 @@ bool SavePictureEditorText(const SettingsFolder& folder, const QString& text)
 
 QString LoadPictureEditorText(const SettingsFolder& folder)
 {
-    const auto lines = folder.lines(folder.savePath(QString::fromLatin1(kPictureTextFile)));
+    const auto lines = folder.lines(folder.savePath(QString::fromLatin1(kPictureTextFile)), kMaxTextFileBytes);
     const QString text = lines ? lines->join(QStringLiteral("\r\n")) : QString();
     return text.isEmpty() ? QString::fromUtf8(kPictureTextPrompt) : text;
 }

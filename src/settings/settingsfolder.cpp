@@ -202,7 +202,7 @@ bool SettingsFolder::saveValueFile(const QString& name, const QString& text) con
 
 QString SettingsFolder::loadValueFile(const QString& name) const
 {
-    const auto read = lines(savePath(name + ".TXT"));
+    const auto read = lines(savePath(name + ".TXT"), kMaxTextFileBytes);
     if (!read)
         return {};
     return read->join("\r\n");

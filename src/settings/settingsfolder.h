@@ -11,6 +11,10 @@
 // ignored as if it were missing, so that no file can make startup slow.
 inline constexpr qint64 kMaxSettingsFileBytes = 16 * 1024;
 inline constexpr qint64 kMaxAddressBookBytes = 64 * 1024;
+// Files that hold the operator's own texts: the slot records keep up to 30
+// whole captions, and a caption the editor holds may be longer than a send
+// takes. Ignoring such a file would overwrite it with placeholders later.
+inline constexpr qint64 kMaxTextFileBytes = 256 * 1024;
 
 // The program folder holds data.txt, SoFtwareName.TXT and the savefiles folder
 // with the small settings files. Every file is code page 936; multi-line files

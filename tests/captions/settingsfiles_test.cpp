@@ -9,6 +9,8 @@
 #include "captions/modetexts.h"
 #include "captions/poweron.h"
 #include "captions/statictextsettings.h"
+#include "graphics/picturemessage.h"
+#include "graphics/picturesettings.h"
 #include "linefixture.h"
 #include "settings/settingsfolder.h"
 
@@ -159,6 +161,39 @@ TEST_F(SettingsFilesTest, ShortcutRecordFirstAndLaterSaves)
     EXPECT_FALSE(bytes("ZhKj16.TXT").endsWith("\r\n"));
 
     EXPECT_EQ(ShortcutSummary(*lines).split("\r\n").at(1), (QStringLiteral("[02]:") + unknown).left(35));
+}
+
+// Records and texts of a length an operator can reach are read back whole, so a
+// later save does not put placeholders over them.
+TEST_F(SettingsFilesTest, LongOperatorTextsSurviveTheNextSave)
+{
+    const QString caption(2000, u'字'); // the longest scrolling caption: 4000 bytes a line
+    auto records = [&](int count) {
+        QStringList lines;
+        for (int k = 1; k <= count; ++k)
+            lines << QStringLiteral("[%1]:").arg(k, 2, 10, QLatin1Char('0')) + caption;
+        return lines;
+    };
+
+    ASSERT_TRUE(folder.ensureSaveDir());
+    const QStringList shortcuts = records(16);
+    SettingsFolder::writeText(folder.savePath("ZhKj16.TXT"), shortcuts.join("\r\n"));
+    const auto updated = UpdateShortcutRecord(folder, 2, QStringLiteral("X"));
+    ASSERT_TRUE(updated);
+    EXPECT_TRUE(updated->at(0) == shortcuts.at(0));
+    EXPECT_TRUE(updated->at(15) == shortcuts.at(15));
+
+    const QStringList messages = records(30);
+    SettingsFolder::writeText(folder.savePath("DXD.TXT"), messages.join("\r\n"));
+    RecordMessage(folder, MessageSize::Large, 1, QStringLiteral("A"));
+    EXPECT_TRUE(MessageStoreLines(folder, MessageSize::Large).at(29) == messages.at(29));
+
+    const QString typed = QStringList(10, caption).join("\r\n"); // more than a send takes, still the operator's
+    folder.writeSaveValue("Fszk_Gdd.TXT", typed);
+    EXPECT_TRUE(StartupScrollText(folder) == typed);
+    folder.writeSaveValue("pic_char.txt", typed);
+    EXPECT_TRUE(LoadPictureEditorText(folder) == typed);
+    EXPECT_TRUE(folder.takeNotices().isEmpty());
 }
 
 } // namespace

@@ -159,7 +159,7 @@ TEST(DamagedFiles, CopiesOfAFolderShareTheirNotices)
     QTemporaryDir dir;
     SettingsFolder folder(dir.path());
     ASSERT_TRUE(folder.ensureSaveDir());
-    ASSERT_TRUE(writeFileBytes(folder.savePath("Fszk_Gdd.TXT"), QByteArray(kMaxSettingsFileBytes + 1, 'A')));
+    ASSERT_TRUE(writeFileBytes(folder.savePath("Fszk_Gdd.TXT"), QByteArray(kMaxTextFileBytes + 1, 'A')));
     const SettingsFolder copy = folder;
     EXPECT_TRUE(copy.loadValueFile("Fszk_Gdd").isEmpty());
     EXPECT_TRUE(folder.loadValueFile("Fszk_Gdd").isEmpty());
@@ -172,8 +172,10 @@ TEST(DamagedFiles, SizeBoundsAreInclusive)
     QTemporaryDir dir;
     SettingsFolder folder(dir.path());
     ASSERT_TRUE(folder.ensureSaveDir());
-    ASSERT_TRUE(writeFileBytes(folder.savePath("Fszk_Gdd.TXT"), QByteArray(kMaxSettingsFileBytes, 'A')));
-    EXPECT_EQ(folder.loadValueFile("Fszk_Gdd").size(), kMaxSettingsFileBytes);
+    ASSERT_TRUE(writeFileBytes(folder.savePath("Fszk_Gdd.TXT"), QByteArray(kMaxTextFileBytes, 'A')));
+    EXPECT_EQ(folder.loadValueFile("Fszk_Gdd").size(), kMaxTextFileBytes);
+    ASSERT_TRUE(writeFileBytes(folder.savePath("GDCS.txt"), QByteArray(kMaxSettingsFileBytes, 'A')));
+    EXPECT_TRUE(folder.lines(folder.savePath("GDCS.txt")));
     // The address book has room for 255 entries of the longest description.
     QByteArray book;
     for (int i = 0; i < 255; ++i)
