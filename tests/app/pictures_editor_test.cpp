@@ -121,10 +121,14 @@ TEST_F(PictureEditorsGui, CancelledPictureDialogStillFillsTheGreyField)
 {
     PictureEditor editor(app, guiOp, px, runner());
     editor.greyBox->clear();
-    QTimer::singleShot(0, [] {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+    QTimer closer; // cancels the dialog once it is up
+    QObject::connect(&closer, &QTimer::timeout, [&closer] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             d->reject();
+            closer.stop();
+        }
     });
+    closer.start(10);
     editor.downloadPicture();
     EXPECT_EQ(editor.greyBox->text(), QStringLiteral("0"));
     EXPECT_TRUE(writes.isEmpty());
