@@ -65,9 +65,12 @@ BoundedRead readBounded(const QString& path, qint64 maxBytes)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {ReadStatus::Unreadable, {}};
-    const QByteArray bytes = file.read(maxBytes + 1);
+    // A buffer of the file's size, not of the bound: most files are far smaller.
+    QByteArray bytes = file.read(info.size() + 1);
+    if (bytes.size() > info.size())
+        bytes += file.read(maxBytes + 1 - bytes.size()); // grew since, or a size the file system does not report
     if (bytes.size() > maxBytes)
-        return {ReadStatus::TooLarge, {}}; // grew since, or a size the file system does not report
+        return {ReadStatus::TooLarge, {}};
     return {ReadStatus::Read, splitLines(cp936::decode(bytes))};
 }
 

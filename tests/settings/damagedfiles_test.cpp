@@ -188,4 +188,16 @@ TEST(DamagedFiles, SizeBoundsAreInclusive)
     EXPECT_EQ(folder.takeNotices(), QStringList{});
 }
 
+// Files whose size the system reports as 0 are still read, and still bounded.
+TEST(DamagedFiles, FilesOfUnreportedSizeAreReadUpToTheBound)
+{
+    const QString status = QStringLiteral("/proc/self/status");
+    if (!QFileInfo::exists(status) || QFileInfo(status).size() != 0)
+        GTEST_SKIP() << "no file of unreported size here";
+    const auto lines = SettingsFolder::readLines(status);
+    ASSERT_TRUE(lines);
+    EXPECT_TRUE(lines->first().startsWith("Name:")) << lines->first().toStdString();
+    EXPECT_FALSE(SettingsFolder::readLines(status, 10));
+}
+
 } // namespace
