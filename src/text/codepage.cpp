@@ -37,11 +37,26 @@ QByteArray encodeEachCodePoint(QStringEncoder& encoder, QStringView text)
     return out;
 }
 
+// Making a converter costs far more than most texts take to convert, and every
+// frame and file goes through here: one pair per thread, reused. Stateless
+// converters carry nothing from one call into the next.
+QStringEncoder& threadEncoder()
+{
+    thread_local QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
+    return encoder;
+}
+
+QStringDecoder& threadDecoder()
+{
+    thread_local QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
+    return decoder;
+}
+
 } // namespace
 
 QByteArray encode(const QString& text)
 {
-    QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
+    QStringEncoder& encoder = threadEncoder();
     const QByteArray whole = encoder.encode(text);
     // Each code point that gave bytes decodes back to exactly one character
     // (the code page has no characters outside the BMP), so equal counts mean
@@ -53,8 +68,7 @@ QByteArray encode(const QString& text)
 
 QString decode(const QByteArray& bytes)
 {
-    QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
-    return decoder.decode(bytes);
+    return threadDecoder().decode(bytes);
 }
 
 } // namespace cp936

@@ -80,4 +80,16 @@ TEST(CodePageEncode, WholeBasicPlaneRoundTrips)
     EXPECT_EQ(at, code.size());
 }
 
+// One converter serves every call on a thread: what a call leaves unfinished
+// must not reach into the next.
+TEST(CodePageDecode, AnUnfinishedCharacterDoesNotReachTheNextCall)
+{
+    const QString first = cp936::decode("A\xD6");
+    EXPECT_TRUE(first.startsWith(u'A')) << first.toStdString();
+    EXPECT_NE(cp936::decode("\xD0"), QStringLiteral("中")); // D6 D0 is 中 only within one call
+    EXPECT_EQ(cp936::decode("B"), QStringLiteral("B"));
+    EXPECT_EQ(cp936::encode(QString(QChar(0xD800))), "?");
+    EXPECT_EQ(cp936::encode(QString(QChar(0xDC00)) + "A"), "?A");
+}
+
 } // namespace
