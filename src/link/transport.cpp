@@ -1,5 +1,7 @@
 #include "link/transport.h"
 
+#include <algorithm>
+
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTcpSocket>
@@ -77,6 +79,9 @@ int Transport::connectSocket()
 {
     m_rx.clear();
     m_failure = 0;
+    m_wireWritten = m_lineWritten = m_wireTaken = m_lineTaken = 0;
+    m_sent.clear();
+    m_lineFreeAt = timing::Clock::now();
     m_socket = std::make_unique<QTcpSocket>();
     // Small frames must leave at once, as on a serial line.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -111,14 +116,82 @@ int Transport::write(const QByteArray& bytes)
 {
     if (!isOpen())
         return failWith(m_socket ? socketFailure() : porterrors::kNotOpen);
-    const QByteArray wire = encode(bytes);
-    if (m_socket->write(wire) != wire.size())
+    if (!sendWire(encode(bytes), bytes.size()))
         return failWith(socketFailure());
-    // Hand the piece to the system now, as a serial port's write does.
-    m_socket->flush();
     if (!isOpen())
         return failWith(socketFailure());
     return 0;
+}
+
+bool Transport::sendWire(const QByteArray& wire, qint64 lineBytes)
+{
+    if (!m_socket || m_socket->write(wire) != wire.size())
+        return false;
+    m_wireWritten += wire.size();
+    m_lineWritten += lineBytes;
+    m_sent.push_back({m_wireWritten, m_lineWritten});
+    // Hand the piece to the system now, as a serial port's write does.
+    m_socket->flush();
+    accountTaken();
+    return true;
+}
+
+void Transport::accountTaken()
+{
+    if (!m_socket)
+        return;
+    qint64 pending = m_socket->bytesToWrite();
+#ifdef Q_OS_UNIX
+    // The system's send queue: bytes the server has not acknowledged yet.
+    const int fd = int(m_socket->socketDescriptor());
+    int queued = 0;
+    if (fd >= 0 && ::ioctl(fd, TIOCOUTQ, &queued) == 0)
+        pending += queued;
+#endif
+    const qint64 wireTaken = m_wireWritten - pending;
+    if (wireTaken <= m_wireTaken)
+        return;
+    // Wire bytes back to line bytes: Telnet doubles 0xFF and adds its own
+    // commands, which the server's line never carries.
+    qint64 boundWire = m_wireTaken;
+    qint64 boundLine = m_lineTaken;
+    qint64 lineTaken = m_lineTaken;
+    while (!m_sent.empty() && m_sent.front().wireEnd <= wireTaken) {
+        boundWire = m_sent.front().wireEnd;
+        boundLine = lineTaken = m_sent.front().lineEnd;
+        m_sent.pop_front();
+    }
+    if (!m_sent.empty() && wireTaken > boundWire) {
+        const Sent& part = m_sent.front();
+        lineTaken = boundLine + (part.lineEnd - boundLine) * (wireTaken - boundWire) / (part.wireEnd - boundWire);
+    }
+    lineTaken = std::max(lineTaken, m_lineTaken);
+    const qint64 fresh = lineTaken - m_lineTaken;
+    m_wireTaken = wireTaken;
+    m_lineTaken = lineTaken;
+    if (fresh <= 0 || m_lineRate <= 0)
+        return;
+    // Ten bits a byte (start, 8 data, stop), from the moment the server took
+    // them or the line became free, whichever is later.
+    const auto start = std::max(m_lineFreeAt, timing::Clock::now());
+    m_lineFreeAt = start + std::chrono::microseconds(fresh * 10 * 1000000 / m_lineRate);
+}
+
+int Transport::waitLineFree()
+{
+    using namespace std::chrono;
+    for (;;) {
+        const auto left = duration_cast<milliseconds>(m_lineFreeAt - timing::Clock::now()).count() + 1;
+        if (left <= 0 || !m_socket)
+            return 0;
+        // Bytes from the line are kept; a server that goes away is reported.
+        if (m_socket->waitForReadyRead(int(std::min<qint64>(left, 100))))
+            pull();
+        if (!isOpen())
+            return failWith(socketFailure());
+        if (timing::Clock::now() >= m_lineFreeAt)
+            return 0;
+    }
 }
 
 int Transport::drain()
@@ -131,6 +204,7 @@ int Transport::drain()
             if (!isOpen())
                 return failWith(socketFailure());
         }
+        accountTaken();
         if (m_socket->bytesToWrite() < before)
             stall.restart();
         else if (stall.elapsed() > kDrainStallMs)
@@ -145,6 +219,7 @@ int Transport::drain()
     int last = -1;
     stall.restart();
     while (fd >= 0 && ::ioctl(fd, TIOCOUTQ, &pending) == 0 && pending > 0) {
+        accountTaken();
         if (pending != last) {
             last = pending;
             stall.restart();
@@ -158,7 +233,8 @@ int Transport::drain()
             return failWith(socketFailure());
     }
 #endif
-    return 0;
+    accountTaken();
+    return m_socket ? waitLineFree() : 0;
 }
 
 void Transport::pull()
@@ -217,7 +293,9 @@ void Transport::discardInput()
 
 int RawTcpTransport::open(int baud)
 {
-    Q_UNUSED(baud); // the server's own line settings apply
+    // The server's own line settings apply; the program's rate is the best
+    // guess of how fast its line carries what it is given.
+    setLineRate(baud);
     return connectSocket();
 }
 
@@ -236,10 +314,8 @@ void Rfc2217Transport::pull()
     m_rx += m_telnet.takeData();
     m_acks += m_telnet.takeAcks();
     const QByteArray replies = m_telnet.takeReplies();
-    if (!replies.isEmpty() && m_socket->state() == QAbstractSocket::ConnectedState) {
-        m_socket->write(replies);
-        m_socket->flush();
-    }
+    if (!replies.isEmpty() && m_socket->state() == QAbstractSocket::ConnectedState)
+        sendWire(replies, 0);
 }
 
 int Rfc2217Transport::open(int baud)
@@ -248,7 +324,7 @@ int Rfc2217Transport::open(int baud)
     m_acks.clear();
     if (const int number = connectSocket())
         return number;
-    m_socket->write(m_telnet.greeting());
+    sendWire(m_telnet.greeting(), 0);
     return setLine(baud, true);
 }
 
@@ -269,8 +345,7 @@ int Rfc2217Transport::setLine(int baud, bool includeFraming)
             telnet::setDataSize(8) + telnet::setParity(telnet::kParityNone) + telnet::setStopSize(telnet::kStopOne);
         expected << ComCommand::SetDataSize << ComCommand::SetParity << ComCommand::SetStopSize;
     }
-    m_socket->write(request);
-    m_socket->flush();
+    sendWire(request, 0);
 
     QDeadlineTimer deadline(timing::ms(kSettingsTimeoutMs));
     while (!expected.isEmpty()) {
@@ -308,5 +383,6 @@ int Rfc2217Transport::setLine(int baud, bool includeFraming)
     }
     // Serial data that came with the acknowledgements stays in m_rx: a reply
     // is collected from the moment the port opened.
+    setLineRate(baud);
     return 0;
 }

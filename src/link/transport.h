@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 
 #include <QByteArray>
@@ -7,6 +8,7 @@
 
 #include "link/portnames.h"
 #include "link/telnetcodec.h"
+#include "link/timing.h"
 
 class QTcpSocket;
 
@@ -34,8 +36,14 @@ public:
 
     // Hands bytes to the connection; 0 or a failure number (the connection is then closed).
     int write(const QByteArray& bytes);
-    // Waits until everything written has been taken by the server.
+    // Waits until everything written has been taken by the server and the
+    // server's line, at the rate of the open, could have carried it: a server
+    // has the bytes long before its serial line has sent them, and closing
+    // the connection then may cut the end off.
     int drain();
+    // The moment the server's line could have carried everything it has
+    // taken so far (bytes x 10 / rate from when it took them).
+    timing::Clock::time_point lineFreeAt() const { return m_lineFreeAt; }
     // Waits up to timeoutMs for bytes from the line; 0 (bytes or not) or a failure number.
     int waitForReadyRead(int timeoutMs);
     // Serial data received so far.
@@ -60,11 +68,35 @@ protected:
     // Waits for the socket to deliver something; false on time-out or error.
     bool waitSocket(int timeoutMs);
     int socketFailure() const;
+    // Writes to the socket; lineBytes of it are serial data for the server's
+    // line (the rest is protocol the server keeps to itself).
+    bool sendWire(const QByteArray& wire, qint64 lineBytes);
+    // The rate the server's line runs at, as far as the program knows it.
+    void setLineRate(int baud) { m_lineRate = baud; }
+    // Moves the line's free moment on by what the server took since the last look.
+    void accountTaken();
+    // Waits, watching the connection, until the line could have carried it all.
+    int waitLineFree();
 
     portnames::NetworkAddress m_address;
     std::unique_ptr<QTcpSocket> m_socket;
     QByteArray m_rx;
     int m_failure = 0;
+
+private:
+    // Wire bytes written on the connection, and for each write the running
+    // totals of wire and line bytes, until the server has taken it.
+    struct Sent {
+        qint64 wireEnd;
+        qint64 lineEnd;
+    };
+    qint64 m_wireWritten = 0;
+    qint64 m_lineWritten = 0;
+    qint64 m_wireTaken = 0;
+    qint64 m_lineTaken = 0;
+    std::deque<Sent> m_sent;
+    int m_lineRate = 0;
+    timing::Clock::time_point m_lineFreeAt{};
 };
 
 // The bytes as they are; the server's own line settings apply.

@@ -1,6 +1,7 @@
 #include "maintenance/deviceparams.h"
 
 #include "link/baudrates.h"
+#include "link/porterrors.h"
 #include "link/seriallink.h"
 #include "link/timing.h"
 #include "operator/operator.h"
@@ -45,6 +46,12 @@ bool ChangeBaudRate(SerialLink& link, Operator& op, const SettingsFolder& folder
 {
     if (rateIndex < 0 || rateIndex >= baudrates::kCount)
         return false;
+    // A line whose rate is not ours to set (a raw TCP server) would carry the
+    // command at its own rate and leave the machines at one it cannot follow.
+    if (!link.canSetRate()) {
+        link.reportPortError(op, porterrors::kReadOnlySetting);
+        return false;
+    }
     folder.ensureSaveDir();
     if (link.tryOpenPort(op) != 0)
         return false;
@@ -86,9 +93,19 @@ std::optional<ParametersFound> ReadDeviceParameters(SerialLink& link, Operator& 
     op.busyNotice(QStringLiteral("正在读取..."));
     const QString remembered = link.lineSettings();
     const QByteArray probe = protocol::frameHeader(kAllMachines, Command::ReadAddress, {0x00, 0x00});
+    // A line that keeps its own rate carries every probe at that rate: a probe
+    // "at 1200" would be answered at the line's rate and taken for 1200. Only
+    // the line's rate is asked, and the machines are left where they are.
+    const bool fixedRate = !link.canSetRate();
+    int first = 0;
+    int last = baudrates::kCount;
+    if (fixedRate) {
+        first = baudrates::indexOf(link.baudRate());
+        last = first < 0 ? first : first + 1;
+    }
 
-    for (int i = 0; i < baudrates::kCount; ++i) {
-        op.progress(i + 1, baudrates::kCount, QStringLiteral("正在读取 ") + rateText(i) + QStringLiteral("BPS"));
+    for (int i = first; i < last; ++i) {
+        op.progress(i - first + 1, last - first, QStringLiteral("正在读取 ") + rateText(i) + QStringLiteral("BPS"));
         link.closeAtOnce();
         link.setLineSettings(SerialLink::lineSettingsFor(baudrates::rate(i)));
         if (link.tryOpenPort(op) != 0) {
@@ -111,7 +128,10 @@ std::optional<ParametersFound> ReadDeviceParameters(SerialLink& link, Operator& 
         ParametersFound found;
         found.rateIndex = i;
         found.address = static_cast<quint8>(reply.at(0));
-        ChangeBaudRate(link, op, folder, i);
+        if (fixedRate)
+            link.closePort();
+        else
+            ChangeBaudRate(link, op, folder, i);
         if (in.rateTaken)
             in.rateTaken(i);
         timing::sleepMs(deviceparams::kAfterRateChangeMs);

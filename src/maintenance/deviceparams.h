@@ -29,8 +29,9 @@ QByteArray SetBaudRateFrame(int rateIndex);
 
 // The rate change once the list has moved to entry k: TryOpenPort, the frame,
 // "操作完成" for 1.5 s, ClosePort, BTL.TXT, then the line at the new rate.
-// False when the port would not open (reported) or k is not a rate; the line
-// and BTL.TXT are then as they were.
+// False when the port would not open (reported), k is not a rate, or the
+// line's rate is not the program's to set (refused with "Property is read only
+// at runtime" before anything is sent); the line and BTL.TXT are then as they were.
 bool ChangeBaudRate(SerialLink& link, Operator& op, const SettingsFolder& folder, int rateIndex);
 
 // "015", "05", "120": one "0" in front of a version of 99 or less.
@@ -60,6 +61,7 @@ struct ParametersFound {
 // one machine answers; that rate goes through ChangeBaudRate, then
 // ReadVersion and the final message. nullopt when nothing answered (the line
 // settings are back as they were), on "关闭", a No, or a port that would not
-// open at one of the rates (reported once; the probe stops there).
+// open at one of the rates (reported once; the probe stops there). On a line
+// that keeps its own rate only that rate is asked, and no rate is sent.
 std::optional<ParametersFound> ReadDeviceParameters(SerialLink& link, Operator& op, const SettingsFolder& folder,
                                                     const ParametersProbe& in);

@@ -4,6 +4,7 @@
 
 #include "link/addressing.h"
 #include "link/baudrates.h"
+#include "link/porterrors.h"
 #include "link/seriallink.h"
 #include "link/timing.h"
 #include "operator/operator.h"
@@ -69,6 +70,13 @@ FactoryResetResult FactoryReset(SerialLink& link, Operator& op, const SettingsFo
     FactoryResetResult result;
     if (!in.deletePowerOn && !in.changeRate) {
         op.message(QStringLiteral("还没有选择项，至少得选择一项！"), QString(), Operator::Icon::Critical);
+        return result;
+    }
+    // On a line that keeps its own rate every "rate" would go out at that one
+    // rate and move the machines away from it: refused before anything is sent.
+    if (in.changeRate && !link.canSetRate()) {
+        link.reportPortError(op, porterrors::kReadOnlySetting);
+        result.outcome = Outcome::Failed;
         return result;
     }
     if (!op.confirm(FactoryResetWarning(), QString(), Operator::Icon::Question, false)) {

@@ -56,5 +56,6 @@ QString FactoryResetWarning();
 
 // FactoryReset: for B, 17 77 s at each of the eight rates with 100 ms after
 // each, 2 s, then BTL.TXT and the line at s; then 1 s and, for A, 15 06 00.
+// B on a line that keeps its own rate is refused (Failed) before anything is sent.
 FactoryResetResult FactoryReset(SerialLink& link, Operator& op, const SettingsFolder& folder,
                                 const FactoryResetInput& in);

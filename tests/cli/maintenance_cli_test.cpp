@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "settings/settingsfolder.h"
@@ -137,6 +138,41 @@ TEST_F(MaintenanceCli, FaultsOfTheSimulatorReachTheReport)
     r = run({"--yes", "device-params"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("读取设备版本信息错误，设备可能为早期版本！"))) << r.err.toStdString();
+}
+
+// A raw TCP server carries every byte at its own rate: nothing may move the
+// machines to another one, and the probe asks at the line's rate only.
+TEST_F(MaintenanceCli, RawTcpLineNeverMovesTheMachines)
+{
+    SimProcess sim({"--machines", "5", "--listen", "127.0.0.1:0"});
+    ASSERT_TRUE(sim.ready());
+    const QString url = QRegularExpression("tcp://127\\.0\\.0\\.1:\\d+").match(sim.log()).captured();
+    ASSERT_FALSE(url.isEmpty()) << sim.log().toStdString();
+    auto runAt = [&](const QStringList& args) {
+        return runCaptionctl(QStringList{"--dir", dir.path(), "--port", url, "--yes"} + args);
+    };
+
+    for (const QStringList& args : {QStringList{"baud", "9600"}, QStringList{"factory-reset", "--rate", "9600"},
+                                    QStringList{"factory-reset", "--rate", "115200", "--delete-power-on"}}) {
+        const CliResult r = runAt(args);
+        EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("Property is read only at runtime")) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("操作完成"))) << r.err.toStdString();
+    }
+
+    for (int run = 0; run < 2; ++run) {
+        const CliResult r = runAt({"device-params", "--json"});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(json(r)["rate"].toInt(), 115200);
+        EXPECT_EQ(json(r)["address"].toInt(), 5);
+    }
+    EXPECT_EQ(btl(), "<missing>");
+
+    const QString log = sim.stop();
+    EXPECT_FALSE(log.contains("SetBaudRate")) << log.toStdString();
+    EXPECT_FALSE(log.contains("now address")) << log.toStdString();
+    EXPECT_FALSE(log.contains("DeviceControl")) << log.toStdString();
+    EXPECT_EQ(log.count("ReadAddress"), 2) << log.toStdString();
 }
 
 } // namespace
