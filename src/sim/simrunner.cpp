@@ -22,6 +22,8 @@ std::chrono::nanoseconds lineTime(qsizetype bytes, int speed)
 // Bytes found waiting this soon after the line came free followed the
 // earlier ones without a gap: the wake-up was late, not the PC.
 constexpr auto kBackToBack = std::chrono::milliseconds(20);
+// How late this thread may wake and still take a full slice as the line's next.
+constexpr auto kLateWakeUp = std::chrono::milliseconds(1000);
 
 // Bytes per read or write while emulating the rate: 5 ms of line.
 int sliceFor(int speed)
@@ -138,9 +140,12 @@ void SimRunner::run()
         const int speed = m_io->lineSpeed();
         if (m_rate && speed > 0 && !in.isEmpty()) {
             // Bytes already waiting continue the stream from where the line
-            // came free; after a pause they start when they showed up.
+            // came free; after a pause they start when they showed up. A full
+            // slice had more behind it, so the line never paused: on a busy
+            // machine a late wake-up of this thread must not slow it down.
             const bool waiting = after - before < std::chrono::milliseconds(1);
-            const auto start = waiting && before - m_inFree <= kBackToBack ? m_inFree : after;
+            const bool busy = in.size() >= maxBytes && after - m_inFree <= kLateWakeUp;
+            const auto start = busy || (waiting && before - m_inFree <= kBackToBack) ? m_inFree : after;
             m_inFree = start + lineTime(in.size(), speed);
             timing::sleepUntil(m_inFree);
         }

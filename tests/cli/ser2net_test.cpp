@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -191,6 +193,45 @@ TEST_F(Ser2netTest, FailuresAreReportedAndNothingClaimedSent)
     EXPECT_EQ(QString::fromUtf8(ctl.readAllStandardOutput()).trimmed(), "Err");
     const QString err = QString::fromUtf8(ctl.readAllStandardError());
     EXPECT_EQ(err.count("Error reading comm device"), 1) << err.toStdString();
+}
+
+// The server has a long frame long before its serial line has sent it: the
+// connection may close only once the line could have carried it all, or the
+// server drops the end. The machine's line runs at its real speed (--rate).
+TEST_F(Ser2netTest, LongFramesArriveWholeBeforeTheConnectionCloses)
+{
+    SimProcess sim({"--machines", "1", "--rate", "--link", dir.filePath("tty")});
+    ASSERT_TRUE(sim.ready());
+    Ser2net server(dir.path(), dir.filePath("tty"), 115200);
+    ASSERT_TRUE(server.ready());
+    // The largest static picture (33 KB on the line), with ink all over it.
+    QImage picture(512, 518, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    for (int x = 0; x < picture.width(); x += 12)
+        painter.fillRect(x, 0, 5, picture.height(), Qt::black);
+    painter.end();
+    ASSERT_TRUE(picture.save(dir.filePath("full.bmp")));
+    const QString text = QStringLiteral("测试字幕").repeated(10) + "A"; // 41 characters, 11.9 KB
+
+    // Each round fails on a connection closed as soon as the server has the bytes.
+    const int rounds = 2;
+    for (const char* scheme : {"rfc2217", "tcp"}) {
+        for (int i = 0; i < rounds; ++i) {
+            CliResult r = run(server.url(scheme), {"message", text});
+            EXPECT_EQ(r.exitCode, 0) << scheme << ": " << r.err.toStdString();
+            r = run(server.url(scheme), {"picture", dir.filePath("full.bmp")});
+            EXPECT_EQ(r.exitCode, 0) << scheme << ": " << r.err.toStdString();
+        }
+    }
+    const QStringList whole{"PictureMessage to all: large slot 1 cells 41", "StaticPicture to all: temporary 512x518"};
+    // The last frame is logged once the emulated line has carried it.
+    for (int wait = 0; wait < 100 && sim.log().count(whole.last()) < 2 * rounds; ++wait)
+        QThread::msleep(100);
+    const QString log = sim.stop();
+    for (const QString& frame : whole)
+        EXPECT_EQ(log.count(frame), 2 * rounds) << log.toStdString();
+    EXPECT_FALSE(log.contains("note:") || log.contains("truncated") || log.contains("junk")) << log.toStdString();
 }
 
 } // namespace
