@@ -81,7 +81,7 @@ int Transport::connectSocket()
     m_failure = 0;
     m_wireWritten = m_lineWritten = m_wireTaken = m_lineTaken = 0;
     m_sent.clear();
-    m_lineFreeAt = timing::Clock::now();
+    m_lineFreeAt = {}; // nothing to carry yet
     m_socket = std::make_unique<QTcpSocket>();
     // Small frames must leave at once, as on a serial line.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -101,7 +101,9 @@ void Transport::close()
         return;
     // What is still in our buffer goes to the server before the goodbye, the
     // way a serial driver keeps sending after close; bounded by the stall limit.
-    drain();
+    // A server may drop what its line has not sent when the client leaves.
+    if (drain() == 0)
+        waitLineFree(kServerLagMs);
     if (m_socket) {
         m_socket->disconnectFromHost();
         if (m_socket->state() != QAbstractSocket::UnconnectedState)
@@ -177,11 +179,12 @@ void Transport::accountTaken()
     m_lineFreeAt = start + std::chrono::microseconds(fresh * 10 * 1000000 / m_lineRate);
 }
 
-int Transport::waitLineFree()
+int Transport::waitLineFree(int lagMs)
 {
     using namespace std::chrono;
+    const auto freeAt = m_lineFreeAt + milliseconds(lagMs);
     for (;;) {
-        const auto left = duration_cast<milliseconds>(m_lineFreeAt - timing::Clock::now()).count() + 1;
+        const auto left = duration_cast<milliseconds>(freeAt - timing::Clock::now()).count() + 1;
         if (left <= 0 || !m_socket)
             return 0;
         // Bytes from the line are kept; a server that goes away is reported.
@@ -189,7 +192,7 @@ int Transport::waitLineFree()
             pull();
         if (!isOpen())
             return failWith(socketFailure());
-        if (timing::Clock::now() >= m_lineFreeAt)
+        if (timing::Clock::now() >= freeAt)
             return 0;
     }
 }
@@ -234,7 +237,7 @@ int Transport::drain()
     }
 #endif
     accountTaken();
-    return m_socket ? waitLineFree() : 0;
+    return m_socket ? waitLineFree(0) : 0;
 }
 
 void Transport::pull()

@@ -25,6 +25,10 @@ public:
     static constexpr int kSettingsTimeoutMs = 3000;
     // A drain that makes no progress for this long means the server stopped reading.
     static constexpr int kDrainStallMs = 10000;
+    // A server passes what it took on to its line a little late (its own
+    // buffers, its scheduling): closing allows for that beyond the line time.
+    // Drains within an operation do not, so the frames' pacing stays as it was.
+    static constexpr int kServerLagMs = 250;
 
     virtual ~Transport();
 
@@ -75,8 +79,9 @@ protected:
     void setLineRate(int baud) { m_lineRate = baud; }
     // Moves the line's free moment on by what the server took since the last look.
     void accountTaken();
-    // Waits, watching the connection, until the line could have carried it all.
-    int waitLineFree();
+    // Waits, watching the connection, until the line could have carried it
+    // all, and lagMs more.
+    int waitLineFree(int lagMs);
 
     portnames::NetworkAddress m_address;
     std::unique_ptr<QTcpSocket> m_socket;
