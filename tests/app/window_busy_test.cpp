@@ -122,6 +122,7 @@ TEST_F(WindowBusy, CloseDuringAScanSaysItWaitsAndClosesWhenTheScanEnds)
 TEST_F(WindowBusy, ScanOfAFloodingLineEndsWithTheFailureSaid)
 {
     startWithSilentBus();
+    timing::setScale(0.5); // a silence of 150 ms: the flood's gaps never reach it
     peer.answer(QByteArray::fromHex("5A5B01120000"), ScriptedPeer::stream(QByteArray(512, '\x55'), 8000, 5));
     press("ScanButton");
     ASSERT_TRUE(QTest::qWaitFor([this] { return !ctx->worker.busy(); }, 20000)) << "the scan did not end";

@@ -39,8 +39,9 @@ TEST_P(EndlessLineCli, EndsWithTheUnexpectedDataMessage)
     ScriptedPeer peer;
     // 40 s of it, longer than the run may take. The drip's byte makes every
     // header ask for more: a static caption of 257 bytes, a status body of 296.
-    peer.answer(QByteArray::fromHex("5A5B"), c.flood ? ScriptedPeer::stream(QByteArray(512, '\x55'), 8000, 5)
-                                                     : ScriptedPeer::stream("\x01", 800, 50));
+    // The flood's zeros ask for the shortest bodies, so the answer's ceiling comes first.
+    peer.answer(QByteArray::fromHex("5A5B"),
+                c.flood ? ScriptedPeer::stream(QByteArray(512, '\0'), 8000, 5) : ScriptedPeer::stream("\x01", 800, 50));
     const CliResult r = runCaptionctl(
         QStringList{"--dir", dir.path(), "--port", peer.device(), "--to", "1", "--yes"} + args, {}, 30000);
     ASSERT_NE(r.exitCode, -1) << "the command did not end";

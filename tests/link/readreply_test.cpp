@@ -174,8 +174,9 @@ TEST_P(EndlessLineTest, EndsWithTheUnexpectedDataFailure)
     ASSERT_TRUE(link.writeFrame(QByteArray::fromHex("5A5B01840000")));
     // A silence of 10 s, 500 ms on this clock: the stream's gaps never reach it.
     // A header takes its 3 bytes from anything; the body after it cannot.
-    if (c.firstPart)
+    if (c.firstPart) {
         EXPECT_EQ(link.readReplyPart(3, 10000).size(), 3);
+    }
     auto read = std::async(std::launch::async, [&] { return link.readReplyBytes(c.expected, 10000); });
     ASSERT_EQ(read.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_TRUE(read.get().isEmpty());
