@@ -39,7 +39,9 @@ TEST_P(EndlessLineCli, EndsWithTheUnexpectedDataMessage)
     ScriptedPeer peer;
     // 40 s of it, longer than the run may take. The drip's byte makes every
     // header ask for more: a static caption of 257 bytes, a status body of 296.
-    // The flood's zeros ask for the shortest bodies, so the answer's ceiling comes first.
+    // The flood's zeros ask for the shortest bodies, so the answer's ceiling
+    // comes first. A flood can hit a long answer's count exactly (diag 2's
+    // 4096 bytes are eight of its pieces) and pass for it: floods go to short answers.
     peer.answer(QByteArray::fromHex("5A5B"),
                 c.flood ? ScriptedPeer::stream(QByteArray(512, '\0'), 8000, 5) : ScriptedPeer::stream("\x01", 800, 50));
     const CliResult r = runCaptionctl(
@@ -53,7 +55,7 @@ TEST_P(EndlessLineCli, EndsWithTheUnexpectedDataMessage)
 INSTANTIATE_TEST_SUITE_P(Commands, EndlessLineCli,
                          ::testing::Values(EndlessCase{"statusFlood", {"status"}, true},
                                            EndlessCase{"statusDrip", {"status"}, false},
-                                           EndlessCase{"diagFlood", {"diag", "2"}, true},
+                                           EndlessCase{"diagFlood", {"diag", "0"}, true},
                                            EndlessCase{"diagDrip", {"diag", "2"}, false},
                                            EndlessCase{"rawFlood", {"raw", "5A5B01120000", "--reply", "1"}, true},
                                            EndlessCase{"rawDrip", {"raw", "5A5B01120000", "--reply", "128"}, false},
