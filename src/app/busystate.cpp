@@ -4,6 +4,7 @@
 #include <QEvent>
 
 #include "link/deviceworker.h"
+#include "link/seriallink.h"
 
 namespace {
 // Long enough to be read even when the action ends right after the refused click.
@@ -116,4 +117,58 @@ QString BusyLine::refusedText()
 QString BusyLine::closePendingText()
 {
     return QStringLiteral("正在等待与设备的通信结束，结束后窗口自动关闭");
+}
+
+StopButton::StopButton(BusyGate& gate, SerialLink& link, QWidget* parent)
+    : QPushButton(stopText(), parent)
+{
+    setObjectName("StopButton");
+    setVisible(gate.busy());
+    connect(&gate, &BusyGate::busyChanged, this, [this](bool busy) {
+        setEnabled(true);
+        setVisible(busy);
+    });
+    connect(this, &QPushButton::clicked, this, [this, &link] {
+        link.requestStop();
+        setEnabled(false);
+    });
+}
+
+QString StopButton::stopText()
+{
+    return QStringLiteral("停止");
+}
+
+bool StoppableOperator::stopped() const
+{
+    return m_link.stopRequested();
+}
+
+void StoppableOperator::message(const QString& text, const QString& title, Icon icon)
+{
+    if (!stopped())
+        m_inner.message(text, title, icon);
+}
+
+bool StoppableOperator::confirm(const QString& text, const QString& title, Icon icon, bool defaultYes)
+{
+    return !stopped() && m_inner.confirm(text, title, icon, defaultYes);
+}
+
+void StoppableOperator::timedNotice(const QString& text, int ms)
+{
+    if (!stopped())
+        m_inner.timedNotice(text, ms);
+}
+
+void StoppableOperator::beep()
+{
+    if (!stopped())
+        m_inner.beep();
+}
+
+void StoppableOperator::report(const QString& title, const QString& text)
+{
+    if (!stopped())
+        m_inner.report(title, text);
 }

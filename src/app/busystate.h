@@ -5,10 +5,14 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
+
+#include "operator/operator.h"
 
 class DeviceWorker;
 class QAbstractButton;
+class SerialLink;
 
 // While a device action runs (a send, the scan, a read, a maintenance
 // command, and the "操作完成" notice that ends one), the controls that would
@@ -69,4 +73,41 @@ private:
     BusyGate& m_gate;
     QTimer m_hintTime;
     bool m_closePending = false;
+};
+
+// The stop control of the status bar: there while a device action runs; a
+// click asks the line to stop it (every wait ends, the port is given up).
+class StopButton : public QPushButton {
+    Q_OBJECT
+public:
+    StopButton(BusyGate& gate, SerialLink& link, QWidget* parent);
+
+    static QString stopText();
+};
+
+// The operator as a stoppable device action sees it: once the person at the
+// desk has stopped the action (or closed the window), what the action would
+// still say about its end is not shown, and it asks nothing more (No).
+class StoppableOperator : public Operator {
+public:
+    StoppableOperator(Operator& inner, const SerialLink& link)
+        : m_inner(inner)
+        , m_link(link)
+    {
+    }
+
+    void message(const QString& text, const QString& title, Icon icon) override;
+    bool confirm(const QString& text, const QString& title, Icon icon, bool defaultYes) override;
+    void busyNotice(const QString& text) override { m_inner.busyNotice(text); }
+    void hideNotice() override { m_inner.hideNotice(); }
+    void timedNotice(const QString& text, int ms) override;
+    void beep() override;
+    void progress(int done, int total, const QString& what) override { m_inner.progress(done, total, what); }
+    void report(const QString& title, const QString& text) override;
+    void saveFailed(const QString& fileName) override { m_inner.saveFailed(fileName); }
+
+private:
+    bool stopped() const;
+    Operator& m_inner;
+    const SerialLink& m_link;
 };

@@ -71,6 +71,7 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
     // The hint for a refused start and the note of a close that waits, where progress does not write.
     m_busyLine = new BusyLine(m_ctx.busy, this);
     statusBar()->insertPermanentWidget(0, m_busyLine);
+    statusBar()->insertPermanentWidget(1, new StopButton(m_ctx.busy, m_ctx.link, this));
     connect(&m_ctx.worker, &DeviceWorker::busyChanged, this, [this](bool busy) {
         if (!busy)
             m_deviceStatus->clear();
@@ -210,12 +211,19 @@ bool MainWindow::runDevice(Job job, std::function<void()> done)
 {
     SerialLink& link = m_ctx.link;
     Operator& op = *m_op;
-    const bool started = m_ctx.worker.submit([&link, &op, job = std::move(job)] { job(link, op); },
-                                             [this, done = std::move(done)] {
-                                                 if (done)
-                                                     done();
-                                                 showFolderNotices();
-                                             });
+    // A stop belongs to the action it was asked for.
+    if (!m_ctx.worker.busy())
+        link.clearStop();
+    const bool started = m_ctx.worker.submit(
+        [&link, &op, job = std::move(job)] {
+            StoppableOperator stoppable(op, link);
+            job(link, stoppable);
+        },
+        [this, done = std::move(done)] {
+            if (done)
+                done();
+            showFolderNotices();
+        });
     if (!started)
         m_ctx.busy.refuse();
     return started;
@@ -372,6 +380,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         if (!m_closePending) {
             m_closePending = true;
             m_busyLine->showClosePending();
+            // The running action ends at its next wait; the window goes then.
+            m_ctx.link.requestStop();
             // A font download stops after its current block, as it would at shutdown.
             delete m_service;
             m_service = nullptr;

@@ -60,6 +60,7 @@ QString textFor(int number, const QString& portText)
     case 8018: return QStringLiteral("串口尚未打开!");
     case 8019: return QStringLiteral("Device busy");
     case 8020: return QStringLiteral("Error reading comm device");
+    case 9001: return QStringLiteral("线路上不断收到无法识别的数据，应答无法完成，请检查通信线路和设备！");
     default: return QString::number(number);
     }
 }

@@ -21,6 +21,9 @@ inline constexpr int kNotOpen = 8018;
 inline constexpr int kDeviceBusy = 8019;
 inline constexpr int kReadFailure = 8020;
 inline constexpr int kOverrun = 1006;
+// The program's own: the line kept sending past the longest answer a read
+// could expect (a flood, a drip, a wrong peer), so the read was given up.
+inline constexpr int kUnexpectedData = 9001;
 
 // Maps a QSerialPort error onto the failure number of the same meaning.
 int numberFor(QSerialPort::SerialPortError error);

@@ -1,5 +1,6 @@
 #include "link/seriallink.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 
@@ -112,6 +113,9 @@ bool SerialLink::isOpen() const
 int SerialLink::openInternal(Operator& op, bool report)
 {
     m_op = &op;
+    // The operator has stopped this operation: it opens nothing more, quietly.
+    if (m_stop.load())
+        return porterrors::kNotOpen;
     if (isOpen())
         return 0;
     if (portnames::looksLikeNetworkName(device()))
@@ -263,7 +267,7 @@ bool SerialLink::writeAll(const char* data, qsizetype size)
             continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             return false;
-        if (timing::Clock::now() - lastProgress > std::chrono::milliseconds(timing::kWriteStallMs))
+        if (timing::Clock::now() - lastProgress > std::chrono::milliseconds(timing::kWriteStallMs) || m_stop.load())
             return false;
         pollfd p{fd, POLLOUT, 0};
         ::poll(&p, 1, 100);
@@ -285,6 +289,8 @@ bool SerialLink::writeFrame(const QByteArray& bytes)
     using std::chrono::milliseconds;
     const milliseconds pause(timing::ms(timing::kFramePauseMs));
     timing::sleepUntil(timing::Clock::now() + pause);
+    if (stopNow())
+        return false;
     if (!isOpen()) {
         fail(porterrors::kNotOpen);
         return false;
@@ -315,7 +321,13 @@ bool SerialLink::writeFrame(const QByteArray& bytes)
         offset += piece;
         if (offset < bytes.size())
             timing::sleepUntil(due);
+        if (m_stop.load()) {
+            ok = false;
+            break;
+        }
     }
+    if (stopNow())
+        return false;
     if (!ok) {
         fail(m_net ? m_net->lastFailure() : porterrors::kWriteFailure);
         dropPort();
@@ -367,12 +379,16 @@ bool SerialLink::changeLineSettings(const QString& settings)
     return baud > 0 && m_port->setBaudRate(baud);
 }
 
-void SerialLink::pullAvailable()
+qsizetype SerialLink::pullAvailable(qsizetype keep)
 {
+    QByteArray in;
     if (m_port && m_port->bytesAvailable() > 0)
-        m_rx += m_port->readAll();
+        in = m_port->readAll();
     if (m_net)
-        m_rx += m_net->readAll();
+        in += m_net->readAll();
+    const qsizetype room = std::max<qsizetype>(0, keep - m_rx.size());
+    m_rx += in.left(room);
+    return in.size();
 }
 
 QString SerialLink::toReplyText(const QByteArray& bytes)
@@ -380,44 +396,126 @@ QString SerialLink::toReplyText(const QByteArray& bytes)
     return QString::fromLatin1(bytes.toHex().toUpper());
 }
 
+void SerialLink::requestStop()
+{
+    m_stop = true;
+}
+
+void SerialLink::clearStop()
+{
+    m_stop = false;
+}
+
+bool SerialLink::stopNow()
+{
+    if (!m_stop.load())
+        return false;
+    // The operator knows why the operation ends: no port failure follows.
+    m_failureReported = true;
+    abandonPort();
+    return true;
+}
+
+void SerialLink::abandonPort()
+{
+    if (m_net) {
+        m_net.reset(); // aborts the connection: nothing more is sent or drained
+    } else if (m_port && m_port->isOpen()) {
+#ifdef Q_OS_UNIX
+        ::tcflush(static_cast<int>(m_port->handle()), TCIOFLUSH);
+#endif
+        m_port->clear(QSerialPort::AllDirections);
+    }
+    dropPort();
+    m_rx.clear();
+}
+
+int SerialLink::replyCeilingMs(int n) const
+{
+    const int baud = baudRate();
+    // Ten bits a byte at the line's rate; an unknown rate counts as the slowest.
+    const qint64 lineMs = qint64(std::max(n, 1)) * 10 * 1000 / (baud > 0 ? baud : 1200);
+    return static_cast<int>(
+        std::min<qint64>(timing::ms(kReplyAllowanceMs) + 3 * lineMs, std::numeric_limits<int>::max()));
+}
+
 QByteArray SerialLink::readReplyBytes(int n, int timeoutMs, const std::atomic<bool>* cancel)
 {
+    return collectReply(n, timeoutMs, cancel, false);
+}
+
+QByteArray SerialLink::readReplyPart(int n, int timeoutMs)
+{
+    return collectReply(n, timeoutMs, nullptr, true);
+}
+
+bool SerialLink::replyEnded(int timeoutMs)
+{
+    if (m_rx.isEmpty())
+        return true;
+    collectReply(0, timeoutMs, nullptr, false);
+    return false;
+}
+
+QByteArray SerialLink::collectReply(int n, int timeoutMs, const std::atomic<bool>* cancel, bool goesOn)
+{
+    enum class End { Complete, Silence, Overrun, Vanished, Cancelled };
     const int silence = timing::ms(timeoutMs);
-    QElapsedTimer clock;
+    const int ceiling = replyCeilingMs(n);
+    // Beyond what the read can use, one more byte is enough to know the
+    // answer is wrong; a first part keeps what the next read can use.
+    const qsizetype keep = goesOn ? qsizetype(n) + kMaxReplyBytes : qsizetype(n) + 1;
+    QElapsedTimer clock; // since the last byte came
     clock.start();
-    qsizetype seen = 0;
+    QElapsedTimer sending; // since the first byte came
+    // A first part's surplus is the start of this read.
+    qint64 received = m_rx.size();
+    qint64 seen = 0;
     QByteArray result;
-    bool complete = false;
+    End end = End::Silence;
     for (;;) {
-        pullAvailable();
-        if (m_rx.size() == n) {
-            result = m_rx;
-            complete = true;
+        received += pullAvailable(keep);
+        if (received > 0 && !sending.isValid())
+            sending.start();
+        if (m_rx.size() == n || (goesOn && m_rx.size() > n)) {
+            result = m_rx.left(n);
+            end = End::Complete;
             break;
         }
-        if (m_rx.size() > seen) {
-            seen = m_rx.size();
+        if (received > seen) {
+            seen = received;
             clock.restart();
-            continue;
+        }
+        if (m_stop.load() || (cancel && cancel->load())) {
+            end = End::Cancelled;
+            break;
+        }
+        if (sending.isValid() && sending.elapsed() > ceiling) {
+            end = End::Overrun;
+            break;
         }
         const qint64 elapsed = clock.elapsed();
-        if (elapsed > silence || (cancel && cancel->load()))
+        if (elapsed > silence)
             break;
-        // A cancellable wait sleeps in short slices so that the flag is seen soon.
-        const int slice = cancel ? kCancelPollMs : std::numeric_limits<int>::max();
         if (!isOpen()) {
-            // Nothing can arrive on a closed or vanished port: wait out the silence.
-            QThread::msleep(static_cast<unsigned long>(std::min<qint64>(silence - elapsed + 1, slice)));
-            continue;
+            // Nothing can arrive on a closed or vanished port.
+            end = End::Vanished;
+            break;
         }
-        const int remaining = std::min(static_cast<int>(silence - elapsed) + 1, slice);
+        qint64 remaining = silence - elapsed + 1;
+        if (sending.isValid())
+            remaining = std::min<qint64>(remaining, ceiling - sending.elapsed() + 1);
+        // Short slices, so that a cancel or the operator's stop is seen soon.
+        const int slice = static_cast<int>(std::clamp<qint64>(remaining, 1, kCancelPollMs));
         if (m_net) {
             // A dropped connection is reported at once; nothing more can come.
-            if (!waitNetwork(remaining))
-                break;
+            if (const int number = m_net->waitForReadyRead(slice)) {
+                fail(number);
+                m_net.reset();
+            }
             continue;
         }
-        if (!m_port->waitForReadyRead(remaining)) {
+        if (!m_port->waitForReadyRead(slice)) {
             const auto error = m_port->error();
             if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError) {
                 fail(porterrors::numberFor(error));
@@ -427,18 +525,38 @@ QByteArray SerialLink::readReplyBytes(int n, int timeoutMs, const std::atomic<bo
     }
     {
         std::lock_guard lock(m_mutex);
-        if (m_monitor && !m_rx.isEmpty())
-            m_monitor(false, m_rx);
-        if (m_silenceMonitor && m_rx.isEmpty() && n > 0)
+        const QByteArray shown = end == End::Complete ? result : m_rx;
+        if (m_monitor && !shown.isEmpty())
+            m_monitor(false, shown);
+        if (m_silenceMonitor && end == End::Silence && m_rx.isEmpty() && n > 0)
             m_silenceMonitor(static_cast<int>(clock.elapsed()));
     }
-    m_rx.clear();
-    // A completed read leaves what came after its n bytes in the system's
-    // queue: that is the next part of a two-part reply. A failed one has
-    // ended the exchange and drops everything.
-    if (!complete)
+    switch (end) {
+    case End::Complete:
+        // The rest of a first part is the next read's. A whole answer leaves
+        // what came after its n bytes in the system's queue.
+        m_rx.remove(0, n);
+        if (!goesOn)
+            m_rx.clear();
+        return result;
+    case End::Overrun:
+        // The line keeps sending what no answer can be: the operation ends here.
+        fail(porterrors::kUnexpectedData);
+        abandonPort();
+        return {};
+    case End::Cancelled:
+        if (!stopNow())
+            discardInput();
+        m_rx.clear();
+        return {};
+    case End::Silence:
+    case End::Vanished:
+        // A failed read has ended the exchange and drops everything.
         discardInput();
-    return complete ? result : QByteArray();
+        m_rx.clear();
+        return {};
+    }
+    return {};
 }
 
 QString SerialLink::readReply(int n, int timeoutMs, const std::atomic<bool>* cancel)

@@ -87,11 +87,43 @@ public:
     // ReadReply: n bytes exactly, or "Err" after timeoutMs of silence. The
     // receive queue is empty afterwards. timeoutMs is scaled by timing::scale().
     // A set cancel flag ends the wait early (noticed within kCancelPollMs) as "Err".
+    // The bytes count one by one in the order they came, however the line
+    // cut them into pieces; more than n by the time the read looks is a
+    // wrong answer ("Err" once the line is silent).
+    // On top of the silence, a read gives up once the line has sent for
+    // longer than the longest answer of n bytes takes (replyCeilingMs from
+    // the first byte); what it cannot use is dropped as it comes. It then
+    // reports the unexpected data through the operator and closes the port.
+    // A port that fails or vanishes ends the wait at once.
     QString readReply(int n, int timeoutMs, const std::atomic<bool>* cancel = nullptr);
     // Like readReply but returns the raw bytes (empty on Err).
     QByteArray readReplyBytes(int n, int timeoutMs, const std::atomic<bool>* cancel = nullptr);
-    // How often a cancellable readReply looks at its flag while it sleeps.
+    // The first n bytes of an answer that goes on (a header before its body):
+    // what came after them is kept as the start of the next read.
+    QByteArray readReplyPart(int n, int timeoutMs);
+    // After a first part that turned out to be the whole answer: true when
+    // nothing came after it. Anything more makes the answer wrong, as more
+    // than n bytes do for readReply: false once the line is silent for
+    // timeoutMs, or at the ceiling with the unexpected-data failure.
+    bool replyEnded(int timeoutMs);
+    // How often a wait looks at the cancel flag and at the stop request while it sleeps.
     static constexpr int kCancelPollMs = 50;
+    // The longest a reply of n bytes may go on after its first byte, in
+    // unscaled milliseconds: the time the machine may pause between pieces
+    // (kReplyAllowanceMs, scaled with the test clock) and three times the
+    // bytes' own time on the line at the link's rate.
+    static constexpr int kReplyAllowanceMs = 3000;
+    int replyCeilingMs(int n) const;
+    // The largest surplus a first part keeps for the next read.
+    static constexpr int kMaxReplyBytes = 32767 + 64;
+
+    // The operator's stop (the window's stop control, or its close): every
+    // wait of the running operation ends soon, the port is given up without
+    // draining, and nothing more is reported or opened until clearStop().
+    // Safe from any thread.
+    void requestStop();
+    void clearStop();
+    bool stopRequested() const { return m_stop.load(); }
 
     // Shows the failure with its number through op (nothing for 0).
     void reportPortError(Operator& op, int number);
@@ -103,7 +135,14 @@ private:
     // ReportPortError with the text already made (an open failure names its cause).
     void showFailure(Operator& op, int number, const QString& text);
     void fail(int number);
-    void pullAvailable();
+    // Moves received bytes into m_rx, keeping at most keep of them; returns
+    // how many came (the dropped ones too).
+    qsizetype pullAvailable(qsizetype keep);
+    QByteArray collectReply(int n, int timeoutMs, const std::atomic<bool>* cancel, bool goesOn);
+    // Closes without draining or waiting: after a stop or a flood.
+    void abandonPort();
+    // True (after giving up the port) when the operator has asked to stop.
+    bool stopNow();
     // Hands one piece to the system, waiting while its send queue is full.
     bool writeAll(const char* data, qsizetype size);
     void dropPort();
@@ -122,6 +161,7 @@ private:
     Operator* m_op = nullptr;
     QByteArray m_rx;
     bool m_failureReported = false;
+    std::atomic<bool> m_stop{false};
 
     // A serial device server (tcp://, rfc2217://) in place of the local port;
     // see seriallink_network.cpp.

@@ -122,6 +122,14 @@ std::optional<ParametersFound> ReadDeviceParameters(SerialLink& link, Operator& 
             return std::nullopt;
         }
         const QByteArray reply = link.readReplyBytes(1, deviceparams::kProbeReplyMs);
+        if (!link.isOpen()) {
+            // The line failed or flooded (reported), or the operator stopped:
+            // the other rates would only say it again.
+            link.closePort();
+            link.setLineSettings(remembered);
+            op.hideNotice();
+            return std::nullopt;
+        }
         if (reply.size() != 1)
             continue;
 

@@ -177,7 +177,7 @@ std::optional<StatusRead> ReadDeviceStatus(SerialLink& link, Operator& op, const
     }
     StatusRead read;
     if (link.writeFrame(protocol::frameHeader(*address, protocol::Command::ReadStatus, {0xFE})))
-        read.header = link.readReplyBytes(3, statusreport::kStatusReplyMs);
+        read.header = link.readReplyPart(3, statusreport::kStatusReplyMs);
     if (read.header.size() != 3)
         return failure(kNoMachine1);
     const int n = static_cast<quint8>(read.header.at(0)) * 256 + static_cast<quint8>(read.header.at(1));
@@ -239,14 +239,18 @@ StaticCaptionRead Get_JzZm(SerialLink& link, Operator& op, quint8 address)
     StaticCaptionRead read;
     if (link.openPort(op)) {
         if (link.writeFrame(protocol::frameHeader(address, protocol::Command::FontDownloadStart, {0x55, 0x09})))
-            read.info = link.readReplyBytes(4, statusreport::kStaticReplyMs);
-        if (read.info.size() == 4 && read.info.at(0) == 1) {
-            const int length = static_cast<quint8>(read.info.at(2)) * 256 + static_cast<quint8>(read.info.at(3));
-            if (length > 0 && length <= statusreport::kLargestRead) {
-                QByteArray bytes = link.readReplyBytes(length, statusreport::kStaticReplyMs);
-                if (!bytes.isEmpty())
-                    read.text = bytes;
-            }
+            read.info = link.readReplyPart(4, statusreport::kStaticReplyMs);
+        const int length = read.info.size() == 4
+                               ? static_cast<quint8>(read.info.at(2)) * 256 + static_cast<quint8>(read.info.at(3))
+                               : 0;
+        const bool isText = read.info.size() == 4 && read.info.at(0) == 1;
+        if (isText && length > 0 && length <= statusreport::kLargestRead) {
+            QByteArray bytes = link.readReplyBytes(length, statusreport::kStaticReplyMs);
+            if (!bytes.isEmpty())
+                read.text = bytes;
+        } else if ((!isText || length == 0) && read.info.size() == 4 &&
+                   !link.replyEnded(statusreport::kStaticReplyMs)) {
+            read.info.clear(); // a picture's answer, or an empty caption's, is its 4 bytes alone
         }
         link.closePort();
     }

@@ -114,17 +114,27 @@ QByteArray Pty::read(int timeoutMs, int maxBytes)
 
 bool Pty::write(const QByteArray& bytes)
 {
+    return write(bytes, -1);
+}
+
+bool Pty::write(const QByteArray& bytes, int stallMs)
+{
     qsizetype done = 0;
+    int stalled = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(m_master, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
         if (n < 0) {
             if (errno == EAGAIN || errno == EINTR) {
+                if (stallMs >= 0 && stalled >= stallMs)
+                    return false;
                 pollfd p{m_master, POLLOUT, 0};
                 ::poll(&p, 1, 100);
+                stalled += 100;
                 continue;
             }
             return false;
         }
+        stalled = 0;
         done += n;
     }
     return true;

@@ -23,6 +23,9 @@ public:
     // The same, taking at most maxBytes (the rest stays for the next read).
     QByteArray read(int timeoutMs, int maxBytes);
     bool write(const QByteArray& bytes);
+    // The same, giving up (false) once the other side has taken nothing for
+    // stallMs: a test's peer that streams at a program which has gone.
+    bool write(const QByteArray& bytes, int stallMs);
     // Creates or replaces a symbolic link to the slave side.
     bool linkTo(const QString& path) const;
 

@@ -11,6 +11,7 @@
 #include "app/busystate.h"
 #include "app/form2.h"
 #include "link/deviceworker.h"
+#include "link/porterrors.h"
 
 namespace {
 
@@ -114,6 +115,70 @@ TEST_F(WindowBusy, CloseDuringAScanSaysItWaitsAndClosesWhenTheScanEnds)
     EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 5000));
     EXPECT_FALSE(ctx->worker.busy());
     EXPECT_EQ(fileBytes("savefiles/end_fs_mode.txt"), "0"); // the shutdown steps ran
+}
+
+// A line that floods ends the scan with the failure said, instead of keeping
+// it at its first address for good.
+TEST_F(WindowBusy, ScanOfAFloodingLineEndsWithTheFailureSaid)
+{
+    startWithSilentBus();
+    timing::setScale(0.5); // a silence of 150 ms: the flood's gaps never reach it
+    peer.answer(QByteArray::fromHex("5A5B01120000"), ScriptedPeer::stream(QByteArray(512, '\x55'), 8000, 5));
+    press("ScanButton");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !ctx->worker.busy(); }, 20000)) << "the scan did not end";
+    EXPECT_EQ(shownTexts(), QStringList{porterrors::textFor(porterrors::kUnexpectedData, "COM1")});
+    EXPECT_FALSE(window->form2()->isVisible()) << "no report of machines that were never asked";
+}
+
+// Thirty machines that never answer, on a clock ten times slow: the scan
+// would take minutes; the operator's stop or a close ends it at once.
+class WindowStop : public WindowBusy {
+protected:
+    void startWithLongScan()
+    {
+        QByteArray book;
+        for (int a = 1; a <= 30; ++a)
+            book += QByteArray::number(a) + "\r\nm\r\n";
+        writeFile("data.txt", book);
+        writeFile("savefiles/Lv1Checked.TXT", QByteArray(30, '1'));
+        start();
+        timing::setScale(10);
+        press("ScanButton");
+        ASSERT_TRUE(peer.waitForBytes(6, 10000));
+    }
+};
+
+TEST_F(WindowStop, StopControlEndsTheRunningActionQuietly)
+{
+    startWithLongScan();
+    auto* stop = find<QPushButton>("StopButton");
+    ASSERT_NE(stop, nullptr);
+    ASSERT_TRUE(stop->isVisible());
+    ASSERT_TRUE(stop->isEnabled());
+    stop->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !ctx->worker.busy(); }, 20000)) << "the stop did not end the scan";
+    EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join('\n').toStdString();
+    EXPECT_FALSE(window->form2()->isVisible());
+    EXPECT_FALSE(stop->isVisible());
+    EXPECT_LT(peer.received().size(), 30 * 6);
+
+    // The stop was that action's: the next one runs to its end.
+    timing::setScale(0.02);
+    peer.clearReceived();
+    find<QPushButton>("ScanButton")->click();
+    settle();
+    EXPECT_EQ(peer.received().size(), 30 * 6);
+    EXPECT_TRUE(window->form2()->isVisible());
+    window->form2()->close();
+}
+
+TEST_F(WindowStop, CloseEndsTheRunningActionAndTheWindowGoes)
+{
+    startWithLongScan();
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 20000)) << "the close waited for the scan";
+    EXPECT_FALSE(ctx->worker.busy());
+    EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join('\n').toStdString();
 }
 
 } // namespace

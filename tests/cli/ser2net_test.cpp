@@ -135,6 +135,23 @@ TEST_F(Ser2netTest, ScrollAndScanThroughBothAccepters)
         << log.toStdString();
 }
 
+// The read-back's header and body come through the server in whatever
+// pieces it makes of them; the answer is the same each time.
+TEST_F(Ser2netTest, StatusReadBackThroughBothAccepters)
+{
+    SimProcess sim({"--machines", "1", "--link", dir.filePath("tty")});
+    ASSERT_TRUE(sim.ready());
+    Ser2net server(dir.path(), dir.filePath("tty"), 115200);
+    ASSERT_TRUE(server.ready());
+    for (const char* scheme : {"tcp", "rfc2217"}) {
+        for (int i = 0; i < 5; ++i) {
+            const CliResult r = run(server.url(scheme), {"--to", "1", "status"});
+            EXPECT_EQ(r.exitCode, 0) << scheme << " run " << i << ": " << r.err.toStdString();
+            EXPECT_TRUE(r.out.contains(QStringLiteral("以下是地址码为 1 的字幕信息"))) << scheme << " run " << i;
+        }
+    }
+}
+
 // The machine hears only at its own rate: a rate set over RFC 2217 reaches
 // the pseudo-terminal through the server; raw TCP runs at the server's rate.
 TEST_F(Ser2netTest, RateReachesTheMachineThroughTheServer)

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <QElapsedTimer>
 
+#include "link/porterrors.h"
 #include "link/seriallink.h"
+#include "link/timing.h"
 #include "support/recordingoperator.h"
 #include "support/scriptedpeer.h"
 
@@ -88,6 +92,154 @@ TEST(ReadReply, LongReplyWithShortGapsCompletes)
     ASSERT_EQ(text.size(), 2048);
     EXPECT_TRUE(text.startsWith("0000"));
     EXPECT_TRUE(text.endsWith("0F0F"));
+    link.closePort();
+}
+
+// A two-part answer (a 3-byte header, then its body) is taken apart the same
+// way whatever pieces the line delivers it in: here in every one of its cuts.
+TEST(ReadReply, TwoPartAnswerIsTheSameInEveryCutIntoPieces)
+{
+    const QByteArray answer = QByteArray::fromHex("000203A1B2C3D4");
+    const int cuts = 1 << (answer.size() - 1); // each gap between two bytes cut or not
+    ScriptedPeer peer;
+    peer.setRule([&answer](const QByteArray& received) {
+        QList<ScriptedPeer::Send> sends;
+        // The frame ends with the number of the cut to use.
+        if (received.size() < 6 || !received.mid(received.size() - 6, 4).startsWith(QByteArray::fromHex("5A5B01")))
+            return sends;
+        const int cut = quint8(received.at(received.size() - 2)) * 256 + quint8(received.at(received.size() - 1));
+        QByteArray piece(1, answer.at(0));
+        for (int i = 1; i < answer.size(); ++i) {
+            if (cut & (1 << (i - 1))) {
+                sends.append({3, piece});
+                piece.clear();
+            }
+            piece.append(answer.at(i));
+        }
+        sends.append({3, piece});
+        return sends;
+    });
+    SerialLink link;
+    link.setDevice(peer.device());
+    RecordingOperator op;
+    ASSERT_TRUE(link.openPort(op));
+    for (int cut = 0; cut < cuts; ++cut) {
+        SCOPED_TRACE(cut);
+        ASSERT_TRUE(link.writeFrame(QByteArray::fromHex("5A5B0184") + char(cut >> 8) + char(cut & 0xFF)));
+        EXPECT_EQ(link.readReplyPart(3, 500).toHex(), "000203");
+        EXPECT_EQ(link.readReplyBytes(4, 500).toHex(), "a1b2c3d4");
+    }
+    link.closePort();
+    EXPECT_TRUE(op.messages().isEmpty()) << op.messageTexts().join('\n').toStdString();
+}
+
+// A line that drips or floods ends every reply wait: after the longest time
+// an answer of n bytes can take, the read gives up, says the line sends
+// unexpected data, and keeps no more of it than it can use.
+struct StreamCase {
+    const char* name;
+    int expected;
+    bool firstPart; // after a header read by readReplyPart
+    QByteArray piece;
+    int gapMs;
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EndlessLineTest : public ::testing::TestWithParam<StreamCase> {
+protected:
+    // The allowance shrinks to 150 ms; the silences stay longer than the gaps.
+    void SetUp() override { timing::setScale(0.05); }
+    void TearDown() override { timing::setScale(1.0); }
+};
+
+TEST_P(EndlessLineTest, EndsWithTheUnexpectedDataFailure)
+{
+    const StreamCase& c = GetParam();
+    ScriptedPeer peer;
+    // Some 30 s of it: the old wait lasted as long as the stream.
+    peer.answer(QByteArray::fromHex("5A5B"), ScriptedPeer::stream(c.piece, 30000 / c.gapMs, c.gapMs));
+    SerialLink link;
+    link.setDevice(peer.device());
+    qsizetype largestShown = 0;
+    link.setMonitor([&largestShown](bool outgoing, const QByteArray& bytes) {
+        if (!outgoing)
+            largestShown = std::max(largestShown, bytes.size());
+    });
+    RecordingOperator op;
+    ASSERT_TRUE(link.openPort(op));
+    ASSERT_TRUE(link.writeFrame(QByteArray::fromHex("5A5B01840000")));
+    // A silence of 10 s, 500 ms on this clock: the stream's gaps never reach it.
+    // A header takes its 3 bytes from anything; the body after it cannot.
+    if (c.firstPart) {
+        EXPECT_EQ(link.readReplyPart(3, 10000).size(), 3);
+    }
+    auto read = std::async(std::launch::async, [&] { return link.readReplyBytes(c.expected, 10000); });
+    ASSERT_EQ(read.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_TRUE(read.get().isEmpty());
+    EXPECT_EQ(op.messageTexts(), QStringList{porterrors::textFor(porterrors::kUnexpectedData, "COM1")});
+    EXPECT_FALSE(link.isOpen());
+    // What came beyond what the read could use was dropped, not kept.
+    EXPECT_LE(largestShown, c.expected + (c.firstPart ? SerialLink::kMaxReplyBytes : 1));
+    link.closePort();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, EndlessLineTest,
+                         ::testing::Values(StreamCase{"drip", 4096, false, "\x01", 20},
+                                           StreamCase{"floodOne", 1, false, QByteArray(512, '\x55'), 2},
+                                           StreamCase{"floodLong", 4096, false, QByteArray(512, '\x55'), 2},
+                                           StreamCase{"floodAfterHeader", 4096, true, QByteArray(512, '\x55'), 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A line that vanishes (the far end hangs up) ends the wait at once, with
+// the port's failure, instead of waiting out a silence of a minute.
+TEST(ReadReply, VanishedLineEndsTheWaitAtOnce)
+{
+    auto peer = std::make_unique<ScriptedPeer>();
+    SerialLink link;
+    link.setDevice(peer->device());
+    RecordingOperator op;
+    ASSERT_TRUE(link.openPort(op));
+    ASSERT_TRUE(link.writeFrame(QByteArray::fromHex("5A5BFF9000")));
+    ASSERT_TRUE(peer->waitForBytes(5, 10000));
+    auto read = std::async(std::launch::async, [&] { return link.readReply(1, 58550); });
+    peer.reset();
+    ASSERT_EQ(read.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(read.get(), "Err");
+    ASSERT_EQ(op.messages().size(), 1);
+    EXPECT_EQ(op.messages().at(0).text, "Error reading comm device");
+    link.closePort();
+}
+
+// The operator's stop ends a long wait soon, gives up the port without a
+// failure message, and opens nothing more until the next action.
+TEST(ReadReply, StopEndsTheWaitQuietly)
+{
+    ScriptedPeer peer;
+    SerialLink link;
+    link.setDevice(peer.device());
+    RecordingOperator op;
+    ASSERT_TRUE(link.openPort(op));
+    ASSERT_TRUE(link.writeFrame(QByteArray::fromHex("5A5BFF9000")));
+    auto read = std::async(std::launch::async, [&] { return link.readReply(1, 58550); });
+    ASSERT_TRUE(peer.waitForBytes(5, 10000));
+    link.requestStop();
+    ASSERT_EQ(read.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(read.get(), "Err");
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_FALSE(link.writeFrame(QByteArray::fromHex("5A5BFF9000")));
+    EXPECT_FALSE(link.openPort(op));
+    link.closePort();
+    EXPECT_TRUE(op.messages().isEmpty()) << op.messageTexts().join('\n').toStdString();
+
+    link.clearStop();
+    ASSERT_TRUE(link.openPort(op));
+    peer.answer(QByteArray::fromHex("5A5BFF12"), {{5, "\x07"}});
+    ASSERT_TRUE(link.writeFrame(QByteArray::fromHex("5A5BFF120000")));
+    EXPECT_EQ(link.readReply(1, 300), "07");
     link.closePort();
 }
 

@@ -22,6 +22,15 @@ ScriptedPeer::~ScriptedPeer()
     m_thread.join();
 }
 
+QList<ScriptedPeer::Send> ScriptedPeer::stream(const QByteArray& piece, int count, int gapMs)
+{
+    QList<Send> sends;
+    sends.reserve(count);
+    for (int i = 0; i < count; ++i)
+        sends.append({gapMs, piece});
+    return sends;
+}
+
 void ScriptedPeer::answer(const QByteArray& trigger, QList<Send> sends)
 {
     std::lock_guard lock(m_mutex);
@@ -121,11 +130,14 @@ void ScriptedPeer::run()
             m_outbox.clear();
         }
         for (const QByteArray& b : immediate)
-            m_pty.write(b);
-        for (qsizetype i = 0; i < schedule.size();) {
+            m_pty.write(b, 3000);
+        for (qsizetype i = 0; i < schedule.size() && !m_stop;) {
             if (schedule[i].dueNs <= nowNs()) {
-                m_pty.write(schedule[i].bytes);
-                schedule.removeAt(i);
+                // A stream at a program that has gone stops instead of blocking the peer.
+                if (!m_pty.write(schedule[i].bytes, 3000))
+                    schedule.clear();
+                else
+                    schedule.removeAt(i);
             } else {
                 ++i;
             }

@@ -32,6 +32,10 @@ public:
     QString device() const { return m_pty.slavePath(); }
     int lineSpeed() const { return m_pty.lineSpeed(); }
 
+    // count pieces, gapMs apart: a line that drips (small pieces, long gaps)
+    // or floods (large pieces, short gaps).
+    static QList<Send> stream(const QByteArray& piece, int count, int gapMs);
+
     // Once the received stream contains trigger (counted from now), send the
     // pieces; each trigger answers once.
     void answer(const QByteArray& trigger, QList<Send> sends);
