@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSerialPortInfo>
 
+#include "captiondesk_version.h"
 #include "cli/cli.h"
 #include "link/linechoice.h"
 #include "link/portnames.h"
@@ -17,6 +18,9 @@ void printHelp(QTextStream& out)
 {
     out << "usage: captionctl [--dir FOLDER] [--port DEVICE] [--baud RATE] [--to all|ADDRESS|book] [--yes]\n"
            "                  COMMAND [ARGS...]\n"
+           "       captionctl --version | --help\n"
+           "FOLDER: holds savefiles/ and data.txt; without --dir, $CAPTIONDESK_DIR, else the program's\n"
+           "        folder when it is a portable copy, else ~/.local/share/captiondesk (shared with the window)\n"
            "DEVICE: a device path, COMn, tcp://HOST:PORT or rfc2217://HOST:PORT (serial device server)\n"
            "--: ends the options; what follows is text even when it begins with --\n\ncommands:\n";
     // A synopsis is the arguments, a run of blanks, then what the command does.
@@ -71,7 +75,10 @@ int main(int argc, char** argv)
             ok = takeValue(to);
         else if (a == "--yes")
             yes = true;
-        else if (a == "--help" || a == "-h") {
+        else if (a == "--version") {
+            QTextStream(stdout) << "captionctl " << CAPTIONDESK_VERSION_FULL << Qt::endl;
+            return cli::kDone;
+        } else if (a == "--help" || a == "-h") {
             QTextStream out(stdout);
             printHelp(out);
             return cli::kDone;
