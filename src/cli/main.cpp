@@ -19,6 +19,8 @@ void printHelp(QTextStream& out)
     out << "usage: captionctl [--dir FOLDER] [--port DEVICE] [--baud RATE] [--to all|ADDRESS|book] [--yes]\n"
            "                  COMMAND [ARGS...]\n"
            "       captionctl --version | --help\n"
+           "--encoding utf-8|gbk: how text arguments and standard input are read (default: the locale's;\n"
+           "        text that is not valid UTF-8 is refused, never sent as question marks)\n"
            "FOLDER: holds savefiles/ and data.txt; without --dir, $CAPTIONDESK_DIR, else the program's\n"
            "        folder when it is a portable copy, else ~/.local/share/captiondesk (shared with the window)\n"
            "DEVICE: a device path, COMn, tcp://HOST:PORT or rfc2217://HOST:PORT (serial device server)\n"
@@ -44,12 +46,13 @@ int main(int argc, char** argv)
     // never shows a window, so no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    cli::keepRawArguments(argc, argv);
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
 
     // The options of captionctl itself may stand anywhere; "--" ends all
     // options, so that what follows (a caption starting with "--") is text.
-    std::optional<QString> dir, port, baud, to;
+    std::optional<QString> dir, port, baud, to, encoding;
     bool yes = false;
     QStringList rest, operands;
     for (int i = 0; i < args.size(); ++i) {
@@ -73,6 +76,8 @@ int main(int argc, char** argv)
             ok = takeValue(baud);
         else if (a == "--to")
             ok = takeValue(to);
+        else if (a == "--encoding")
+            ok = takeValue(encoding);
         else if (a == "--yes")
             yes = true;
         else if (a == "--version") {
@@ -95,6 +100,16 @@ int main(int argc, char** argv)
             QTextStream(stderr) << name << QStringLiteral(" 的值不能为空") << Qt::endl;
             return cli::kUsage;
         }
+    }
+    if (encoding) {
+        const auto chosen = cli::parseTextEncoding(*encoding);
+        if (!chosen) {
+            QTextStream(stderr)
+                << QStringLiteral("--encoding 的值“%1”无效：应为 utf-8 或 gbk").arg(cli::visible(*encoding))
+                << Qt::endl;
+            return cli::kUsage;
+        }
+        cli::setTextEncoding(*chosen);
     }
     const auto target = cli::parseTargetOption(to.value_or(QStringLiteral("all")));
     if (!target) {
