@@ -101,6 +101,11 @@ int main(int argc, char** argv)
             return cli::kUsage;
         }
     }
+    // A mistyped --dir would quietly start an empty folder and send with defaults.
+    if (dir && !QFileInfo(*dir).isDir()) {
+        QTextStream(stderr) << QStringLiteral("--dir 的文件夹“%1”不存在").arg(cli::visible(*dir)) << Qt::endl;
+        return cli::kUsage;
+    }
     if (encoding) {
         const auto chosen = cli::parseTextEncoding(*encoding);
         if (!chosen) {

@@ -42,6 +42,16 @@ TEST(FolderCli, WhereNamesTheChosenFolderAndTheHelp)
     EXPECT_EQ(jsonOf(dirOverEnv).value("programFolder").toString(), dir.path());
 }
 
+TEST(FolderCli, AMissingDirIsAUsageErrorAndCreatesNothing)
+{
+    QTemporaryDir dir;
+    const QString typo = dir.path() + "/captoins";
+    const CliResult r = runCaptionctl({"--dir", typo, "--port", "/nonexistent/tty", "scroll", "x"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(typo)) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(typo));
+}
+
 TEST(FolderCli, PortsListsWhatEachComReachesAndSetWritesTheMapping)
 {
     QTemporaryDir dir;
