@@ -1,38 +1,47 @@
-# make run   - build and start CaptionDesk (on the simulated caption machine unless PORT= names a real one)
-# make test  - build and run every test
+# make run   - build the three programs and start CaptionDesk (on the simulated caption machine unless PORT= names a real one)
+# make test  - build everything and run every test
 # make sanitize - the tests under ASan and UBSan
 # make fuzz  - build the fuzz targets with clang and run each for FUZZ_SECONDS (60)
+# make deb   - the Debian package in $(BUILD)/dist/; make test-deb installs it into a scratch root and tries it
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+PROGRAMS = captiondesk captionctl captionsim captiondesk_help
 
-.PHONY: all deps configure build test run sanitize fuzz fuzz-build bench clean format
+.PHONY: all deps configure build programs test run sanitize fuzz fuzz-build bench deb test-deb clean format
 
 all: build
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps test
 
-$(BUILD)/build.ninja: | deps
+# Configured again at every `make test`, so that GoogleTest installed after a
+# `make run` is found.
+configure: deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
 
-configure: $(BUILD)/build.ninja
-
-build: deps configure
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Only the three programs and their help: what `make run` and the package need.
+programs:
+	@scripts/install-deps run $(EXTRA_DEPS)
+	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-run: build
+run: programs
 	@scripts/run $(BUILD)
 
 sanitize:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DCAPTIONDESK_SANITIZE=ON"
 
-$(FUZZ_BUILD)/build.ninja: | deps
+$(FUZZ_BUILD)/build.ninja:
+	@scripts/install-deps fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAPTIONDESK_FUZZ=ON
 
 fuzz-build: $(FUZZ_BUILD)/build.ninja
@@ -46,6 +55,15 @@ bench: build
 	$(BUILD)/bench/bench_simrate
 	$(BUILD)/bench/bench_line
 	$(BUILD)/bench/bench_picture
+
+deb:
+	$(MAKE) programs EXTRA_DEPS=deb
+	cmake --build $(BUILD) -j $(JOBS) --target captiondesk_docs
+	cd $(BUILD) && cpack -G DEB
+	@ls -l $(BUILD)/dist/*.deb
+
+test-deb: deb
+	scripts/test-deb $(BUILD)
 
 clean:
 	rm -rf $(BUILD) build-asan $(FUZZ_BUILD)

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "settings/programdir.h"
 #include "settings/settingsfolder.h"
 
 HelpTopic HelpTopicFor(CentrePanel activePanel, SendMode sendMode, const QString& sendModeCaption)
@@ -34,9 +35,13 @@ QString ReadHelpFile(const QString& path)
 
 QString HelpFilePath(const SettingsFolder& folder, const QString& file)
 {
-    const QString own = SettingsFolder::resolve(folder.programDir() + "/help", file);
-    if (SettingsFolder::exists(own) || !QCoreApplication::instance())
-        return own;
-    const QString installed = SettingsFolder::resolve(QCoreApplication::applicationDirPath() + "/help", file);
-    return SettingsFolder::exists(installed) ? installed : own;
+    // The program folder's own help first (an operator's edited copy), then the
+    // help beside the executable, then the installed data folder.
+    const QStringList folders = programdir::HelpFolders(folder.programDir());
+    for (const QString& dir : folders) {
+        const QString path = SettingsFolder::resolve(dir, file);
+        if (SettingsFolder::exists(path))
+            return path;
+    }
+    return SettingsFolder::resolve(folders.first(), file);
 }

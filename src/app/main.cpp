@@ -1,11 +1,13 @@
 // captiondesk: the operator's window.
 #include <cstdio>
+#include <cstring>
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QGuiApplication>
 
 #include "app/appcontext.h"
+#include "captiondesk_version.h"
 #include "app/guioperator.h"
 #include "app/localisation.h"
 #include "app/mainwindow.h"
@@ -28,6 +30,13 @@ bool displayAvailable()
 
 int main(int argc, char** argv)
 {
+    // The version needs no display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
+            std::printf("captiondesk %s\n", CAPTIONDESK_VERSION_FULL);
+            return 0;
+        }
+    }
     if (!displayAvailable()) {
         std::fprintf(stderr,
                      "captiondesk: no display found (DISPLAY is not set). Run it on a desktop, under xvfb-run,\n"
@@ -36,6 +45,7 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName("captiondesk");
+    QApplication::setApplicationVersion(CAPTIONDESK_VERSION_FULL);
     if (!InstallChineseTranslations(app)) {
         std::fprintf(stderr,
                      "captiondesk: Qt's Chinese texts (%s) are not installed; buttons and dialogs of Qt "
@@ -47,7 +57,11 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription("Caption publishing for video caption machines");
     parser.addHelpOption();
-    QCommandLineOption dirOption("dir", "Program folder holding savefiles/ and data.txt.", "FOLDER");
+    parser.addVersionOption();
+    QCommandLineOption dirOption("dir",
+                                 "Program folder holding savefiles/ and data.txt (else $CAPTIONDESK_DIR, the program's "
+                                 "folder when portable, or ~/.local/share/captiondesk).",
+                                 "FOLDER");
     parser.addOption(dirOption);
     QCommandLineOption previewOption("sim-screen", "Show the screen a simulated machine paints into FILE.png.",
                                      "FILE.png");

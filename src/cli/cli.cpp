@@ -3,6 +3,9 @@
 #include <cstdio>
 
 #include <QFile>
+#include <QStringDecoder>
+
+#include "text/codepage.h"
 
 namespace cli {
 
@@ -166,25 +169,118 @@ const std::vector<Command>& commands()
     return list;
 }
 
-QString textArgument(const QString& arg)
+namespace {
+
+TextEncoding g_encoding = localeTextEncoding();
+QList<QByteArray> g_rawArguments;
+
+} // namespace
+
+void setTextEncoding(TextEncoding encoding)
 {
-    QString text = arg;
+    g_encoding = encoding;
+}
+
+TextEncoding textEncoding()
+{
+    return g_encoding;
+}
+
+std::optional<TextEncoding> parseTextEncoding(const QString& name)
+{
+    const QString n = name.trimmed().toLower();
+    if (n == "gbk" || n == "cp936" || n == "gb2312" || n == "936")
+        return TextEncoding::Gbk;
+    if (n == "utf-8" || n == "utf8")
+        return TextEncoding::Utf8;
+    return std::nullopt;
+}
+
+TextEncoding localeTextEncoding()
+{
+    // LC_ALL, else LC_CTYPE, else LANG, as the C library reads them.
+    QByteArray locale = qgetenv("LC_ALL");
+    if (locale.isEmpty())
+        locale = qgetenv("LC_CTYPE");
+    if (locale.isEmpty())
+        locale = qgetenv("LANG");
+    const QByteArray charset = locale.mid(locale.indexOf('.') + 1).toLower();
+    if (locale.contains('.') && (charset.startsWith("gbk") || charset.startsWith("gb2312") ||
+                                 charset.startsWith("gb18030") || charset.startsWith("cp936")))
+        return TextEncoding::Gbk;
+    return TextEncoding::Utf8;
+}
+
+void keepRawArguments(int argc, char** argv)
+{
+    g_rawArguments.clear();
+    for (int i = 0; i < argc; ++i)
+        g_rawArguments << QByteArray(argv[i]);
+}
+
+std::optional<QString> decodeText(const QByteArray& bytes)
+{
+    if (g_encoding == TextEncoding::Gbk)
+        return cp936::decode(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> textArgument(Context& ctx, const QString& arg)
+{
+    std::optional<QString> decoded;
+    QString from;
     if (arg == "-") {
+        from = QStringLiteral("标准输入");
         QFile in;
         // No caption comes near this size. A longer input is cut here, unread
         // beyond, and the command's own length check then refuses it.
         constexpr qint64 kMaxStdinBytes = 256 * 1024;
+        QByteArray bytes;
         if (in.open(stdin, QIODevice::ReadOnly))
-            text = QString::fromUtf8(in.read(kMaxStdinBytes));
+            bytes = in.read(kMaxStdinBytes);
+        decoded = decodeText(bytes);
         // A trailing line end of a piped text is not part of the caption.
-        while (text.endsWith('\n') || text.endsWith('\r'))
-            text.chop(1);
+        while (decoded && (decoded->endsWith('\n') || decoded->endsWith('\r')))
+            decoded->chop(1);
+    } else {
+        from = QStringLiteral("参数");
+        // The argument's own bytes: the locale's decoding has already turned
+        // bytes it could not read into replacement characters.
+        decoded = arg;
+        for (const QByteArray& raw : std::as_const(g_rawArguments)) {
+            if (QString::fromLocal8Bit(raw) == arg) {
+                decoded = decodeText(raw);
+                break;
+            }
+        }
     }
+    if (!decoded) {
+        ctx.usage(from + QStringLiteral("不是 UTF-8 文本。GBK（代码页 936）编码的文本请加 --encoding gbk"));
+        return std::nullopt;
+    }
+    QString text = *decoded;
     text.replace("\\n", "\n");
     text.replace("\r\n", "\n");
     text.replace('\r', '\n');
     text.replace("\n", "\r\n");
     return text;
+}
+
+std::optional<QString> characterOutsideGbk(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const QString character = text.mid(i, pair ? 2 : 1);
+        if (pair)
+            ++i;
+        if (character != "?" && cp936::encode(character) == "?")
+            return character;
+    }
+    return std::nullopt;
 }
 
 } // namespace cli

@@ -128,9 +128,31 @@ struct Registrar {
     explicit Registrar(Command command) { registerCommand(std::move(command)); }
 };
 
+// How the bytes of a text argument or of standard input are read: --encoding,
+// else the locale's character set (GBK for a GBK, GB2312 or GB18030 locale,
+// else UTF-8).
+enum class TextEncoding { Utf8, Gbk };
+void setTextEncoding(TextEncoding encoding);
+TextEncoding textEncoding();
+// "gbk", "cp936", "gb2312", "utf-8", "utf8" in any case; nullopt otherwise.
+std::optional<TextEncoding> parseTextEncoding(const QString& name);
+TextEncoding localeTextEncoding();
+// The arguments as the shell gave them, before any decoding, so that a text
+// in another encoding than the locale's can be read from its own bytes.
+void keepRawArguments(int argc, char** argv);
+
+// Text bytes in the chosen encoding; nullopt when they are not valid UTF-8
+// and the encoding is UTF-8 (never turned into question marks).
+std::optional<QString> decodeText(const QByteArray& bytes);
+
 // Command-line text argument: "-" reads standard input; "\n" and real line
-// breaks become CR LF.
-QString textArgument(const QString& arg);
+// breaks become CR LF. Input that is not valid in the chosen encoding is a
+// usage error (printed, nullopt).
+std::optional<QString> textArgument(Context& ctx, const QString& arg);
+
+// The first character of text that code page 936 cannot hold (the machine
+// would show '?'), or nullopt.
+std::optional<QString> characterOutsideGbk(const QString& text);
 
 } // namespace cli
 

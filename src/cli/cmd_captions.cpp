@@ -30,7 +30,18 @@ std::optional<QString> takeText(cli::Context& ctx, cli::Args& args, int mode, co
         ctx.usage(usage);
         return std::nullopt;
     }
-    return cli::textArgument(rest.first());
+    auto text = cli::textArgument(ctx, rest.first());
+    // The machine draws the text from its own GBK fonts: a character outside
+    // code page 936 would arrive as '?'.
+    if (text) {
+        if (const auto outside = cli::characterOutsideGbk(*text)) {
+            const QString code = QString::number(outside->toUcs4().value(0), 16).toUpper().rightJustified(4, '0');
+            ctx.usage(
+                QStringLiteral("字符“%1”（U+%2）不在 GBK 字库中，字幕机无法显示；请换用其他字符").arg(*outside, code));
+            return std::nullopt;
+        }
+    }
+    return text;
 }
 
 // The port list on "关闭" refuses a caption send, as the window's send buttons do.

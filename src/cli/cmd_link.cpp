@@ -1,6 +1,4 @@
-// Subcommands that work on the line itself: raw frames and the port list.
-#include <QSerialPortInfo>
-
+// Subcommands that work on the line itself: raw frames.
 #include "cli/cli.h"
 
 namespace {
@@ -40,18 +38,7 @@ int runRaw(cli::Context& ctx, cli::Args& args)
     return cli::kDone;
 }
 
-int runPorts(cli::Context& ctx, cli::Args& args)
-{
-    if (!args.ok() || !args.positional().isEmpty())
-        return ctx.usage("usage: captionctl ports");
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        ctx.out << cli::visible(info.systemLocation() + "\t" + info.description()) << Qt::endl;
-    return cli::kDone;
-}
-
 const cli::Registrar raw({"raw", "HEX... [--reply N] [--timeout MS]   write bytes as one frame, print the reply",
                           runRaw});
-const cli::Registrar ports({"ports", "                                   list the serial devices of this system",
-                            runPorts});
 
 } // namespace

@@ -227,7 +227,10 @@ int runPictureText(cli::Context& ctx, cli::Args& args)
     if (!checked(ctx, CheckPictureDotSize, dots) || !staticFieldsChecked(ctx, in.fields))
         return cli::kFailed;
     TextPictureInput t;
-    t.text = cli::textArgument(args.positional().first());
+    const auto text = cli::textArgument(ctx, args.positional().first());
+    if (!text)
+        return cli::kUsage;
+    t.text = *text;
     if (vertical)
         t.text = ToVerticalText(t.text);
     t.font = {pictureFont(fonts, font, saved.font), int(FieldNumber(dots).value_or(0)), bold};
@@ -306,7 +309,10 @@ int runMessage(cli::Context& ctx, cli::Args& args)
                   "usage: captionctl message TEXT [--small] [--slot 1-30] [--font NAME] [--zoom -20..20] "
                   "[--shift -20..20] [--bold] [--no-show]"))
         return cli::kUsage;
-    strip.text = cli::textArgument(args.positional().first());
+    const auto text = cli::textArgument(ctx, args.positional().first());
+    if (!text)
+        return cli::kUsage;
+    strip.text = *text;
     strip.family = font.value_or(MessageEditorFontOrder(InstalledFontFamilies()).value(0));
     return sendMessage(ctx, m, PrepareTextMessage(strip, m.size));
 }

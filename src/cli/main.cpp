@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSerialPortInfo>
 
+#include "captiondesk_version.h"
 #include "cli/cli.h"
 #include "link/linechoice.h"
 #include "link/portnames.h"
@@ -17,6 +18,11 @@ void printHelp(QTextStream& out)
 {
     out << "usage: captionctl [--dir FOLDER] [--port DEVICE] [--baud RATE] [--to all|ADDRESS|book] [--yes]\n"
            "                  COMMAND [ARGS...]\n"
+           "       captionctl --version | --help\n"
+           "--encoding utf-8|gbk: how text arguments and standard input are read (default: the locale's;\n"
+           "        text that is not valid UTF-8 is refused, never sent as question marks)\n"
+           "FOLDER: holds savefiles/ and data.txt; without --dir, $CAPTIONDESK_DIR, else the program's\n"
+           "        folder when it is a portable copy, else ~/.local/share/captiondesk (shared with the window)\n"
            "DEVICE: a device path, COMn, tcp://HOST:PORT or rfc2217://HOST:PORT (serial device server)\n"
            "--: ends the options; what follows is text even when it begins with --\n\ncommands:\n";
     // A synopsis is the arguments, a run of blanks, then what the command does.
@@ -40,12 +46,13 @@ int main(int argc, char** argv)
     // never shows a window, so no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    cli::keepRawArguments(argc, argv);
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
 
     // The options of captionctl itself may stand anywhere; "--" ends all
     // options, so that what follows (a caption starting with "--") is text.
-    std::optional<QString> dir, port, baud, to;
+    std::optional<QString> dir, port, baud, to, encoding;
     bool yes = false;
     QStringList rest, operands;
     for (int i = 0; i < args.size(); ++i) {
@@ -69,9 +76,14 @@ int main(int argc, char** argv)
             ok = takeValue(baud);
         else if (a == "--to")
             ok = takeValue(to);
+        else if (a == "--encoding")
+            ok = takeValue(encoding);
         else if (a == "--yes")
             yes = true;
-        else if (a == "--help" || a == "-h") {
+        else if (a == "--version") {
+            QTextStream(stdout) << "captionctl " << CAPTIONDESK_VERSION_FULL << Qt::endl;
+            return cli::kDone;
+        } else if (a == "--help" || a == "-h") {
             QTextStream out(stdout);
             printHelp(out);
             return cli::kDone;
@@ -88,6 +100,21 @@ int main(int argc, char** argv)
             QTextStream(stderr) << name << QStringLiteral(" 的值不能为空") << Qt::endl;
             return cli::kUsage;
         }
+    }
+    // A mistyped --dir would quietly start an empty folder and send with defaults.
+    if (dir && !QFileInfo(*dir).isDir()) {
+        QTextStream(stderr) << QStringLiteral("--dir 的文件夹“%1”不存在").arg(cli::visible(*dir)) << Qt::endl;
+        return cli::kUsage;
+    }
+    if (encoding) {
+        const auto chosen = cli::parseTextEncoding(*encoding);
+        if (!chosen) {
+            QTextStream(stderr)
+                << QStringLiteral("--encoding 的值“%1”无效：应为 utf-8 或 gbk").arg(cli::visible(*encoding))
+                << Qt::endl;
+            return cli::kUsage;
+        }
+        cli::setTextEncoding(*chosen);
     }
     const auto target = cli::parseTargetOption(to.value_or(QStringLiteral("all")));
     if (!target) {

@@ -114,7 +114,7 @@ QString captionText(const QByteArray& code)
 // One phrase in the wording asked for.
 QString say(Wording w, const char* english, const char* chinese)
 {
-    return w == Wording::Chinese ? QString::fromUtf8(chinese) : QString::fromLatin1(english);
+    return w == Wording::Chinese ? QString::fromUtf8(chinese) : QString::fromUtf8(english);
 }
 
 QString hexByte(quint8 b)

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include "settings/programdir.h"
 #include "text/codepage.h"
 
 struct SettingsFolder::NoticeLog {
@@ -86,17 +87,10 @@ SettingsFolder::SettingsFolder(QString programDir)
 
 QString SettingsFolder::defaultProgramDir(const QString& overrideDir)
 {
-    if (!overrideDir.isEmpty())
-        return QDir(overrideDir).absolutePath();
-    const QString appDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-    QFileInfo info(appDir);
-    if (info.isDir() && info.isWritable())
-        return appDir;
-    QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (data.isEmpty())
-        data = QDir::homePath() + "/.captiondesk";
-    QDir().mkpath(data);
-    return data;
+    const programdir::Choice choice = programdir::Choose(programdir::Gather(overrideDir));
+    if (choice.source == programdir::Source::UserFolder)
+        QDir().mkpath(choice.folder);
+    return choice.folder;
 }
 
 QString SettingsFolder::saveDir() const

@@ -25,8 +25,8 @@ public:
     // programDir: the folder with data.txt and savefiles/.
     explicit SettingsFolder(QString programDir = {});
 
-    // The default program folder: the executable's folder when it is writable,
-    // else the per-user data folder. A non-empty override wins.
+    // The program folder chosen by programdir::Choose (--dir, CAPTIONDESK_DIR,
+    // the executable's folder when portable, else the per-user folder).
     static QString defaultProgramDir(const QString& overrideDir = {});
 
     QString programDir() const { return m_programDir; }

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include "captiondesk_version.h"
 #include "link/baudrates.h"
 #include "sim/lineio.h"
 #include "sim/picturenotes.h"
@@ -24,6 +25,26 @@ void onSignal(int)
 }
 
 // "3,7@9600,12": addresses, each with its own speed when given.
+// "--version N" (and "--version=N") set the machines' version, as they always
+// did; "--version" alone asks for the program's version.
+QStringList MachineVersionArguments(QStringList args)
+{
+    auto isNumber = [](const QString& text) {
+        bool ok = false;
+        text.toInt(&ok);
+        return ok;
+    };
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == "--")
+            break;
+        if (args.at(i) == "--version" && i + 1 < args.size() && isNumber(args.at(i + 1)))
+            args[i] = QStringLiteral("--machine-version");
+        else if (args.at(i).startsWith("--version="))
+            args[i].replace(0, int(qstrlen("--version")), QStringLiteral("--machine-version"));
+    }
+    return args;
+}
+
 std::optional<QList<MachineSetup>> parseMachines(const QString& text, int baud, int version)
 {
     QList<MachineSetup> out;
@@ -106,7 +127,8 @@ int main(int argc, char** argv)
                                          "1");
     const QCommandLineOption baudOpt("baud", "Speed of the machines without their own (default 115200).", "RATE",
                                      "115200");
-    const QCommandLineOption versionOpt("version", "Version number the machines report (default 15).", "N", "15");
+    const QCommandLineOption versionOpt(
+        "machine-version", "Version number the machines report (default 15; also --version N).", "N", "15");
     const QCommandLineOption linkOpt("link", "Symbolic link to create to the pseudo-terminal.", "PATH");
     const QCommandLineOption portOpt("port", "Serve a real serial port instead of a pseudo-terminal.", "DEVICE");
     const QCommandLineOption listenOpt(
@@ -122,7 +144,13 @@ int main(int argc, char** argv)
                                         "FILE");
     parser.addOptions({machinesOpt, baudOpt, versionOpt, linkOpt, portOpt, listenOpt, screenOpt, rateOpt, faultOpt,
                        readyOpt, blockOpt, fontOutOpt});
-    parser.process(app);
+    const QCommandLineOption programVersionOpt("version", "Print the program's version (with N: --machine-version N).");
+    parser.addOption(programVersionOpt);
+    parser.process(MachineVersionArguments(app.arguments()));
+    if (parser.isSet(programVersionOpt)) {
+        print(QStringLiteral("captionsim ") + QString::fromLatin1(CAPTIONDESK_VERSION_FULL));
+        return 0;
+    }
 
     bool ok = false;
     const int baud = parser.value(baudOpt).toInt(&ok);
@@ -132,7 +160,7 @@ int main(int argc, char** argv)
     }
     const int version = parser.value(versionOpt).toInt(&ok);
     if (!ok || version < 0 || version > 255) {
-        print("captionsim: --version takes a number from 0 to 255");
+        print("captionsim: --machine-version takes a number from 0 to 255");
         return 2;
     }
     const auto machines = parseMachines(parser.value(machinesOpt), baud, version);

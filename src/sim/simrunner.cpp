@@ -63,14 +63,16 @@ qint64 SimRunner::nowMs() const
 
 bool SimRunner::start()
 {
-    if (m_thread.joinable())
+    if (m_thread)
         return true;
-    // The line is opened on the thread that uses it (a serial port belongs to its thread).
+    // The line is opened on the thread that uses it (a serial port belongs to
+    // its thread). A QThread, so that a serial port's notifiers have an event
+    // dispatcher to belong to.
     std::mutex m;
     std::condition_variable cv;
     int opened = -1;
     m_stop = false;
-    m_thread = std::thread([&, this] {
+    m_thread.reset(QThread::create([&, this] {
         const bool ok = m_io->open();
         {
             // Notified under the lock: start() may return and drop m and cv right after.
@@ -80,12 +82,14 @@ bool SimRunner::start()
         }
         if (ok)
             run();
-    });
+    }));
+    m_thread->start();
     std::unique_lock lock(m);
     cv.wait(lock, [&] { return opened >= 0; });
     if (opened == 0) {
         m_error = m_io->error();
-        m_thread.join();
+        m_thread->wait();
+        m_thread.reset();
         return false;
     }
     return true;
@@ -94,8 +98,10 @@ bool SimRunner::start()
 void SimRunner::stop()
 {
     m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
+    if (m_thread) {
+        m_thread->wait();
+        m_thread.reset();
+    }
 }
 
 void SimRunner::send(const QByteArray& bytes, int speed)

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include <QThread>
+
 #include "sim/lineio.h"
 #include "sim/simline.h"
 
@@ -53,7 +55,7 @@ private:
     std::unique_ptr<LineIo> m_io;
     SimLine m_line;
     std::mutex m_mutex;
-    std::thread m_thread;
+    std::unique_ptr<QThread> m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_rate{false};
     EventHandler m_onEvent;

@@ -1,7 +1,13 @@
 // The real captionctl against the real captionsim on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -74,6 +80,38 @@ TEST(SimEndToEnd, PicturesReachTheScreenAndOddMessagesAreNoted)
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.pixel(50, 100) & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(shot.pixel(81, 101) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+// Serving a serial device: the machine hears frames, and Qt has nothing to
+// complain about (the port lives on a thread with an event dispatcher).
+TEST(SimEndToEnd, ServesASerialDeviceWithoutQtWarnings)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const QString device = QString::fromLocal8Bit(::ptsname(master));
+
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::MergedChannels);
+    sim.start(QStringLiteral(CAPTIONSIM_PATH), {"--port", device});
+    ASSERT_TRUE(sim.waitForStarted(10000));
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.contains("captionsim: line") && !clock.hasExpired(10000) && sim.waitForReadyRead(200))
+        out += sim.readAll();
+    const QByteArray frame = QByteArray::fromHex("5A5BFF150500");
+    ASSERT_EQ(::write(master, frame.constData(), size_t(frame.size())), frame.size());
+    while (!out.contains("DeviceControl") && !clock.hasExpired(20000))
+        if (sim.waitForReadyRead(200))
+            out += sim.readAll();
+    sim.terminate();
+    sim.waitForFinished(5000);
+    out += sim.readAll();
+    ::close(master);
+    EXPECT_TRUE(out.contains("DeviceControl to all: restart")) << out.toStdString();
+    EXPECT_FALSE(out.contains("QSocketNotifier")) << out.toStdString();
 }
 
 } // namespace

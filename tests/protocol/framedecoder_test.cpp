@@ -250,4 +250,13 @@ TEST(FrameDescription, NamesCommandTargetAndFieldsInBothWordings)
     }
 }
 
+// Long byte runs are cut with an ellipsis, in either wording (the simulator's
+// log is read as UTF-8).
+TEST(FrameDescriptions, LongHexIsCutWithAnEllipsis)
+{
+    const QByteArray bytes(70, '\x11');
+    EXPECT_TRUE(spacedHex(bytes).endsWith(QStringLiteral(" … (70 bytes)"))) << spacedHex(bytes).toStdString();
+    EXPECT_TRUE(spacedHex(bytes, 64, Wording::Chinese).endsWith(QStringLiteral(" …（共 70 字节）")));
+}
+
 } // namespace
