@@ -1,5 +1,6 @@
 // Subcommands that work on the line itself: raw frames.
 #include "cli/cli.h"
+#include "cli/rawhex.h"
 
 namespace {
 
@@ -11,13 +12,10 @@ int runRaw(cli::Context& ctx, cli::Args& args)
         return ctx.usage(args.error());
     QByteArray frame;
     for (const QString& piece : args.positional()) {
-        QString hex = piece;
-        hex.remove(' ');
-        const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
-        if (hex.isEmpty() || hex.size() % 2 != 0 || bytes.size() * 2 != hex.size() ||
-            QString::fromLatin1(bytes.toHex()).compare(hex, Qt::CaseInsensitive) != 0)
+        const auto bytes = cli::rawHexBytes(piece);
+        if (!bytes)
             return ctx.usage("not hexadecimal bytes: " + piece);
-        frame += bytes;
+        frame += *bytes;
     }
     if (frame.isEmpty())
         return ctx.usage("usage: captionctl raw HEX... [--reply N] [--timeout MS]");

@@ -18,15 +18,17 @@ const QString kStdinName = QStringLiteral("stdin");
 
 std::optional<PictureFile> readPicture(cli::Context& ctx, const QString& arg)
 {
+    QString problem;
+    std::optional<PictureFile> file;
     if (arg == "-") {
         QFile in;
-        if (!in.open(stdin, QIODevice::ReadOnly))
-            return std::nullopt;
-        return PictureFile{kStdinName, in.readAll()};
+        if (in.open(stdin, QIODevice::ReadOnly))
+            file = ReadPictureStream(in, kStdinName, &problem);
+    } else {
+        file = ReadPictureFile(arg, &problem);
     }
-    auto file = ReadPictureFile(arg);
     if (!file)
-        ctx.err << "cannot read " << cli::visible(arg) << Qt::endl;
+        ctx.err << "cannot read " << cli::visible(arg) << (problem.isEmpty() ? QString() : ": " + problem) << Qt::endl;
     return file;
 }
 

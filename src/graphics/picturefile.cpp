@@ -1,10 +1,19 @@
 #include "graphics/picturefile.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+
+#include "graphics/picturestructure.h"
 
 namespace {
 
@@ -25,6 +34,17 @@ void limitDecoderAllocation()
     Q_UNUSED(limited);
 }
 
+QString tooLarge()
+{
+    return QStringLiteral("larger than %1 MB").arg(kMaxPictureFileBytes >> 20);
+}
+
+void tell(QString* problem, const QString& text)
+{
+    if (problem)
+        *problem = text;
+}
+
 quint8 overWhite(int channel, int alpha)
 {
     return quint8((channel * alpha + 255 * (255 - alpha) + 127) / 255);
@@ -39,12 +59,55 @@ QStringList PictureFilePatterns()
     return filter.mid(open + 1, filter.size() - open - 2).split(u';');
 }
 
-std::optional<PictureFile> ReadPictureFile(const QString& path)
+std::optional<PictureFile> ReadPictureFile(const QString& path, QString* problem)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // Opened without waiting (a fifo with no writer would block the open) and
+    // judged by what was opened, not by a name that may change in between.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        tell(problem, QString::fromLocal8Bit(std::strerror(errno)));
         return std::nullopt;
-    return PictureFile{QFileInfo(path).fileName(), f.readAll()};
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        tell(problem, QStringLiteral("not a regular file"));
+        return std::nullopt;
+    }
+    if (st.st_size > kMaxPictureFileBytes) {
+        ::close(fd);
+        tell(problem, tooLarge());
+        return std::nullopt;
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        tell(problem, f.errorString());
+        return std::nullopt;
+    }
+    return ReadPictureStream(f, QFileInfo(path).fileName(), problem);
+}
+
+std::optional<PictureFile> ReadPictureStream(QIODevice& stream, const QString& name, QString* problem)
+{
+    // One byte past the bound tells a file that is too large (or grew); read in
+    // pieces, so a small file never costs a buffer of the bound.
+    constexpr qint64 kPiece = qint64(1) << 20;
+    QByteArray bytes;
+    while (bytes.size() <= kMaxPictureFileBytes) {
+        const QByteArray part = stream.read(std::min(kPiece, kMaxPictureFileBytes + 1 - bytes.size()));
+        if (part.isEmpty()) {
+            if (stream.atEnd() || !stream.waitForReadyRead(-1))
+                break;
+            continue;
+        }
+        bytes += part;
+    }
+    if (bytes.size() > kMaxPictureFileBytes) {
+        tell(problem, tooLarge());
+        return std::nullopt;
+    }
+    return PictureFile{name, bytes};
 }
 
 PictureLoad DecodePicture(const PictureFile& file, const PictureSizeCheck& check)
@@ -54,13 +117,21 @@ PictureLoad DecodePicture(const PictureFile& file, const PictureSizeCheck& check
         load.refusal = undecodable(file);
         return load;
     }
+    // The format is told by the first bytes and handed to the decoder: asked
+    // after the size, a decoder's own guess refuses icons it reads well.
+    const PictureFormat format = SniffPictureFormat(file.bytes);
+    if (format == PictureFormat::Unknown) {
+        load.refusal = undecodable(file);
+        return load;
+    }
     QBuffer buffer;
     buffer.setData(file.bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, PictureFormatName(format));
+    reader.setDecideFormatFromContent(false);
     reader.setAutoTransform(false);
     const QSize declared = reader.size();
-    if (!reader.canRead() || !declared.isValid() || declared.isEmpty()) {
+    if (!declared.isValid() || declared.isEmpty()) {
         load.refusal = undecodable(file);
         return load;
     }
@@ -68,7 +139,7 @@ PictureLoad DecodePicture(const PictureFile& file, const PictureSizeCheck& check
         load.refusal = refused;
         return load;
     }
-    if (qint64(declared.width()) * declared.height() > kMaxDecodedPixels) {
+    if (qint64(declared.width()) * declared.height() > kMaxDecodedPixels || !PictureDataComplete(format, file.bytes)) {
         load.refusal = undecodable(file);
         return load;
     }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -20,8 +21,17 @@ struct PictureFile {
     QString name;
     QByteArray bytes;
 };
-// Reads the file; nullopt when it cannot be read.
-std::optional<PictureFile> ReadPictureFile(const QString& path);
+// The largest picture file read: an uncompressed 32-bit BMP of the most pixels
+// a file may have (kMaxDecodedPixels) is 16 MB, and no picture a caption
+// machine can show comes near it.
+inline constexpr qint64 kMaxPictureFileBytes = qint64(32) << 20;
+
+// Reads a regular file (or a link to one) of at most kMaxPictureFileBytes;
+// nullopt for anything else, with the reason in *problem when given. A fifo or
+// a device is never read, so it can neither block nor flood.
+std::optional<PictureFile> ReadPictureFile(const QString& path, QString* problem = nullptr);
+// The same bound for a stream already open (standard input).
+std::optional<PictureFile> ReadPictureStream(QIODevice& stream, const QString& name, QString* problem = nullptr);
 
 // The caller's size limits, applied to the size the file declares before any
 // pixel is decoded: an empty text accepts, anything else is the refusal.
@@ -33,7 +43,9 @@ struct PictureLoad {
 };
 
 // Decodes the first image of the file at its own size; transparent pixels are
-// laid over white. Files larger than any limit are never decoded.
+// laid over white. Files larger than any limit are never decoded, and neither
+// are files in another format than BMP, GIF, JPEG, icon or PNG or whose image
+// is cut short (a decoder would fill the rest with whatever it had).
 PictureLoad DecodePicture(const PictureFile& file, const PictureSizeCheck& check);
 
 // Pixels no caption machine takes; a file declaring more is refused unread.

@@ -24,6 +24,7 @@
 #include "app/picturepreview.h"
 #include "graphics/glyphs.h"
 #include "link/timing.h"
+#include "support/picturefilekinds.h"
 #include "support/recordingoperator.h"
 #include "support/scriptedpeer.h"
 
@@ -227,6 +228,35 @@ TEST_F(PictureEditorsGui, MessagePictureRefusedByHeight)
     EXPECT_TRUE(writes.isEmpty());
     EXPECT_EQ(deviceOp.messageTexts(),
               QStringList{QStringLiteral("选择小号字符时图片的高度不能大于32像素，当前图片高度为40像素")});
+}
+
+// The window's picture downloads (static picture, logo, message) with every
+// kind of file: a refused one is named to the operator and sends nothing.
+TEST_F(PictureEditorsGui, EveryKindOfPictureFileIsLoadedOrRefused)
+{
+    for (const PictureFileKind& kind : makePictureFileKinds(dir.path())) {
+        for (const int mode : {4, 6, 0}) { // temporary, logo; 0: the message editor
+            const qsizetype toldGui = guiOp.messageTexts().size();
+            const qsizetype toldDevice = deviceOp.messageTexts().size();
+            writes.clear();
+            if (mode == 0) {
+                MessageEditor editor(app, guiOp, px, runner());
+                editor.downloadPictureFile(kind.path);
+            } else {
+                PictureEditor editor(app, guiOp, px, runner());
+                editor.setSendModeSource([mode] { return mode; });
+                editor.downloadPictureFile(kind.path);
+            }
+            EXPECT_EQ(writes.isEmpty(), !kind.loads) << kind.label << " / " << mode;
+            if (!kind.loads) {
+                const QStringList told = guiOp.messageTexts().mid(toldGui) + deviceOp.messageTexts().mid(toldDevice);
+                ASSERT_EQ(told.size(), 1) << kind.label << " / " << mode;
+                EXPECT_TRUE(told.first().startsWith(QStringLiteral("无法识别这个图片文件：")) ||
+                            told.first().startsWith(QStringLiteral("无法读取文件：")))
+                    << kind.label << " / " << mode << ": " << told.first().toStdString();
+            }
+        }
+    }
 }
 
 } // namespace

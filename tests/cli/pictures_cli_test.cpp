@@ -8,6 +8,7 @@
 #include "settings/settingsfolder.h"
 #include "support/cliprocess.h"
 #include "support/files.h"
+#include "support/picturefilekinds.h"
 #include "support/scriptedpeer.h"
 
 namespace {
@@ -127,6 +128,29 @@ TEST_F(PicturesCliTest, RefusalsSendNothing)
         const CliResult r = run(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+    }
+    EXPECT_TRUE(peer.received().isEmpty());
+}
+
+// Every command that loads a picture file, with every kind of file: a refused
+// one ends with exit 1, its reason and no frame, neither printed nor sent.
+TEST_F(PicturesCliTest, EveryKindOfPictureFileIsLoadedOrRefused)
+{
+    const QList<QStringList> commands{{"picture"}, {"picture", "--logo", "--yes"}, {"message-picture", "--small"}};
+    for (const PictureFileKind& kind : makePictureFileKinds(dir.path())) {
+        for (const QStringList& command : commands) {
+            const QStringList args =
+                QStringList{"--dir", dir.path(), "--port", peer.device(), command.first(), kind.path} + command.mid(1) +
+                QStringList{"--dry-run"};
+            const CliResult r = runCaptionctl(args, {}, 30000);
+            const std::string what = std::string(kind.label) + " / " + command.join(' ').toStdString();
+            EXPECT_EQ(r.exitCode, kind.loads ? 0 : 1) << what << ": " << r.err.toStdString();
+            EXPECT_EQ(r.out.isEmpty(), !kind.loads) << what;
+            if (!kind.loads) {
+                EXPECT_TRUE(r.err.contains(QStringLiteral("无法识别这个图片文件：")) || r.err.contains("cannot read"))
+                    << what << ": " << r.err.toStdString();
+            }
+        }
     }
     EXPECT_TRUE(peer.received().isEmpty());
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -11,6 +12,7 @@
 #include "graphics/staticpicture.h"
 #include "settings/settingsfolder.h"
 #include "support/files.h"
+#include "support/picturefilekinds.h"
 #include "text/codepage.h"
 
 namespace {
@@ -266,6 +268,65 @@ TEST(PictureDecoding, PaletteAndTransparency)
     r = DecodePicture({QStringLiteral("t.gif"), gif}, FilePictureLimits).raster;
     ASSERT_TRUE(r);
     EXPECT_EQ(r->at(0, 0), Raster::kWhite);
+}
+
+// Every path that loads a picture file reads it through ReadPictureFile and
+// decodes it for a static picture (or logo) and for a message.
+TEST(PictureDecoding, EveryKindOfFileIsLoadedOrRefusedWhole)
+{
+    QTemporaryDir dir;
+    for (const PictureFileKind& kind : makePictureFileKinds(dir.path())) {
+        QString problem;
+        const auto file = ReadPictureFile(kind.path, &problem);
+        const bool regular = QFileInfo(kind.path).isFile() && QFileInfo(kind.path).size() <= kMaxPictureFileBytes;
+        EXPECT_EQ(bool(file), regular) << kind.label << ": " << problem.toStdString();
+        if (!file)
+            continue;
+        const PreparedPicture still = PrepareFilePicture(*file, 0);
+        const PreparedMessage message = PreparePictureMessage(*file, MessageSize::Large);
+        EXPECT_EQ(still.ok(), kind.loads) << kind.label << ": " << still.refusal.toStdString();
+        EXPECT_EQ(message.ok(), kind.loads) << kind.label;
+        if (!kind.loads) {
+            const QString refusal = QStringLiteral("无法识别这个图片文件：") + QFileInfo(kind.path).fileName();
+            EXPECT_EQ(still.refusal, refusal) << kind.label;
+            EXPECT_TRUE(still.data.isEmpty() && message.data.isEmpty()) << kind.label;
+        }
+    }
+}
+
+TEST(PictureDecoding, EveryPrefixOfAPictureIsRefusedOrDecodesToTheWhole)
+{
+    QTemporaryDir dir;
+    for (const PictureFileKind& kind : makePictureFileKinds(dir.path())) {
+        if (!kind.loads)
+            continue;
+        const QByteArray whole = fileBytes(kind.path);
+        const auto full = decode(whole);
+        ASSERT_TRUE(full) << kind.label;
+        for (qsizetype n = 0; n < whole.size(); ++n) {
+            const auto part = decode(whole.left(n));
+            if (part) {
+                EXPECT_EQ(part->pixels, full->pixels) << kind.label << " cut after " << n << " bytes";
+            }
+        }
+    }
+}
+
+TEST(PictureDecoding, StandardInputIsReadUpToTheCap)
+{
+    for (const qint64 size : {kMaxPictureFileBytes, kMaxPictureFileBytes + 1}) {
+        QBuffer stream;
+        stream.setData(QByteArray(size, 'x'));
+        stream.open(QIODevice::ReadOnly);
+        QString problem;
+        const auto file = ReadPictureStream(stream, QStringLiteral("stdin"), &problem);
+        EXPECT_EQ(bool(file), size <= kMaxPictureFileBytes) << size;
+        if (file) {
+            EXPECT_EQ(file->bytes.size(), size);
+        } else {
+            EXPECT_EQ(problem, QStringLiteral("larger than 32 MB"));
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,62 @@
+#include "support/picturefilekinds.h"
+
+#include <sys/stat.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+
+#include "graphics/picturefile.h"
+#include "support/files.h"
+
+namespace {
+
+QByteArray encoded(const char* format)
+{
+    QImage img(40, 24, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((x / 5 + y / 3) % 2)
+                img.setPixel(x, y, qRgb(0, 0, 0));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, format);
+    return bytes;
+}
+
+// GIF89a, 6 x 4, two colours, one image of 47 bytes in all.
+const QByteArray kGif =
+    QByteArray::fromHex("47494638396106000400800000ffffff0000002c000000000600040000020e44881061c08001"
+                        "11224418306050003b");
+
+} // namespace
+
+QList<PictureFileKind> makePictureFileKinds(const QString& folder)
+{
+    const auto path = [&](const char* name) { return folder + "/" + QString::fromLatin1(name); };
+    QList<PictureFileKind> kinds;
+    const auto add = [&](const char* label, const char* name, const QByteArray& bytes, bool loads) {
+        writeFileBytes(path(name), bytes);
+        kinds.append({label, path(name), loads});
+    };
+    const QByteArray bmp = encoded("BMP");
+    add("valid .bmp", "valid.bmp", bmp, true);
+    add("valid .gif", "valid.gif", kGif, true);
+    add("valid .jpg", "valid.jpg", encoded("JPEG"), true);
+    add("valid .jpeg", "valid.jpeg", encoded("JPEG"), true);
+    add("valid .ico", "valid.ico", encoded("ICO"), true);
+    add("BMP cut in half", "half.bmp", bmp.left(bmp.size() / 2), false);
+    add("GIF cut after 40 bytes", "cut.gif", kGif.left(40), false);
+
+    // A valid picture followed by zeros up to one byte past the cap; sparse, so cheap to make.
+    add("oversize", "big.bmp", bmp, false);
+    QFile(path("big.bmp")).resize(kMaxPictureFileBytes + 1);
+
+    ::mkfifo(QFile::encodeName(path("fifo.bmp")).constData(), 0600);
+    kinds.append({"fifo", path("fifo.bmp"), false});
+    QFile::link(QStringLiteral("/dev/zero"), path("zero.bmp"));
+    kinds.append({"link to /dev/zero", path("zero.bmp"), false});
+    return kinds;
+}
