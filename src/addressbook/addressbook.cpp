@@ -1,5 +1,7 @@
 #include "addressbook/addressbook.h"
 
+#include <algorithm>
+
 #include "settings/settingsfolder.h"
 
 namespace {
@@ -98,6 +100,21 @@ bool SaveAddressBook(const SettingsFolder& folder, const DeviceAddressBook& book
 bool SaveCheckedFlags(const SettingsFolder& folder, const DeviceAddressBook& book)
 {
     return folder.writeSaveValue(kFlagsFile, book.checkedFlagsText());
+}
+
+QString SaveAfterDelete(const SettingsFolder& folder, const DeviceAddressBook& book, int deleted)
+{
+    // Lv1Checked.TXT holds one mark per line of data.txt, by position. Until
+    // data.txt has lost the entry, the marks past it belong to the old order;
+    // cleared for that moment they can be lost, never moved to a neighbour.
+    const QString flags = book.checkedFlagsText();
+    if (!folder.writeSaveValue(QString::fromLatin1(kFlagsFile), flags.left(std::max(deleted, 0))))
+        return QString::fromLatin1(kFlagsFile);
+    if (!SaveAddressBook(folder, book))
+        return QString::fromLatin1(kDataFile);
+    if (!SaveCheckedFlags(folder, book))
+        return QString::fromLatin1(kFlagsFile);
+    return {};
 }
 
 QString AddressBookCaption(BookCaption when, int entryCount)

@@ -39,6 +39,12 @@ struct DeviceAddressBook {
 std::optional<DeviceAddressBook> LoadAddressBook(const SettingsFolder& folder);
 bool SaveAddressBook(const SettingsFolder& folder, const DeviceAddressBook& book);
 bool SaveCheckedFlags(const SettingsFolder& folder, const DeviceAddressBook& book);
+// Saves both files after the entry at deleted was removed from book, in an
+// order that never puts a check mark on another entry, whichever save is the
+// last to land (a crash, a full disk): first the marks of the entries before
+// it alone, then data.txt, then all marks. Returns the file that could not be
+// written, empty when both were.
+QString SaveAfterDelete(const SettingsFolder& folder, const DeviceAddressBook& book, int deleted);
 
 // The panel caption after loading, after an add and after a modify.
 enum class BookCaption { Loaded, Added, Modified };

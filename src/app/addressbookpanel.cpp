@@ -158,12 +158,16 @@ void AddressBookPanel::onModify()
 
 void AddressBookPanel::onDelete()
 {
-    if (!DeleteEntry(m_book, selectedIndex(), m_s.op))
+    const int deleted = selectedIndex();
+    if (!DeleteEntry(m_book, deleted, m_s.op))
         return;
     rebuildList();
-    saveBook();
     // The check marks move with their entries; stale flags would check other machines after a restart.
-    saveFlags();
+    const QString failed = SaveAfterDelete(m_s.ctx.folder, m_book, deleted);
+    if (failed == QStringLiteral("data.txt"))
+        m_s.op.message(QStringLiteral("无法写入设备地址文件 data.txt"), QStringLiteral("错误"), Operator::Icon::Critical);
+    else if (!failed.isEmpty())
+        m_s.op.saveFailed(failed);
 }
 
 void AddressBookPanel::onItemClicked(QTreeWidgetItem* item)

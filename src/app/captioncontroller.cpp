@@ -484,8 +484,7 @@ void CaptionController::shutdown()
     Operator& op = m_s.op;
     auto report = [&op](bool ok, const char* file) {
         if (!ok)
-            op.message(QStringLiteral("无法写入设置文件 ") + QString::fromLatin1(file), QStringLiteral("错误"),
-                       Operator::Icon::Critical);
+            op.saveFailed(QString::fromLatin1(file));
     };
     SendPanel* p = m_ui.sendPanel;
     report(m_ui.pictureFields->saveSettings(), kPictureSettingsFile);

@@ -101,6 +101,7 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
     m_captions =
         new CaptionController(services, central, {*m_countdown, *m_port, *m_addressing, *m_form2, m_videoButton});
     m_monitor = new MonitorController(m_ctx.link, m_ctx.folder, this, statusBar());
+    connect(m_monitor, &MonitorController::saveFailed, m_op, [op = m_op](const QString& file) { op->saveFailed(file); });
 
     MaintenanceWidgets maintenanceWidgets;
     maintenanceWidgets.panel = m_addressing->otherFunctions();
@@ -286,7 +287,8 @@ void MainWindow::continueStartup()
     m_captions->startupText();
     m_captions->switchSendMode();
 
-    if (!folder.ensureSaveDir()) {
+    const bool saveDirMade = folder.ensureSaveDir();
+    if (!saveDirMade) {
         m_op->message(QStringLiteral("无法创建设置文件夹：") + folder.saveDir(), QStringLiteral("错误"),
                       Operator::Icon::Critical);
     }
@@ -296,14 +298,16 @@ void MainWindow::continueStartup()
     // The line: COM.TXT, BTL.TXT and portmap.txt, the missing files written with their defaults.
     const LineChoice line = LoadLineChoice(folder);
     // An unwritable folder was reported when the save folder was made.
-    CreateMissingLineFiles(folder, line);
+    // A folder that is there but takes no file (a full disk) is named here.
+    if (!CreateMissingLineFiles(folder, line) && saveDirMade)
+        m_op->saveFailed(QStringLiteral("COM.TXT / BTL.TXT"));
     ApplyLineChoice(line, link);
     portList->setCurrentIndex(line.portIndex);
     baudList->setCurrentIndex(line.baudIndex);
     m_port->updateStatus();
 
-    if (!SettingsFolder::exists(folder.savePath("KjSelect.txt")))
-        folder.writeSaveValue("KjSelect.txt", "0");
+    if (!SettingsFolder::exists(folder.savePath("KjSelect.txt")) && !folder.writeSaveValue("KjSelect.txt", "0"))
+        m_op->saveFailed(QStringLiteral("KjSelect.txt"));
 
     // xinghao.txt: the product model of the last run, rewritten as it was read.
     if (auto model = RestoreProductModel(folder)) {

@@ -64,6 +64,11 @@ MonitorController::MonitorController(SerialLink& link, const SettingsFolder& fol
 
 MonitorController::~MonitorController()
 {
+    rememberShown();
+}
+
+void MonitorController::rememberShown()
+{
     for (QWidget* child : openedWindows()) {
         if (child->isVisible())
             remember(child);
@@ -191,6 +196,7 @@ QList<QWidget*> MonitorController::openedWindows() const
 
 void MonitorController::remember(QWidget* child)
 {
-    if (child->property(kPlacedProperty).toBool())
-        windowplaces::store(m_folder, child->objectName(), child->frameGeometry());
+    if (child->property(kPlacedProperty).toBool() &&
+        !windowplaces::store(m_folder, child->objectName(), child->frameGeometry()))
+        emit saveFailed(QStringLiteral("windows.ini"));
 }

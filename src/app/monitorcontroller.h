@@ -28,6 +28,12 @@ public:
 
     LineMonitor* lineMonitor() const { return m_lineMonitor; } // created on first use
     SimPreview* preview() const { return m_preview; }
+    // Keeps the places of the windows shown now, as a close of the window does.
+    void rememberShown();
+
+signals:
+    // The windows' places could not be kept in fileName.
+    void saveFailed(const QString& fileName);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include <QSettings>
-
 #include "settings/settingsfolder.h"
+#include "settings/windowsini.h"
 
 namespace {
 
@@ -124,17 +123,18 @@ QString fileOf(const SettingsFolder& folder)
 
 std::optional<QRect> load(const SettingsFolder& folder, const QString& key)
 {
-    const QSettings settings(fileOf(folder), QSettings::IniFormat);
-    const QRect r = settings.value(key + QStringLiteral("/frame")).toRect();
-    if (!r.isValid())
+    // The bounded reader: a fifo or a huge file here is ignored, never waited for.
+    const auto lines = folder.lines(fileOf(folder));
+    if (!lines)
         return std::nullopt;
-    return r;
+    return windowsini::FrameOf(*lines, key);
 }
 
-void store(const SettingsFolder& folder, const QString& key, const QRect& frame)
+bool store(const SettingsFolder& folder, const QString& key, const QRect& frame)
 {
-    QSettings settings(fileOf(folder), QSettings::IniFormat);
-    settings.setValue(key + QStringLiteral("/frame"), frame);
+    const QStringList lines = windowsini::WithFrame(folder.lines(fileOf(folder)).value_or(QStringList()), key, frame);
+    folder.ensureSaveDir();
+    return SettingsFolder::writeText(fileOf(folder), windowsini::FileText(lines));
 }
 
 } // namespace windowplaces

@@ -33,5 +33,6 @@ QRect KeepInside(const QRect& rect, const QRect& area);
 // folder (a file of this program's own; the legacy files keep their formats).
 namespace windowplaces {
 std::optional<QRect> load(const SettingsFolder& folder, const QString& key);
-void store(const SettingsFolder& folder, const QString& key, const QRect& frame);
+// False when windows.ini could not be written.
+bool store(const SettingsFolder& folder, const QString& key, const QRect& frame);
 } // namespace windowplaces

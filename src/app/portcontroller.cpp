@@ -128,6 +128,7 @@ void PortController::chooseBaud(int index)
     // The baud-rate command to the machines belongs to the maintenance panel;
     // here the line follows the choice and BTL.TXT remembers it.
     m_s.ctx.link.setLineSettings(SerialLink::lineSettingsFor(baudrates::rate(index)));
-    m_s.ctx.folder.writeSaveValue("BTL.TXT", QString::number(index));
+    if (!m_s.ctx.folder.writeSaveValue("BTL.TXT", QString::number(index)))
+        m_s.op.saveFailed(QStringLiteral("BTL.TXT"));
     updateStatus();
 }

@@ -1,13 +1,18 @@
 #include "settings/settingsfolder.h"
 
+#include <cerrno>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -63,9 +68,21 @@ BoundedRead readBounded(const QString& path, qint64 maxBytes)
         return {ReadStatus::Unreadable, {}};
     if (info.size() > maxBytes)
         return {ReadStatus::TooLarge, {}};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // The file may have been swapped for a fifo since it was looked at: the
+    // open does not wait for a writer, and what was opened is checked again.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return {ReadStatus::Unreadable, {}};
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return {ReadStatus::Unreadable, {}};
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {ReadStatus::Unreadable, {}};
+    }
     // A buffer of the file's size, not of the bound: most files are far smaller.
     QByteArray bytes = file.read(info.size() + 1);
     if (bytes.size() > info.size())
@@ -75,7 +92,101 @@ BoundedRead readBounded(const QString& path, qint64 maxBytes)
     return {ReadStatus::Read, splitLines(cp936::decode(bytes))};
 }
 
+QMutex g_faultMutex;
+std::function<bool(SaveStep, const QString&)> g_fault;
+
+// False, with errno set as a full disk sets it, when a test asked this step to fail.
+bool stepAllowed(SaveStep step, const QString& path)
+{
+    const QMutexLocker lock(&g_faultMutex);
+    if (g_fault && g_fault(step, path)) {
+        errno = ENOSPC;
+        return false;
+    }
+    return true;
+}
+
+bool writeAll(int fd, const QByteArray& bytes, const QString& path)
+{
+    const char* data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        if (!stepAllowed(SaveStep::Write, path))
+            return false;
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        left -= n;
+    }
+    return true;
+}
+
+// A new file beside the old one, opened exclusively so that nothing already
+// there (a link someone planted) is followed. -1 on failure.
+int createBeside(const QFileInfo& target, QByteArray& tempName)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        tempName = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                                     QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                                   QLatin1Char('0')));
+        if (!stepAllowed(SaveStep::Create, target.filePath()))
+            return -1;
+        const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+bool replaceFile(const QString& path, const QByteArray& bytes)
+{
+    const QFileInfo target(path);
+    const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
+    QByteArray tempName;
+    const int fd = createBeside(target, tempName);
+    if (fd < 0)
+        return false;
+    // A file the operator made read-only for others stays so.
+    struct stat old {};
+    if (::lstat(targetName.constData(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(fd, old.st_mode & 07777);
+    bool ok = writeAll(fd, bytes, path);
+    // The data must be on the disk before the name points at it, or a crash
+    // (or a disk that runs full only at write-back) leaves an empty file.
+    if (ok)
+        ok = stepAllowed(SaveStep::Sync, path) && (::fsync(fd) == 0 || errno == EINVAL);
+    // close() releases the descriptor even when it fails, so it is called once.
+    const bool closeAllowed = stepAllowed(SaveStep::Close, path);
+    const bool closed = ::close(fd) == 0 && closeAllowed;
+    ok = ok && closed;
+    if (ok)
+        ok = stepAllowed(SaveStep::Rename, path) && ::rename(tempName.constData(), targetName.constData()) == 0;
+    if (!ok) {
+        const int saved = errno;
+        ::unlink(tempName.constData());
+        errno = saved;
+        return false;
+    }
+    // The rename itself reaches the disk with the folder; the file is in place
+    // either way, so a failure here changes nothing the caller could act on.
+    const int dirFd = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
 } // namespace
+
+void SetSaveFaultForTests(std::function<bool(SaveStep step, const QString& path)> fails)
+{
+    const QMutexLocker lock(&g_faultMutex);
+    g_fault = std::move(fails);
+}
 
 SettingsFolder::SettingsFolder(QString programDir)
     : m_programDir(std::move(programDir))
@@ -109,7 +220,8 @@ QString SettingsFolder::resolve(const QString& dir, const QString& name)
     if (QFileInfo::exists(exact))
         return exact;
     QDir d(dir);
-    const QStringList entries = d.entryList(QDir::Files | QDir::Hidden);
+    // System too: a dangling link by that name is the file a save replaces.
+    const QStringList entries = d.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& entry : entries) {
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return dir + "/" + entry;
@@ -170,15 +282,12 @@ QStringList SettingsFolder::takeNotices() const
 
 bool SettingsFolder::writeText(const QString& path, const QString& text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = cp936::encode(text);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return replaceFile(path, cp936::encode(text));
+}
+
+bool SettingsFolder::writeBytes(const QString& path, const QByteArray& bytes)
+{
+    return replaceFile(path, bytes);
 }
 
 bool SettingsFolder::writeLines(const QString& path, const QStringList& lines)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -57,8 +58,13 @@ public:
     // the last call, each file once in the folder's life. Copies of a folder
     // share their notices; any thread may read files and take them.
     QStringList takeNotices() const;
-    // Writes text as code page 936, replacing the file atomically.
+    // Writes text as code page 936, replacing the file atomically: the new
+    // file is written beside it, written out to the disk and only then renamed
+    // over the old one, so a full disk or any other failure leaves the old file
+    // untouched and returns false. A symbolic link at path is replaced by the
+    // file itself; a save never writes where the link points.
     static bool writeText(const QString& path, const QString& text);
+    static bool writeBytes(const QString& path, const QByteArray& bytes);
     // Writes lines, each followed by CR LF.
     static bool writeLines(const QString& path, const QStringList& lines);
 
@@ -80,6 +86,12 @@ private:
     QString m_programDir;
     std::shared_ptr<NoticeLog> m_notices;
 };
+
+// The steps of a file replacement, in their order.
+enum class SaveStep { Create, Write, Sync, Close, Rename };
+// For tests: while set, every step for which it returns true fails as on a
+// full disk (ENOSPC). Production never sets it. Pass {} to clear it.
+void SetSaveFaultForTests(std::function<bool(SaveStep step, const QString& path)> fails);
 
 // Parses a plain decimal integer (optional surrounding blanks); nullopt otherwise.
 std::optional<int> parsePlainInt(const QString& text);

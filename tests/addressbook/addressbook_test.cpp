@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -255,6 +258,58 @@ TEST(DeleteEntry, AsksWithNoAsDefault)
     EXPECT_EQ(op.messages()[1].icon, Operator::Icon::Question);
     EXPECT_TRUE(op.messages()[1].question);
     EXPECT_FALSE(DeleteEntry(b, -1, op));
+}
+
+// A delete saves two files. Whichever of its saves is the last to land (a
+// crash, a full disk), a loaded book never has a check mark on an entry the
+// operator had not checked.
+TEST_F(AddressBookFiles, DeleteNeverMovesCheckMarksWhereverItStops)
+{
+    struct Case {
+        const char* name;
+        QString flags; // of the five entries before the delete
+        int deleted;
+    };
+    const Case cases[] = {
+        {"firstCheckedOthersNot", "10000", 0},
+        {"firstUncheckedOthersChecked", "01111", 0},
+        {"middleUncheckedNeighbourChecked", "00101", 1},
+        {"alternating", "10101", 2},
+        {"lastOne", "01010", 4},
+        // Marks shorter than the book: entries added later carry none.
+        {"newEntriesUnmarked", "011", 1},
+    };
+    for (const Case& c : cases) {
+        DeviceAddressBook before;
+        for (int i = 0; i < 5; ++i)
+            before.entries.append({QString::number(10 + i), QStringLiteral("d"), i < c.flags.size() && c.flags[i] == u'1'});
+        DeviceAddressBook after = before;
+        after.entries.removeAt(c.deleted);
+        for (int landed = 0; landed <= 3; ++landed) {
+            SCOPED_TRACE(std::string(c.name) + " saves landed: " + std::to_string(landed));
+            ASSERT_TRUE(SaveAddressBook(folder, before));
+            ASSERT_TRUE(folder.writeSaveValue("Lv1Checked.TXT", c.flags));
+            int renames = 0;
+            SetSaveFaultForTests([&renames, landed](SaveStep step, const QString&) {
+                return step == SaveStep::Rename && ++renames > landed;
+            });
+            const QString failed = SaveAfterDelete(folder, after, c.deleted);
+            SetSaveFaultForTests({});
+            EXPECT_EQ(failed.isEmpty(), landed >= 3);
+
+            const auto loaded = LoadAddressBook(folder);
+            ASSERT_TRUE(loaded);
+            for (const AddressEntry& e : loaded->entries) {
+                const auto was = std::find_if(before.entries.begin(), before.entries.end(),
+                                              [&e](const AddressEntry& b) { return b.code == e.code; });
+                ASSERT_NE(was, before.entries.end());
+                EXPECT_TRUE(!e.checked || was->checked) << e.code.toStdString() << " gained a check mark";
+            }
+            if (landed >= 3) {
+                EXPECT_EQ(loaded->entries, after.entries);
+            }
+        }
+    }
 }
 
 } // namespace
