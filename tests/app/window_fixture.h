@@ -21,12 +21,12 @@
 #include <QTest>
 #include <QTextEdit>
 
-#include "app/addressingcontroller.h"
-#include "app/appcontext.h"
-#include "app/captioncontroller.h"
-#include "app/displaycountdown.h"
-#include "app/guioperator.h"
-#include "app/mainwindow.h"
+#include "app/addressing/addressingcontroller.h"
+#include "app/window/appcontext.h"
+#include "app/captions/captioncontroller.h"
+#include "app/captions/displaycountdown.h"
+#include "app/window/guioperator.h"
+#include "app/window/mainwindow.h"
 #include "link/portnames.h"
 #include "link/timing.h"
 #include "support/recordingoperator.h"

@@ -1,0 +1,230 @@
+#include "app/pictures/messageeditor.h"
+
+#include <memory>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "app/window/appcontext.h"
+#include "app/pictures/picturefiledialog.h"
+#include "app/pictures/picturepreview.h"
+#include "app/window/widgetmakers.h"
+#include "graphics/glyphs.h"
+#include "graphics/textrender.h"
+
+namespace {
+
+QStringList slotEntries()
+{
+    QStringList s;
+    for (int i = 1; i <= kMessageSlots; ++i)
+        s << QString::number(i);
+    return s;
+}
+
+} // namespace
+
+MessageEditor::MessageEditor(AppContext& app, Operator& op, std::function<int(double)> px, DeviceRunner runner,
+                             QWidget* parent)
+    : QGroupBox(QString::fromUtf8(kMessageEditorTitle), parent)
+    , m_app(app)
+    , m_op(op)
+    , m_px(std::move(px))
+    , m_runner(std::move(runner))
+    , m_lastText(QString::fromUtf8(kMessageEditorTitle) + QStringLiteral("\r\n"))
+    , m_previewTimer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("messageEditor"));
+    editor = new QTextEdit(this);
+    editor->setObjectName(QStringLiteral("messageText"));
+    editor->setAcceptRichText(false);
+    editor->setTabChangesFocus(true);
+    editor->setLineWrapMode(QTextEdit::NoWrap);
+    setPlainTextCrLf(editor, m_lastText);
+    sizeList = makeList(this, "messageSizeList", {QStringLiteral("大号"), QStringLiteral("小号")}, 0);
+    shiftList = makeList(this, "messageShiftList", MessageShiftEntries(), 20);
+    zoomList = makeList(this, "messageZoomList", ZoomEntries(), 20);
+    slotList = makeList(this, "messageSlotList", slotEntries(), 0);
+    boldBox = new QCheckBox(QStringLiteral("粗体"), this);
+    boldBox->setObjectName(QStringLiteral("messageBoldBox"));
+    fontList = makeList(this, "Combo11", {}, -1);
+    showBox = new QCheckBox(QStringLiteral("下载完毕立即显示"), this);
+    showBox->setObjectName(QStringLiteral("messageShowBox"));
+    showBox->setChecked(true);
+    textButton = new QPushButton(QStringLiteral("下载字符"), this);
+    textButton->setObjectName(QStringLiteral("messageTextButton"));
+    pictureButton = new QPushButton(QStringLiteral("下载图片"), this);
+    pictureButton->setObjectName(QStringLiteral("messagePictureButton"));
+    previewFileButton = new QPushButton(QStringLiteral("预览图片…"), this);
+    previewFileButton->setObjectName(QStringLiteral("messagePreviewFileButton"));
+    preview = new PicturePreview(this);
+    slotSummary = new QPlainTextEdit(this);
+    slotSummary->setObjectName(QStringLiteral("messageSlotSummary"));
+    slotSummary->setReadOnly(true);
+    slotSummary->setLineWrapMode(QPlainTextEdit::NoWrap);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(editor, 0, 0, 1, 4);
+    int row = 1;
+    auto add = [&](const char* caption, QWidget* w, int col) {
+        grid->addWidget(new QLabel(QString::fromUtf8(caption), this), row, col);
+        grid->addWidget(w, row, col + 1);
+    };
+    add("字符大小", sizeList, 0);
+    add("字符垂直调整", shiftList, 2);
+    ++row;
+    add("缩放", zoomList, 0);
+    add("保存位置", slotList, 2);
+    ++row;
+    add("字体", fontList, 0);
+    grid->addWidget(boldBox, row, 2);
+    grid->addWidget(showBox, row, 3);
+    ++row;
+    grid->addWidget(textButton, row, 0);
+    grid->addWidget(pictureButton, row, 1);
+    grid->addWidget(previewFileButton, row, 2);
+    ++row;
+    grid->addWidget(preview, row, 0, 1, 4);
+    ++row;
+    grid->addWidget(slotSummary, row, 0, 1, 4);
+
+    m_previewTimer->setSingleShot(true);
+    m_previewTimer->setInterval(150);
+    connect(m_previewTimer, &QTimer::timeout, this, [this] { showPrepared(prepareText()); });
+    connect(editor, &QTextEdit::textChanged, m_previewTimer, qOverload<>(&QTimer::start));
+    for (QComboBox* c : {sizeList, shiftList, zoomList, fontList})
+        connect(c, &QComboBox::currentIndexChanged, m_previewTimer, qOverload<>(&QTimer::start));
+    connect(sizeList, &QComboBox::currentIndexChanged, this, &MessageEditor::showSummary);
+    connect(boldBox, &QCheckBox::toggled, m_previewTimer, qOverload<>(&QTimer::start));
+    connect(textButton, &QPushButton::clicked, this, &MessageEditor::downloadTextMessage);
+    connect(pictureButton, &QPushButton::clicked, this, &MessageEditor::downloadPictureFileMessage);
+    connect(previewFileButton, &QPushButton::clicked, this, [this] {
+        const QString path = ChoosePictureFile(this, m_app.folder.programDir());
+        if (!path.isEmpty())
+            previewPictureFile(path);
+    });
+    showSummary();
+}
+
+void MessageEditor::setAddressingSource(std::function<AddressingInput()> addressing)
+{
+    m_addressing = std::move(addressing);
+}
+
+void MessageEditor::setFontFamilies(const QStringList& installed)
+{
+    fontList->clear();
+    fontList->addItems(MessageEditorFontOrder(installed));
+    fontList->setCurrentIndex(fontList->count() > 0 ? 0 : -1);
+}
+
+void MessageEditor::prepareForOpening()
+{
+    shiftList->clear();
+    shiftList->addItems(MessageShiftEntries());
+    shiftList->setCurrentIndex(20);
+    zoomList->clear();
+    zoomList->addItems(ZoomEntries());
+    zoomList->setCurrentIndex(20);
+    slotList->setCurrentIndex(0);
+    setPlainTextCrLf(editor, m_lastText);
+    showSummary();
+    showPrepared(prepareText());
+}
+
+QString MessageEditor::editorText() const
+{
+    return plainTextCrLf(editor);
+}
+
+MessageSize MessageEditor::size() const
+{
+    return sizeList->currentIndex() == 1 ? MessageSize::Small : MessageSize::Large;
+}
+
+PreparedMessage MessageEditor::prepareText() const
+{
+    MessageStripInput in;
+    in.text = editorText();
+    in.family = fontList->currentText();
+    in.zoom = zoomList->currentIndex() - 20;
+    in.shift = MessageShift(shiftList->currentIndex());
+    in.bold = boldBox->isChecked();
+    return PrepareTextMessage(in, size());
+}
+
+void MessageEditor::showPrepared(const PreparedMessage& m)
+{
+    if (!m.ok())
+        preview->showRefusal(m.refusal);
+    else
+        preview->showRaster(m.strip, InkRule::below(kPixelThreshold), int(m.data.size()), m.cells,
+                            m_px ? m_px(8000) : 500);
+}
+
+void MessageEditor::showSummary()
+{
+    slotSummary->setPlainText(MessageStoreSummary(MessageStoreLines(m_app.folder, size())).replace("\r\n", "\n"));
+}
+
+void MessageEditor::send(const PreparedMessage& m)
+{
+    showPrepared(m);
+    MessageSend in;
+    in.addressing = m_addressing();
+    in.message = m;
+    in.slot = slotList->currentIndex();
+    in.show = showBox->isChecked();
+    QPointer<MessageEditor> self(this);
+    m_runner(
+        [in, &folder = m_app.folder](SerialLink& link, Operator& op) { DownloadPictureMessage(link, op, folder, in); },
+        [self] {
+            if (self)
+                self->showSummary();
+        });
+}
+
+void MessageEditor::downloadTextMessage()
+{
+    const QString trimmed = TrimTrailingBreaks(editorText());
+    if (trimmed != editorText())
+        setPlainTextCrLf(editor, trimmed);
+    const PreparedMessage m = prepareText();
+    if (m.ok())
+        m_lastText = m.sentText;
+    send(m);
+}
+
+void MessageEditor::downloadPictureFileMessage()
+{
+    const QString path = ChoosePictureFile(this, m_app.folder.programDir());
+    if (!path.isEmpty())
+        downloadPictureFile(path);
+}
+
+void MessageEditor::downloadPictureFile(const QString& path)
+{
+    const auto file = ReadPictureFile(path);
+    if (!file) {
+        m_op.message(QStringLiteral("无法读取文件：") + path, QStringLiteral("错误"), Operator::Icon::Critical);
+        return;
+    }
+    send(PreparePictureMessage(*file, size()));
+}
+
+void MessageEditor::previewPictureFile(const QString& path)
+{
+    const auto file = ReadPictureFile(path);
+    if (!file) {
+        preview->showRefusal(QStringLiteral("无法读取文件：") + path);
+        return;
+    }
+    showPrepared(PreparePictureMessage(*file, size()));
+}

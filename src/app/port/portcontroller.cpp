@@ -1,0 +1,134 @@
+#include "app/port/portcontroller.h"
+
+#include <memory>
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/window/appcontext.h"
+#include "app/window/devicerunner.h"
+#include "app/window/form2.h"
+#include "app/window/twipsscale.h"
+#include "link/baudrates.h"
+#include "link/portnames.h"
+#include "link/seriallink.h"
+
+PortController::PortController(const AreaServices& services, QWidget* parent, QPushButton* portButton,
+                               const Form2& reportWindow)
+    : QObject(parent)
+    , m_s(services)
+    , m_reportWindow(reportWindow)
+    , m_portButton(portButton)
+{
+    const TwipsScale& scale = m_s.scale;
+    m_portList = new QComboBox(parent);
+    m_portList->setObjectName("Combo1");
+    m_portList->setToolTip(QStringLiteral("选择或关闭串口"));
+    m_portList->addItem(QStringLiteral("关闭"));
+    for (int n = 1; n <= 12; ++n)
+        m_portList->addItem(QStringLiteral("COM%1").arg(n));
+    m_portList->setGeometry(scale.rect(120, 520, 1400, 300));
+    m_portList->hide();
+    connect(m_portList, qOverload<int>(&QComboBox::activated), this, &PortController::choosePort);
+
+    m_baudList = new QComboBox(parent);
+    m_baudList->setObjectName("Combo2");
+    for (int rate : baudrates::kRates)
+        m_baudList->addItem(QString::number(rate));
+    connect(m_baudList, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        if (m_baudPick)
+            m_baudPick(index);
+        else
+            chooseBaud(index);
+    });
+
+    m_statusPanel = new QFrame(parent);
+    m_statusPanel->setObjectName("Frame9");
+    m_statusPanel->setFrameShape(QFrame::StyledPanel);
+    m_statusPanel->setGeometry(scale.rect(7300, 5600, 2100, 1000));
+    m_statusLabel = new QLabel(m_statusPanel);
+    m_statusLabel->setObjectName("Label25");
+    m_statusLabel->setGeometry(scale.rect(60, 60, 2000, 880));
+    // The label shows the rate. A pick in this list moves every machine on the line, so it only opens
+    // through the other-functions entry and its two questions; the list itself stays hidden.
+    m_baudList->setParent(m_statusPanel);
+    m_baudList->setGeometry(scale.rect(900, 640, 1100, 300));
+    m_baudList->hide();
+
+    // A port choice tests the port; a baud choice tells every machine its new rate.
+    m_s.ctx.busy.add({m_portButton, m_portList, m_baudList});
+
+    connect(m_portButton, &QPushButton::clicked, this, [this] {
+        // Only the drop-down shows, under the button; the list itself stays hidden.
+        m_portList->setEnabled(true);
+        m_portList->setGeometry(m_portButton->x(), m_portButton->y() + m_s.scale.px(160), m_portButton->width(),
+                                m_portList->height());
+        m_portList->showPopup();
+    });
+}
+
+bool PortController::portClosed() const
+{
+    return m_portList->currentIndex() <= 0;
+}
+
+void PortController::updateStatus()
+{
+    // A port mapped to a serial device server shows where it really goes.
+    const QString port = portnames::statusName(m_portList->currentIndex(), m_portList->currentText(), m_s.ctx.folder);
+    m_statusLabel->setText(QStringLiteral("  串 口：") + port + "\r\n\r\n" + QStringLiteral("  波特率：") +
+                           m_baudList->currentText() + "BPS");
+}
+
+void PortController::choosePort(int index)
+{
+    const SettingsFolder& folder = m_s.ctx.folder;
+    Operator& op = m_s.op;
+    if (index <= 0) {
+        // "关闭": only the label and COM.TXT change; the link keeps its port number.
+        updateStatus();
+        if (!folder.writeSaveValue("COM.TXT", "0"))
+            op.message(QStringLiteral("无法写入设置文件 COM.TXT"), QStringLiteral("错误"), Operator::Icon::Critical);
+        return;
+    }
+    SerialLink& link = m_s.ctx.link;
+    link.setPortNumber(index);
+    link.setDevice(portnames::deviceFor(index, folder));
+    link.setPortText(m_portList->itemText(index));
+
+    auto finish = [this, index] {
+        const SettingsFolder& f = m_s.ctx.folder;
+        if (!f.ensureSaveDir() || !f.writeSaveValue("COM.TXT", QString::number(index))) {
+            m_s.op.message(QStringLiteral("无法写入设置文件 COM.TXT"), QStringLiteral("错误"),
+                           Operator::Icon::Critical);
+            return;
+        }
+        updateStatus();
+        m_portList->hide();
+    };
+    if (m_reportWindow.isVisible()) {
+        finish();
+        return;
+    }
+    auto result = std::make_shared<int>(0);
+    const bool started =
+        m_s.device.runDevice([result](SerialLink& l, Operator& deviceOp) { *result = l.testPort(deviceOp); },
+                             [result, finish] {
+                                 if (*result == 0)
+                                     finish();
+                             });
+    if (!started)
+        updateStatus();
+}
+
+void PortController::chooseBaud(int index)
+{
+    // The baud-rate command to the machines belongs to the maintenance panel;
+    // here the line follows the choice and BTL.TXT remembers it.
+    m_s.ctx.link.setLineSettings(SerialLink::lineSettingsFor(baudrates::rate(index)));
+    if (!m_s.ctx.folder.writeSaveValue("BTL.TXT", QString::number(index)))
+        m_s.op.saveFailed(QStringLiteral("BTL.TXT"));
+    updateStatus();
+}

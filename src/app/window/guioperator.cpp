@@ -1,0 +1,128 @@
+#include "app/window/guioperator.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+
+#include "link/timing.h"
+
+GuiOperator::GuiOperator(QWidget* window, Hooks hooks, QObject* parent)
+    : QObject(parent)
+    , m_window(window)
+    , m_hooks(std::move(hooks))
+{
+}
+
+void GuiOperator::onGui(const std::function<void()>& fn)
+{
+    if (QThread::currentThread() == thread())
+        fn();
+    else
+        QMetaObject::invokeMethod(this, fn, Qt::BlockingQueuedConnection);
+}
+
+namespace {
+QMessageBox::Icon boxIcon(Operator::Icon icon)
+{
+    switch (icon) {
+    case Operator::Icon::None: return QMessageBox::NoIcon;
+    case Operator::Icon::Information: return QMessageBox::Information;
+    case Operator::Icon::Warning: return QMessageBox::Warning;
+    case Operator::Icon::Critical: return QMessageBox::Critical;
+    case Operator::Icon::Question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+std::unique_ptr<QMessageBox> MakeMessageBox(const QString& text, const QString& title, Operator::Icon icon,
+                                            bool question, bool defaultYes, QWidget* parent)
+{
+    const QMessageBox::StandardButtons buttons = question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
+    auto box = std::make_unique<QMessageBox>(boxIcon(icon), title, text, buttons, parent);
+    if (question)
+        box->setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
+    return box;
+}
+
+void GuiOperator::message(const QString& text, const QString& title, Icon icon)
+{
+    onGui([&] {
+        if (m_interceptor) {
+            m_interceptor(text, title, icon, false);
+            return;
+        }
+        MakeMessageBox(text, title, icon, false, false, m_window)->exec();
+    });
+}
+
+bool GuiOperator::confirm(const QString& text, const QString& title, Icon icon, bool defaultYes)
+{
+    bool answer = false;
+    onGui([&] {
+        if (m_interceptor) {
+            answer = m_interceptor(text, title, icon, true);
+            return;
+        }
+        answer = MakeMessageBox(text, title, icon, true, defaultYes, m_window)->exec() == QMessageBox::Yes;
+    });
+    return answer;
+}
+
+void GuiOperator::busyNotice(const QString& text)
+{
+    onGui([&] {
+        if (m_hooks.showNotice)
+            m_hooks.showNotice(text);
+    });
+}
+
+void GuiOperator::hideNotice()
+{
+    onGui([&] {
+        if (m_hooks.hideNotice)
+            m_hooks.hideNotice();
+    });
+}
+
+void GuiOperator::timedNotice(const QString& text, int ms)
+{
+    busyNotice(text);
+    beep();
+    if (QThread::currentThread() == thread()) {
+        // On the GUI thread the notice still has to paint while it waits.
+        QEventLoop loop;
+        QTimer::singleShot(timing::ms(ms), &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    } else {
+        timing::sleepMs(ms);
+    }
+    hideNotice();
+}
+
+void GuiOperator::beep()
+{
+    onGui([] { QApplication::beep(); });
+}
+
+void GuiOperator::progress(int done, int total, const QString& what)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, done, total, what] {
+            if (m_hooks.progress)
+                m_hooks.progress(done, total, what);
+        },
+        Qt::QueuedConnection);
+}
+
+void GuiOperator::report(const QString& title, const QString& text)
+{
+    onGui([&] {
+        if (m_hooks.report)
+            m_hooks.report(title, text);
+    });
+}

@@ -1,0 +1,86 @@
+// captiondesk: the operator's window.
+#include <cstdio>
+#include <cstring>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QGuiApplication>
+
+#include "app/window/appcontext.h"
+#include "app/window/guioperator.h"
+#include "app/window/localisation.h"
+#include "app/window/mainwindow.h"
+#include "app/monitor/monitorcontroller.h"
+#include "captiondesk_version.h"
+
+namespace {
+
+bool displayAvailable()
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return true;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+#else
+    return true;
+#endif
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The version needs no display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
+            std::printf("captiondesk %s\n", CAPTIONDESK_VERSION_FULL);
+            return 0;
+        }
+    }
+    if (!displayAvailable()) {
+        std::fprintf(stderr,
+                     "captiondesk: no display found (DISPLAY is not set). Run it on a desktop, under xvfb-run,\n"
+                     "or use captionctl for the same operations without a window.\n");
+        return 3;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("captiondesk");
+    QApplication::setApplicationVersion(CAPTIONDESK_VERSION_FULL);
+    if (!InstallChineseTranslations(app)) {
+        std::fprintf(stderr,
+                     "captiondesk: Qt's Chinese texts (%s) are not installed; buttons and dialogs of Qt "
+                     "itself show in English.\n",
+                     qPrintable(QtChineseTranslationPath()));
+    }
+    KeepEmptyTitlesEmpty(app);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Caption publishing for video caption machines");
+    parser.addHelpOption();
+    parser.addVersionOption();
+    QCommandLineOption dirOption("dir",
+                                 "Program folder holding savefiles/ and data.txt (else $CAPTIONDESK_DIR, the program's "
+                                 "folder when portable, or ~/.local/share/captiondesk).",
+                                 "FOLDER");
+    parser.addOption(dirOption);
+    QCommandLineOption previewOption("sim-screen", "Show the screen a simulated machine paints into FILE.png.",
+                                     "FILE.png");
+    parser.addOption(previewOption);
+    QCommandLineOption serviceOption("service",
+                                     "Open the service window: font library download, glyphs, diagnostic reads, "
+                                     "video test and product model.");
+    parser.addOption(serviceOption);
+    parser.process(app);
+
+    AppContext ctx(SettingsFolder::defaultProgramDir(parser.value(dirOption)));
+    MainWindow window(ctx);
+    if (parser.isSet(previewOption)) {
+        const QString png = parser.value(previewOption);
+        QObject::connect(&window, &MainWindow::startupFinished, &window,
+                         [&window, png] { window.monitor().openSimPreview(png); });
+    }
+    if (parser.isSet(serviceOption))
+        QObject::connect(&window, &MainWindow::startupFinished, &window, [&window] { window.openServiceWindow(); });
+    window.startup();
+    return app.exec();
+}

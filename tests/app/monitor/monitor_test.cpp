@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "window_fixture.h"
+
+#include "app/window/appcontext.h"
+#include "app/window/guioperator.h"
+#include "app/monitor/linemonitor.h"
+#include "app/window/mainwindow.h"
+#include "app/monitor/monitorcontroller.h"
+#include "app/monitor/simpreview.h"
+#include "link/portnames.h"
+#include "sim/screen.h"
+#include "sim/simrunner.h"
+
+namespace {
+
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+// The window on COM1, which leads to a simulated machine with address 12.
+class MonitorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim = std::make_unique<SimRunner>(std::make_unique<PtyIo>(), QList<MachineSetup>{{12, 115200, 15}});
+        ASSERT_TRUE(sim->start());
+        SettingsFolder folder(dir.path());
+        ASSERT_TRUE(folder.ensureSaveDir());
+        ASSERT_TRUE(portnames::setMapping(folder, 1, sim->device()));
+        ctx = std::make_unique<AppContext>(dir.path());
+        window = std::make_unique<MainWindow>(*ctx);
+        window->guiOperator().setInterceptor(
+            [](const QString&, const QString&, Operator::Icon, bool) { return false; });
+        StartWindow(*window);
+    }
+
+    // Runs the writes (and a read) on the device thread as an operation would.
+    void exchange(const QList<QByteArray>& writes, int replyBytes)
+    {
+        ASSERT_TRUE(window->runDevice([writes, replyBytes](SerialLink& link, Operator& op) {
+            if (!link.openPort(op))
+                return;
+            for (const QByteArray& w : writes)
+                link.writeFrame(w);
+            if (replyBytes > 0)
+                link.readReply(replyBytes, 300);
+            link.closePort();
+        }));
+        window->waitDeviceIdle();
+        QApplication::processEvents();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<SimRunner> sim;
+    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MonitorTest, OffUntilOpenedThenShowsFramesAndReplies)
+{
+    exchange({hex("5A5B0C120000")}, 1);
+    EXPECT_EQ(window->monitor().lineMonitor(), nullptr);
+
+    window->findChild<QToolButton*>("MonitorButton")->click();
+    LineMonitor* monitor = window->monitor().lineMonitor();
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_TRUE(monitor->isVisible());
+
+    exchange({hex("5A5B0C120000")}, 1);
+    // A scrolling caption in its three writes.
+    exchange({hex("5A5BFF220000"), hex("000004"), hex("C4E3BAC3")}, 0);
+    const QStringList lines = monitor->text().split('\n');
+    ASSERT_EQ(lines.size(), 5) << monitor->text().toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("-> 读地址码 → 12    5A 5B 0C 12 00 00")));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("<- 读地址码的应答，1 字节 = 12    0C")));
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("-> 帧的一部分    5A 5B FF 22 00 00")));
+    EXPECT_TRUE(lines[4].endsWith(QStringLiteral("-> 滚动字幕 → 全部：刷新，大号，4 字节 \"你好\"    C4 E3 BA C3")));
+
+    // Closed: the line is no longer watched.
+    monitor->close();
+    exchange({hex("5A5B0C120000")}, 1);
+    EXPECT_EQ(monitor->text().split('\n').size(), 5);
+
+    const QString path = dir.filePath("log.txt");
+    ASSERT_TRUE(monitor->saveTo(path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    // UTF-8 with a byte-order mark, so that a Linux editor shows the Chinese as it is.
+    EXPECT_TRUE(saved.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(saved.count("\r\n"), 5);
+    EXPECT_TRUE(saved.contains(QStringLiteral("滚动字幕 → 全部").toUtf8()));
+    EXPECT_EQ(QString::fromUtf8(saved.mid(3)).replace("\r\n", "\n"), monitor->text() + "\n");
+}
+
+TEST_F(MonitorTest, LogsTheSilenceOfAMachineThatNeverAnswers)
+{
+    window->monitor().openLineMonitor();
+    LineMonitor* monitor = window->monitor().lineMonitor();
+    // Nobody has address 99: the read waits out its silence.
+    exchange({hex("5A5B63120000")}, 1);
+    const QStringList lines = monitor->text().split('\n');
+    ASSERT_EQ(lines.size(), 2) << monitor->text().toStdString();
+    const QRegularExpression silence(QStringLiteral("<- +读地址码：无应答（(\\d+) ms）$"));
+    const QRegularExpressionMatch m = silence.match(lines[1]);
+    ASSERT_TRUE(m.hasMatch()) << lines[1].toStdString();
+    // The wait shown is the one the read did: at least its time-out of silence.
+    EXPECT_GE(m.captured(1).toInt(), 300);
+}
+
+TEST_F(MonitorTest, PreviewShowsTheSimulatedScreen)
+{
+    const QString png = dir.filePath("screen.png");
+    MachineState s;
+    s.videoSource = 2;
+    ASSERT_TRUE(screen::save(s, png));
+    window->monitor().openSimPreview(png);
+    SimPreview* preview = window->monitor().preview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_TRUE(window->findChild<QToolButton*>("PreviewButton")->isVisibleTo(window.get()));
+    EXPECT_FALSE(preview->reload()); // already shown, unchanged
+}
+
+} // namespace

@@ -1,0 +1,262 @@
+// The picture and message editors on their own, offscreen, with a device
+// runner that runs the job at once on a line to a scripted peer.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "app/window/appcontext.h"
+#include "app/pictures/messageeditor.h"
+#include "app/pictures/picturefiledialog.h"
+#include "app/pictures/pictureeditor.h"
+#include "app/pictures/picturepreview.h"
+#include "graphics/glyphs.h"
+#include "link/timing.h"
+#include "support/picturefilekinds.h"
+#include "support/recordingoperator.h"
+#include "support/scriptedpeer.h"
+
+namespace {
+
+class PictureEditorsGui : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        timing::setScale(0.02);
+        ASSERT_TRUE(dir.isValid());
+        app.link.setDevice(peer.device());
+        app.link.setMonitor([this](bool outgoing, const QByteArray& bytes) {
+            if (outgoing)
+                writes << bytes;
+        });
+    }
+    void TearDown() override { timing::setScale(1.0); }
+
+    PictureEditor::DeviceRunner runner()
+    {
+        return [this](PictureEditor::DeviceJob job, std::function<void()> done) {
+            job(app.link, deviceOp);
+            if (done)
+                done();
+            return true;
+        };
+    }
+    static int px(double twips) { return int(twips / 15); }
+    QString bmp(int w, int h)
+    {
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        img.setPixel(0, 0, qRgb(0, 0, 0));
+        const QString path = dir.filePath("p.bmp");
+        img.save(path);
+        return path;
+    }
+
+    QTemporaryDir dir;
+    ScriptedPeer peer;
+    AppContext app{dir.path()};
+    RecordingOperator guiOp;
+    RecordingOperator deviceOp;
+    QList<QByteArray> writes;
+};
+
+TEST_F(PictureEditorsGui, PictureFileToBytes)
+{
+    PictureEditor editor(app, guiOp, px, runner());
+    editor.setSendModeSource([] { return 5; });
+    int counted = 0;
+    editor.setCountdownStarter([&](QLineEdit* box, int seconds) {
+        EXPECT_EQ(box, editor.timeBox);
+        counted = seconds;
+    });
+    editor.timeBox->setText("7");
+    editor.greyBox->clear();
+    editor.downloadPictureFile(bmp(16, 1));
+    EXPECT_EQ(editor.greyBox->text(), QStringLiteral("0"));
+    ASSERT_EQ(writes.size(), 2);
+    EXPECT_EQ(writes.at(0).toHex(), "5a5bff880200010800963002000100"
+                                    "07");
+    EXPECT_EQ(writes.at(1).toHex(), "8000");
+    QTest::qWait(20); // the countdown is handed back to the window's thread
+    EXPECT_EQ(counted, 7);
+    // The preview shows what went out.
+    EXPECT_EQ(editor.preview->shown.width, 16);
+    EXPECT_EQ(editor.preview->shown.at(0, 0), Raster::kBlack);
+}
+
+TEST_F(PictureEditorsGui, FileDialogListsTheFivePictureTypes)
+{
+    for (const char* name : {"a.bmp", "b.GIF", "c.jpg", "d.ico", "e.jpeg", "f.png", "g.txt"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const std::unique_ptr<QFileDialog> dialog(MakePictureFileDialog(nullptr, dir.path()));
+    EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("All files (*.bmp;*.gif;*.jpg;*.ico;*.jpeg)")});
+    auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(list, nullptr);
+    auto listed = [list] {
+        QStringList names;
+        for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
+            names << list->model()->index(row, 0, list->rootIndex()).data().toString();
+        names.sort();
+        return names;
+    };
+    const QStringList pictures{"a.bmp", "b.GIF", "c.jpg", "d.ico", "e.jpeg"};
+    (void)QTest::qWaitFor([&] { return listed() == pictures; }, 5000); // the folder is read in the background
+    EXPECT_EQ(listed(), pictures);
+}
+
+TEST_F(PictureEditorsGui, CancelledPictureDialogStillFillsTheGreyField)
+{
+    PictureEditor editor(app, guiOp, px, runner());
+    editor.greyBox->clear();
+    QTimer closer; // cancels the dialog once it is up
+    QObject::connect(&closer, &QTimer::timeout, [&closer] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            d->reject();
+            closer.stop();
+        }
+    });
+    closer.start(10);
+    editor.downloadPicture();
+    EXPECT_EQ(editor.greyBox->text(), QStringLiteral("0"));
+    EXPECT_TRUE(writes.isEmpty());
+}
+
+TEST_F(PictureEditorsGui, TextPicturePreviewIsWhatIsSent)
+{
+    PictureEditor editor(app, guiOp, px, runner());
+    editor.setFontFamilies(InstalledFontFamilies());
+    editor.textEditor->setPlainText(QStringLiteral("口"));
+    editor.dotsBox->setText("16");
+    QTest::mouseClick(editor.textButton, Qt::LeftButton);
+    ASSERT_EQ(writes.size(), 2);
+    const PreparedPicture p = editor.prepareText();
+    ASSERT_TRUE(p.ok());
+    EXPECT_EQ(writes.at(1), p.data);
+    EXPECT_EQ(quint8(writes.at(0).at(4)), p.raster.width / 8);
+    const Raster ink = InkOnly(p.raster, p.rule);
+    EXPECT_EQ(editor.preview->shown.pixels, ink.pixels);
+}
+
+TEST_F(PictureEditorsGui, VerticalOptionAndSavedText)
+{
+    PictureEditor editor(app, guiOp, px, runner());
+    editor.textEditor->setPlainText(QStringLiteral("AB\nCD"));
+    editor.editorShown();
+    editor.verticalOption->click();
+    EXPECT_EQ(editor.editorText(), QStringLiteral("CA\r\nDB"));
+    EXPECT_TRUE(editor.textEditor->isReadOnly());
+    EXPECT_FALSE(editor.verticalOption->isEnabled());
+    editor.editorShown(); // brought up again while vertical: the typed text stays saved
+    editor.horizontalOption->click();
+    EXPECT_EQ(editor.editorText(), QStringLiteral("AB\r\nCD"));
+    EXPECT_FALSE(editor.textEditor->isReadOnly());
+}
+
+TEST_F(PictureEditorsGui, FieldChecksResetTheBox)
+{
+    PictureEditor editor(app, guiOp, px, runner());
+    editor.dotsBox->setText("abc");
+    EXPECT_EQ(editor.dotsBox->text(), QStringLiteral("32"));
+    editor.greyBox->setText("-");
+    editor.greyBox->setText("700");
+    EXPECT_EQ(editor.greyBox->text(), QString());
+    EXPECT_EQ(guiOp.messageTexts(),
+              (QStringList{QStringLiteral("输入应为数字"), QStringLiteral("数值应在-650～650之间")}));
+}
+
+TEST_F(PictureEditorsGui, SettingsAndTextSurviveARestart)
+{
+    {
+        PictureEditor editor(app, guiOp, px, runner());
+        editor.setFontFamilies({"B", "A"});
+        editor.fontList->setCurrentIndex(1);
+        editor.offsetBox->setText("12");
+        editor.textEditor->setPlainText("x\ny");
+        ASSERT_TRUE(editor.saveSettings());
+        ASSERT_TRUE(editor.saveText());
+    }
+    PictureEditor again(app, guiOp, px, runner());
+    again.setFontFamilies({"B", "A"});
+    again.restoreText();
+    again.loadSettings();
+    EXPECT_EQ(again.fontList->currentIndex(), 1);
+    EXPECT_EQ(again.offsetBox->text(), QStringLiteral("12"));
+    EXPECT_EQ(again.editorText(), QStringLiteral("x\r\ny"));
+}
+
+TEST_F(PictureEditorsGui, MessageFromTextIsRecordedAndSummarised)
+{
+    MessageEditor editor(app, guiOp, px, runner());
+    editor.setFontFamilies(InstalledFontFamilies());
+    editor.prepareForOpening();
+    EXPECT_EQ(editor.editorText(), QStringLiteral("编辑滚动图文短信\r\n"));
+    editor.editor->setPlainText(QStringLiteral("中\n\n"));
+    editor.slotList->setCurrentIndex(2);
+    editor.sizeList->setCurrentIndex(1);
+    QTest::mouseClick(editor.textButton, Qt::LeftButton);
+    EXPECT_EQ(editor.editorText(), QStringLiteral("中"));
+    ASSERT_EQ(writes.size(), 2);
+    EXPECT_EQ(writes.at(0).toHex(), "5a5bff8101010102010001");
+    EXPECT_EQ(writes.at(1).size(), 128 + 7);
+    EXPECT_EQ(deviceOp.messageTexts(), QStringList{QStringLiteral("操作完成！")});
+    EXPECT_TRUE(editor.slotSummary->toPlainText().contains(QStringLiteral("[03]:中")));
+    // Opened again: slot 1, the text that went out.
+    editor.prepareForOpening();
+    EXPECT_EQ(editor.slotList->currentIndex(), 0);
+    EXPECT_EQ(editor.editorText(), QStringLiteral("中"));
+}
+
+TEST_F(PictureEditorsGui, MessagePictureRefusedByHeight)
+{
+    MessageEditor editor(app, guiOp, px, runner());
+    editor.sizeList->setCurrentIndex(1);
+    editor.downloadPictureFile(bmp(10, 40));
+    EXPECT_TRUE(writes.isEmpty());
+    EXPECT_EQ(deviceOp.messageTexts(),
+              QStringList{QStringLiteral("选择小号字符时图片的高度不能大于32像素，当前图片高度为40像素")});
+}
+
+// The window's picture downloads (static picture, logo, message) with every
+// kind of file: a refused one is named to the operator and sends nothing.
+TEST_F(PictureEditorsGui, EveryKindOfPictureFileIsLoadedOrRefused)
+{
+    for (const PictureFileKind& kind : makePictureFileKinds(dir.path())) {
+        for (const int mode : {4, 6, 0}) { // temporary, logo; 0: the message editor
+            const qsizetype toldGui = guiOp.messageTexts().size();
+            const qsizetype toldDevice = deviceOp.messageTexts().size();
+            writes.clear();
+            if (mode == 0) {
+                MessageEditor editor(app, guiOp, px, runner());
+                editor.downloadPictureFile(kind.path);
+            } else {
+                PictureEditor editor(app, guiOp, px, runner());
+                editor.setSendModeSource([mode] { return mode; });
+                editor.downloadPictureFile(kind.path);
+            }
+            EXPECT_EQ(writes.isEmpty(), !kind.loads) << kind.label << " / " << mode;
+            if (!kind.loads) {
+                const QStringList told = guiOp.messageTexts().mid(toldGui) + deviceOp.messageTexts().mid(toldDevice);
+                ASSERT_EQ(told.size(), 1) << kind.label << " / " << mode;
+                EXPECT_TRUE(told.first().startsWith(QStringLiteral("无法识别这个图片文件：")) ||
+                            told.first().startsWith(QStringLiteral("无法读取文件：")))
+                    << kind.label << " / " << mode << ": " << told.first().toStdString();
+            }
+        }
+    }
+}
+
+} // namespace
