@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include "app/window/appcontext.h"
+#include "app/window/devicerunner.h"
+#include "app/window/twipsscale.h"
 #include "app/window/form2.h"
 #include "app/maintenance/otherfunctionspanel.h"
 #include "link/baudrates.h"
@@ -42,13 +44,11 @@ QString rateLabel(int index)
 
 } // namespace
 
-MaintenanceController::MaintenanceController(AppContext& ctx, Operator& op, std::function<int(double)> px,
-                                             DeviceRunner runDevice, MaintenanceWidgets widgets, QObject* parent)
+MaintenanceController::MaintenanceController(const AreaServices& services, MaintenanceWidgets widgets, QObject* parent)
     : QObject(parent)
-    , m_ctx(ctx)
-    , m_op(op)
-    , m_px(std::move(px))
-    , m_run(std::move(runDevice))
+    , m_s(services)
+    , m_ctx(services.ctx)
+    , m_op(services.op)
     , m_w(std::move(widgets))
 {
     QWidget* area = m_w.panel->parentWidget();
@@ -113,7 +113,8 @@ void MaintenanceController::entryClicked(int entry)
 void MaintenanceController::sendEntry(int entry)
 {
     const AddressingInput input = m_w.addressing();
-    m_run([input, entry](SerialLink& link, Operator& op) { RunSendingEntry(link, op, input, entry); }, {});
+    m_s.device.runDevice([input, entry](SerialLink& link, Operator& op) { RunSendingEntry(link, op, input, entry); },
+                         {});
 }
 
 void MaintenanceController::openBaudMenu(int entry)
@@ -122,7 +123,7 @@ void MaintenanceController::openBaudMenu(int entry)
     m_w.portList->hide();
     m_w.portList->hidePopup();
     m_w.baudList->hidePopup();
-    m_baudMenu->popup(label->mapToGlobal(QPoint(m_px(150), -m_px(70))));
+    m_baudMenu->popup(label->mapToGlobal(QPoint(m_s.scale.px(150), -m_s.scale.px(70))));
 }
 
 void MaintenanceController::openPowerOnMenu(int entry)
@@ -130,8 +131,8 @@ void MaintenanceController::openPowerOnMenu(int entry)
     QLabel* label = m_w.panel->entry(entry);
     QWidget* secondGroup = m_w.panel->entry(kSecondGroup * 5)->parentWidget();
     m_powerOnList->setEnabled(true);
-    const QPoint top = label->mapTo(m_powerOnList->parentWidget(), QPoint(0, -m_px(50)));
-    const QPoint left = secondGroup->mapTo(m_powerOnList->parentWidget(), QPoint(m_px(150), 0));
+    const QPoint top = label->mapTo(m_powerOnList->parentWidget(), QPoint(0, -m_s.scale.px(50)));
+    const QPoint left = secondGroup->mapTo(m_powerOnList->parentWidget(), QPoint(m_s.scale.px(150), 0));
     m_powerOnList->move(left.x(), top.y());
     m_powerOnMenu->popup(m_powerOnList->mapToGlobal(QPoint(0, 0)));
 }
@@ -143,7 +144,8 @@ void MaintenanceController::powerOnChosen(int index)
         m_w.portList->currentIndex() == 0 || !othercommands::PowerOnChoice(index))
         return;
     const AddressingInput input = m_w.addressing();
-    m_run([input, index](SerialLink& link, Operator& op) { SendPowerOnItems(link, op, input, index); }, {});
+    m_s.device.runDevice([input, index](SerialLink& link, Operator& op) { SendPowerOnItems(link, op, input, index); },
+                         {});
 }
 
 void MaintenanceController::showPortStatus(const QString& rateText)
@@ -177,13 +179,14 @@ void MaintenanceController::baudChosen(int index)
         undo();
         return;
     }
-    const bool started =
-        m_run([changed, index, &folder = m_ctx.folder](
-                  SerialLink& link, Operator& op) { *changed = ChangeBaudRate(link, op, folder, index); },
-              [changed, undo] {
-                  if (!*changed)
-                      undo();
-              });
+    const bool started = m_s.device.runDevice(
+        [changed, index, &folder = m_ctx.folder](SerialLink& link, Operator& op) {
+            *changed = ChangeBaudRate(link, op, folder, index);
+        },
+        [changed, undo] {
+            if (!*changed)
+                undo();
+        });
     if (!started)
         undo();
 }
@@ -213,8 +216,9 @@ void MaintenanceController::readParameters()
                 self->m_w.form2->hide();
         });
     };
-    m_run([in, &folder = m_ctx.folder](SerialLink& link, Operator& op) { ReadDeviceParameters(link, op, folder, in); },
-          {});
+    m_s.device.runDevice(
+        [in, &folder = m_ctx.folder](SerialLink& link, Operator& op) { ReadDeviceParameters(link, op, folder, in); },
+        {});
 }
 
 void MaintenanceController::showReport(const QString& title, const QString& text, int formW, int formH, int boxW,
@@ -222,22 +226,24 @@ void MaintenanceController::showReport(const QString& title, const QString& text
 {
     hideRoles();
     // The form's layout would stretch a merely resized text box to its own size.
-    m_w.form2->showSizedText(title, text, QSize(m_px(formW), m_px(formH)), QSize(m_px(boxW), m_px(boxH)));
+    m_w.form2->showSizedText(title, text, QSize(m_s.scale.px(formW), m_s.scale.px(formH)),
+                             QSize(m_s.scale.px(boxW), m_s.scale.px(boxH)));
 }
 
 void MaintenanceController::readStatus()
 {
     const QString addressText = m_w.addressField->text();
     auto read = std::make_shared<std::optional<StatusRead>>();
-    m_run([read, addressText](SerialLink& link, Operator& op) { *read = ReadDeviceStatus(link, op, addressText); },
-          [this, read] {
-              if (*read) {
-                  showReport(kStatusTitle, (*read)->report, 8600, 9500, 8300, 8600);
-              } else if (m_w.form2->isVisible() && m_w.form2->windowTitle() == kStatusTitle) {
-                  // An earlier report must not pass for this machine's.
-                  m_w.form2->hide();
-              }
-          });
+    m_s.device.runDevice(
+        [read, addressText](SerialLink& link, Operator& op) { *read = ReadDeviceStatus(link, op, addressText); },
+        [this, read] {
+            if (*read) {
+                showReport(kStatusTitle, (*read)->report, 8600, 9500, 8300, 8600);
+            } else if (m_w.form2->isVisible() && m_w.form2->windowTitle() == kStatusTitle) {
+                // An earlier report must not pass for this machine's.
+                m_w.form2->hide();
+            }
+        });
 }
 
 void MaintenanceController::readStaticCaption()
@@ -247,10 +253,11 @@ void MaintenanceController::readStaticCaption()
         return;
     auto read = std::make_shared<StaticCaptionRead>();
     const quint8 a = *address;
-    m_run([read, a](SerialLink& link, Operator& op) { *read = Get_JzZm(link, op, a); },
-          [this, read] {
-              showReport(QStringLiteral("获得指定地址的静止字幕信息"), read->result, 5600, 4000, 5600, 3600);
-          });
+    m_s.device.runDevice([read, a](SerialLink& link, Operator& op) { *read = Get_JzZm(link, op, a); },
+                         [this, read] {
+                             showReport(QStringLiteral("获得指定地址的静止字幕信息"), read->result, 5600, 4000, 5600,
+                                        3600);
+                         });
 }
 
 // ---- Form2's two maintenance roles ----
@@ -366,15 +373,15 @@ void MaintenanceController::writeAddress()
     auto written = std::make_shared<std::optional<quint8>>();
     QPointer<Form2> form2 = m_w.form2;
     QPointer<QLineEdit> addressField = m_w.addressField;
-    const bool started =
-        m_run([written, box](SerialLink& link, Operator& op) { *written = WriteDeviceAddress(link, op, box); },
-              [written, form2, addressField] {
-                  // Text1 names the machine's new address only when it was sent.
-                  if (*written && addressField)
-                      addressField->setText(QString::number(**written));
-                  if (form2)
-                      form2->close();
-              });
+    const bool started = m_s.device.runDevice(
+        [written, box](SerialLink& link, Operator& op) { *written = WriteDeviceAddress(link, op, box); },
+        [written, form2, addressField] {
+            // Text1 names the machine's new address only when it was sent.
+            if (*written && addressField)
+                addressField->setText(QString::number(**written));
+            if (form2)
+                form2->close();
+        });
     if (!started)
         m_w.form2->close();
 }
@@ -386,12 +393,12 @@ void MaintenanceController::factoryReset()
     in.changeRate = m_rateCheck->isChecked();
     in.rateIndex = m_resetBaudList->currentIndex();
     auto result = std::make_shared<FactoryResetResult>();
-    m_run([result, in, &folder = m_ctx.folder](SerialLink& link,
-                                               Operator& op) { *result = FactoryReset(link, op, folder, in); },
-          [this, result] {
-              if (result->rateIndex)
-                  selectBaudQuietly(*result->rateIndex);
-              if (result->closesDialog())
-                  m_w.form2->close();
-          });
+    m_s.device.runDevice([result, in, &folder = m_ctx.folder](
+                             SerialLink& link, Operator& op) { *result = FactoryReset(link, op, folder, in); },
+                         [this, result] {
+                             if (result->rateIndex)
+                                 selectBaudQuietly(*result->rateIndex);
+                             if (result->closesDialog())
+                                 m_w.form2->close();
+                         });
 }

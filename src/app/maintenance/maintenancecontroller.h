@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include "app/window/areaservices.h"
 #include "link/addressing.h"
 
 class Form2;
@@ -40,13 +41,7 @@ struct MaintenanceWidgets {
 class MaintenanceController : public QObject {
     Q_OBJECT
 public:
-    using DeviceJob = std::function<void(SerialLink&, Operator&)>;
-    // Runs a job on the device thread and done afterwards on this one; false
-    // when another device action is still running.
-    using DeviceRunner = std::function<bool(DeviceJob job, std::function<void()> done)>;
-
-    MaintenanceController(AppContext& ctx, Operator& op, std::function<int(double)> px, DeviceRunner runDevice,
-                          MaintenanceWidgets widgets, QObject* parent = nullptr);
+    MaintenanceController(const AreaServices& services, MaintenanceWidgets widgets, QObject* parent = nullptr);
 
     // A click on entry 0..19 (⒈..⒛).
     void entryClicked(int entry);
@@ -77,10 +72,9 @@ private:
     void selectBaudQuietly(int index);
     void showReport(const QString& title, const QString& text, int formW, int formH, int boxW, int boxH);
 
+    AreaServices m_s;
     AppContext& m_ctx;
     Operator& m_op;
-    std::function<int(double)> m_px;
-    DeviceRunner m_run;
     MaintenanceWidgets m_w;
 
     QComboBox* m_powerOnList = nullptr;

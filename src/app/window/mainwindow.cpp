@@ -99,7 +99,7 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
     m_addressing = new AddressingController(services, central, m_port->statusPanel());
     m_captions =
         new CaptionController(services, central, {*m_countdown, *m_port, *m_addressing, *m_form2, m_videoButton});
-    m_monitor = new MonitorController(m_ctx.link, m_ctx.folder, this, statusBar());
+    m_monitor = new MonitorController(services, this, statusBar());
 
     MaintenanceWidgets maintenanceWidgets;
     maintenanceWidgets.panel = m_addressing->otherFunctions();
@@ -111,19 +111,11 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
     maintenanceWidgets.form2 = m_form2;
     maintenanceWidgets.addressing = [this] { return m_addressing->input(); };
     maintenanceWidgets.startupRunning = [this] { return !m_startupDone; };
-    m_maintenance = new MaintenanceController(
-        m_ctx, *m_op, [this](double twips) { return px(twips); },
-        [this](Job job, std::function<void()> done) { return runDevice(std::move(job), std::move(done)); },
-        maintenanceWidgets, this);
+    m_maintenance = new MaintenanceController(services, maintenanceWidgets, this);
     m_port->setBaudPickHandler([this](int index) { m_maintenance->baudChosen(index); });
 
     // The service functions have no place in the fixed window: they get a window of their own.
-    m_service = new ServiceWindow(
-        m_ctx, *m_op, [this](double twips) { return px(twips); },
-        [this](DeviceRunner::Job job, std::function<void()> done) {
-            return runDevice(std::move(job), std::move(done));
-        },
-        this);
+    m_service = new ServiceWindow(services, this);
     m_service->setWindowFlag(Qt::Window);
     m_service->hide();
     CloseOnEscape(m_service);
