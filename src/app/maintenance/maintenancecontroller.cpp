@@ -21,8 +21,8 @@
 #include "app/window/twipsscale.h"
 #include "app/window/form2.h"
 #include "app/maintenance/otherfunctionspanel.h"
+#include "app/port/portcontroller.h"
 #include "link/baudrates.h"
-#include "link/portnames.h"
 #include "maintenance/deviceparams.h"
 #include "maintenance/devicewrites.h"
 #include "maintenance/othercommands.h"
@@ -44,12 +44,12 @@ QString rateLabel(int index)
 
 } // namespace
 
-MaintenanceController::MaintenanceController(const AreaServices& services, MaintenanceWidgets widgets, QObject* parent)
+MaintenanceController::MaintenanceController(const AreaServices& services, MaintenancePeers peers, QObject* parent)
     : QObject(parent)
     , m_s(services)
     , m_ctx(services.ctx)
     , m_op(services.op)
-    , m_w(std::move(widgets))
+    , m_w(std::move(peers))
 {
     QWidget* area = m_w.panel->parentWidget();
     // The list itself stays hidden; only its drop-down is ever seen.
@@ -75,13 +75,11 @@ MaintenanceController::MaintenanceController(const AreaServices& services, Maint
     m_baudMenu->setObjectName("Combo2List");
     for (int i = 0; i < baudrates::kCount; ++i) {
         QAction* a = m_baudMenu->addAction(QString::number(baudrates::rate(i)));
-        connect(a, &QAction::triggered, this, [this, i] {
-            m_w.baudList->setCurrentIndex(i);
-            baudChosen(i);
-        });
+        connect(a, &QAction::triggered, this, [this, i] { baudChosen(i); });
     }
 
     connect(m_w.panel, &OtherFunctionsPanel::entryClicked, this, &MaintenanceController::entryClicked);
+    connect(m_w.port, &PortController::ratePicked, this, &MaintenanceController::baudChosen);
     buildForm2Roles();
     // Every entry reaches the machines or opens a choice that does.
     for (int i = 0; i < othercommands::kEntries; ++i)
@@ -120,9 +118,7 @@ void MaintenanceController::sendEntry(int entry)
 void MaintenanceController::openBaudMenu(int entry)
 {
     QLabel* label = m_w.panel->entry(entry);
-    m_w.portList->hide();
-    m_w.portList->hidePopup();
-    m_w.baudList->hidePopup();
+    m_w.port->closeLists();
     m_baudMenu->popup(label->mapToGlobal(QPoint(m_s.scale.px(150), -m_s.scale.px(70))));
 }
 
@@ -140,31 +136,17 @@ void MaintenanceController::openPowerOnMenu(int entry)
 void MaintenanceController::powerOnChosen(int index)
 {
     // Form2 in any role (the startup window too) keeps the list quiet.
-    if (!m_powerOnList->isEnabled() || m_w.startupRunning() || m_w.form2->isVisible() ||
-        m_w.portList->currentIndex() == 0 || !othercommands::PowerOnChoice(index))
+    if (!m_powerOnList->isEnabled() || m_w.startupRunning() || m_w.form2->isVisible() || m_w.port->portClosed() ||
+        !othercommands::PowerOnChoice(index))
         return;
     const AddressingInput input = m_w.addressing();
     m_s.device.runDevice([input, index](SerialLink& link, Operator& op) { SendPowerOnItems(link, op, input, index); },
                          {});
 }
 
-void MaintenanceController::showPortStatus(const QString& rateText)
-{
-    const QString port = portnames::statusName(m_w.portList->currentIndex(), m_w.portList->currentText(), m_ctx.folder);
-    m_w.portStatus->setText(QStringLiteral("  串 口：") + port + "\r\n\r\n" + QStringLiteral("  波特率：") + rateText +
-                            QStringLiteral("BPS"));
-}
-
-void MaintenanceController::selectBaudQuietly(int index)
-{
-    const QSignalBlocker quiet(m_w.baudList);
-    m_w.baudList->setCurrentIndex(index);
-    showPortStatus(m_w.baudList->currentText());
-}
-
 void MaintenanceController::baudChosen(int index)
 {
-    showPortStatus(m_w.baudList->itemText(index));
+    m_w.port->showRate(index);
     if (m_w.startupRunning() || index < 0 || index >= baudrates::kCount)
         return;
     const int before = baudrates::indexOf(m_ctx.link.baudRate());
@@ -172,7 +154,7 @@ void MaintenanceController::baudChosen(int index)
     auto undo = [this, before] {
         // The machines did not move: list and label go back to the line's rate.
         if (before >= 0)
-            selectBaudQuietly(before);
+            m_w.port->showRate(before);
     };
     // While Form2 shows in any role the list sends nothing.
     if (m_w.form2->isVisible()) {
@@ -194,13 +176,13 @@ void MaintenanceController::baudChosen(int index)
 void MaintenanceController::readParameters()
 {
     ParametersProbe in;
-    in.portListClosed = m_w.portList->currentIndex() == 0;
+    in.portListClosed = m_w.port->portClosed();
     in.appTitle = m_w.panel->window()->windowTitle();
     QPointer<MaintenanceController> self(this);
     in.rateTaken = [self](int index) {
         QMetaObject::invokeMethod(self, [self, index] {
             if (self)
-                self->selectBaudQuietly(index);
+                self->m_w.port->showRate(index);
         });
     };
     in.addressRead = [self](int address) {
@@ -397,7 +379,7 @@ void MaintenanceController::factoryReset()
                              SerialLink& link, Operator& op) { *result = FactoryReset(link, op, folder, in); },
                          [this, result] {
                              if (result->rateIndex)
-                                 selectBaudQuietly(*result->rateIndex);
+                                 m_w.port->showRate(*result->rateIndex);
                              if (result->closesDialog())
                                  m_w.form2->close();
                          });

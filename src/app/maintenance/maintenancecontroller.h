@@ -10,6 +10,7 @@
 class Form2;
 class OtherFunctionsPanel;
 class Operator;
+class PortController;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -21,15 +22,14 @@ class SerialLink;
 struct AppContext;
 struct ParametersFound;
 
-// The widgets of the main window the maintenance entries work with, and two
-// questions only the window can answer.
-struct MaintenanceWidgets {
+// What the maintenance entries work with from other areas: widgets they
+// write to, the port area they ask about the line, and two questions only
+// the window can answer.
+struct MaintenancePeers {
     OtherFunctionsPanel* panel = nullptr; // Frame1 with the entries Label2 0..20
     QLabel* lastOperation = nullptr;      // Label19, the panel's title
     QLineEdit* addressField = nullptr;    // Text1, the specified address
-    QComboBox* portList = nullptr;        // Combo1
-    QComboBox* baudList = nullptr;        // Combo2
-    QLabel* portStatus = nullptr;         // Label25 in Frame9
+    PortController* port = nullptr;       // owns the baud list and the port status text
     Form2* form2 = nullptr;
     std::function<AddressingInput()> addressing; // snapshot for ResolveTarget
     std::function<bool()> startupRunning;        // the lists send nothing while it is true
@@ -41,7 +41,7 @@ struct MaintenanceWidgets {
 class MaintenanceController : public QObject {
     Q_OBJECT
 public:
-    MaintenanceController(const AreaServices& services, MaintenanceWidgets widgets, QObject* parent = nullptr);
+    MaintenanceController(const AreaServices& services, MaintenancePeers peers, QObject* parent = nullptr);
 
     // A click on entry 0..19 (⒈..⒛).
     void entryClicked(int entry);
@@ -68,14 +68,12 @@ private:
     void sendEntry(int entry);
     void openBaudMenu(int entry);
     void openPowerOnMenu(int entry);
-    void showPortStatus(const QString& rateText);
-    void selectBaudQuietly(int index);
     void showReport(const QString& title, const QString& text, int formW, int formH, int boxW, int boxH);
 
     AreaServices m_s;
     AppContext& m_ctx;
     Operator& m_op;
-    MaintenanceWidgets m_w;
+    MaintenancePeers m_w;
 
     QComboBox* m_powerOnList = nullptr;
     QMenu* m_baudMenu = nullptr;

@@ -25,7 +25,9 @@ struct AppContext;
 //     MainWindow::startup / shutdown call in their place in the sequence;
 //  4. the controls that start a device action go to ctx.busy.add(), which
 //     disables them while any action runs; the area's Tab stops go into
-//     MainWindow's ChainTabOrder call in their place in the layout.
+//     MainWindow's ChainTabOrder call in their place in the layout;
+//  5. a widget has one owner: the area that builds it is the only one that
+//     changes it, and another area asks the owner (PortController::showRate).
 struct AreaServices {
     AppContext& ctx;
     Operator& op;

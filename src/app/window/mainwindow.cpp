@@ -101,18 +101,15 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
         new CaptionController(services, central, {*m_countdown, *m_port, *m_addressing, *m_form2, m_videoButton});
     m_monitor = new MonitorController(services, this, statusBar());
 
-    MaintenanceWidgets maintenanceWidgets;
-    maintenanceWidgets.panel = m_addressing->otherFunctions();
-    maintenanceWidgets.lastOperation = m_addressing->otherFunctions()->captionLabel();
-    maintenanceWidgets.addressField = m_addressing->addressField();
-    maintenanceWidgets.portList = m_port->portList();
-    maintenanceWidgets.baudList = m_port->baudList();
-    maintenanceWidgets.portStatus = m_port->statusLabel();
-    maintenanceWidgets.form2 = m_form2;
-    maintenanceWidgets.addressing = [this] { return m_addressing->input(); };
-    maintenanceWidgets.startupRunning = [this] { return !m_startupDone; };
-    m_maintenance = new MaintenanceController(services, maintenanceWidgets, this);
-    m_port->setBaudPickHandler([this](int index) { m_maintenance->baudChosen(index); });
+    MaintenancePeers maintenancePeers;
+    maintenancePeers.panel = m_addressing->otherFunctions();
+    maintenancePeers.lastOperation = m_addressing->otherFunctions()->captionLabel();
+    maintenancePeers.addressField = m_addressing->addressField();
+    maintenancePeers.port = m_port;
+    maintenancePeers.form2 = m_form2;
+    maintenancePeers.addressing = [this] { return m_addressing->input(); };
+    maintenancePeers.startupRunning = [this] { return !m_startupDone; };
+    m_maintenance = new MaintenanceController(services, maintenancePeers, this);
 
     // The service functions have no place in the fixed window: they get a window of their own.
     m_service = new ServiceWindow(services, this);
@@ -127,11 +124,8 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
 
     connect(m_addressing, &AddressingController::helpRequested, this, &MainWindow::showHelp);
     connect(m_addressing, &AddressingController::reportReady, this, &MainWindow::showReportWindow);
-    connect(m_addressing->otherFunctions(), &OtherFunctionsPanel::pointerOverPanel, this, [this] {
-        m_port->portList()->hide();
-        m_port->portList()->hidePopup();
-        m_port->baudList()->hidePopup();
-    });
+    connect(m_addressing->otherFunctions(), &OtherFunctionsPanel::pointerOverPanel, m_port,
+            &PortController::closeLists);
     connect(m_closeCaptionButton, &QPushButton::clicked, this,
             [this] { m_addressing->sendCaptionSwitch(CaptionSwitch::Close); });
     connect(m_openCaptionButton, &QPushButton::clicked, this,
