@@ -5,18 +5,16 @@
 #include <QObject>
 
 #include "app/window/areaservices.h"
+#include "app/window/form2.h"
 #include "link/addressing.h"
 
-class Form2;
 class OtherFunctionsPanel;
 class Operator;
 class PortController;
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPushButton;
 class QWidget;
 class SerialLink;
 struct AppContext;
@@ -36,8 +34,8 @@ struct MaintenancePeers {
 };
 
 // The other-functions entries ⒈..⒛, the power-on display-items list
-// (Combo20), the baud-rate change behind ⒉, the read-backs and the two
-// maintenance roles of Form2 (write address, factory reset).
+// (Combo20), the baud-rate change behind ⒉, the read-backs, and what the
+// write-address and factory-reset roles of Form2 start.
 class MaintenanceController : public QObject {
     Q_OBJECT
 public:
@@ -56,19 +54,16 @@ public:
     QMenu* powerOnMenu() const { return m_powerOnMenu; }
 
 private:
-    void buildForm2Roles();
-    void openWriteAddressRole();
-    void openFactoryResetRole();
-    void hideRoles();
-    void writeAddress();
-    void factoryReset();
+    void writeAddress(const QString& box);
+    void factoryReset(const FactoryResetInput& in);
     void readParameters();
     void readStatus();
     void readStaticCaption();
     void sendEntry(int entry);
     void openBaudMenu(int entry);
     void openPowerOnMenu(int entry);
-    void showReport(const QString& title, const QString& text, int formW, int formH, int boxW, int boxH);
+    void showReport(Form2Role role, const QString& title, const QString& text, int formW, int formH, int boxW,
+                    int boxH);
 
     AreaServices m_s;
     AppContext& m_ctx;
@@ -78,15 +73,4 @@ private:
     QComboBox* m_powerOnList = nullptr;
     QMenu* m_baudMenu = nullptr;
     QMenu* m_powerOnMenu = nullptr;
-
-    // Form2's write-address role.
-    QWidget* m_addressRole = nullptr;
-    QLineEdit* m_addressBox = nullptr;
-    QPushButton* m_writeButton = nullptr;
-    // Form2's factory-reset role.
-    QWidget* m_resetRole = nullptr;
-    QCheckBox* m_deleteCheck = nullptr; // A
-    QCheckBox* m_rateCheck = nullptr;   // B
-    QComboBox* m_resetBaudList = nullptr;
-    QLabel* m_resetRateLabel = nullptr;
 };

@@ -339,7 +339,7 @@ void ServiceWindow::readCaptionData()
             [address, reply](SerialLink& link, Operator& op) { *reply = ReadCaptionData(link, op, address); },
             [self, reply] {
                 if (self && *reply)
-                    self->m_op.report(CaptionDataTitle(), **reply);
+                    emit self->captionDataRead(**reply);
             }))
         showResult(kBusyText);
 }

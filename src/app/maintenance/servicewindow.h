@@ -45,6 +45,8 @@ public:
 signals:
     // The operator picked a model; xinghao.txt has been rewritten.
     void productModelChosen(int model);
+    // The caption data of the machine at the chosen address, for the window to show in Form2.
+    void captionDataRead(const QString& text);
 
 private:
     void chooseFontFile();

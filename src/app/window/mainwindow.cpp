@@ -61,7 +61,7 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
     central->setObjectName("Form1Client");
     setCentralWidget(central);
 
-    m_form2 = new Form2(this);
+    m_form2 = new Form2(m_ctx.busy, this);
     m_form2->setWindowFlag(Qt::Window);
     m_notice = new NoticeBox(central);
     m_notice->setGeometry(m_scale.rect(2400, 2400, 4800, 1000));
@@ -82,12 +82,7 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
     hooks.progress = [this](int done, int total, const QString& what) {
         m_deviceStatus->setText(total > 0 ? QStringLiteral("%1 %2/%3").arg(what).arg(done).arg(total) : what);
     };
-    hooks.report = [this](const QString& title, const QString& text) {
-        if (title == CaptionDataTitle())
-            m_form2->showSizedText(title, text, QSize(px(8600), px(8700)), QSize(px(8000), px(8600)));
-        else
-            m_form2->showText(title, text);
-    };
+    hooks.report = [this](const QString& title, const QString& text) { m_form2->showText(title, text); };
     m_op = new GuiOperator(this, hooks, this);
 
     buildTopButtons();
@@ -118,6 +113,10 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
     CloseOnEscape(m_service);
     m_service->setAddressSource([this] { return m_addressing->addressField()->text(); });
     connect(m_service, &ServiceWindow::productModelChosen, this, &MainWindow::applyProductModel);
+    connect(m_service, &ServiceWindow::captionDataRead, this, [this](const QString& text) {
+        m_form2->showSizedText(Form2Role::CaptionData, CaptionDataTitle(), text, QSize(px(8600), px(8700)),
+                               QSize(px(8000), px(8600)));
+    });
     auto* serviceKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12), this);
     serviceKey->setContext(Qt::ApplicationShortcut);
     connect(serviceKey, &QShortcut::activated, this, &MainWindow::openServiceWindow);
@@ -374,8 +373,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::showHelp(const QString& file, const QString& title)
 {
-    m_form2->showSizedText(QStringLiteral("使用帮助---") + title, ReadHelpFile(HelpFilePath(m_ctx.folder, file)),
-                           QSize(px(8600), px(9300)), QSize(px(8300), px(8600)));
+    m_form2->showSizedText(Form2Role::Help, QStringLiteral("使用帮助---") + title,
+                           ReadHelpFile(HelpFilePath(m_ctx.folder, file)), QSize(px(8600), px(9300)),
+                           QSize(px(8300), px(8600)));
     m_form2->raise();
     m_form2->activateWindow();
 }
@@ -386,7 +386,7 @@ void MainWindow::showReportWindow(const QString& text)
     if (m_closePending)
         return;
     const QRect main = frameGeometry();
-    m_form2->showSizedText(QString(), text, QSize(px(5300), px(5200)), QSize(px(5000), px(4500)));
+    m_form2->showSizedText(Form2Role::Report, QString(), text, QSize(px(5300), px(5200)), QSize(px(5000), px(4500)));
     m_form2->move(main.left() + main.width() / 3, main.top() + main.height() / 2);
     // Three beeps 50 ms apart announce the report.
     m_op->beep();
