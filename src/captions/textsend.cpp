@@ -28,7 +28,8 @@ char lo(int value)
 
 CaptionRefusal tooLong()
 {
-    return CaptionRefusal{QStringLiteral("超出范围，最多能发送") + QString::number(kScrollMaxCharacters) +
+    return CaptionRefusal{CaptionRefusalReason::TooLong,
+                          QStringLiteral("超出范围，最多能发送") + QString::number(kScrollMaxCharacters) +
                               QStringLiteral("个字符"),
                           kErrorTitle};
 }
@@ -38,7 +39,7 @@ CaptionRefusal tooLong()
 std::optional<CaptionRefusal> CheckPortChosen(bool portClosed)
 {
     if (portClosed)
-        return CaptionRefusal{QString::fromUtf8(kPortClosedMessage), kErrorTitle};
+        return CaptionRefusal{CaptionRefusalReason::PortClosed, QString::fromUtf8(kPortClosedMessage), kErrorTitle};
     return std::nullopt;
 }
 
@@ -46,7 +47,7 @@ std::optional<CaptionRefusal> PrecheckCaptionSend(SendMode mode, SendKind kind, 
                                                   const QString& positionBox)
 {
     if (text.isEmpty() || text == QStringLiteral("　") || text == QStringLiteral(" ") || text == QStringLiteral("\r\n"))
-        return CaptionRefusal{QStringLiteral("输入信息不能为空"), kErrorTitle};
+        return CaptionRefusal{CaptionRefusalReason::EmptyText, QStringLiteral("输入信息不能为空"), kErrorTitle};
     if (IsScrollMode(mode)) {
         // Every character but a trailing blank gives at least one byte, so a
         // text this long is refused without encoding it.
@@ -56,10 +57,11 @@ std::optional<CaptionRefusal> PrecheckCaptionSend(SendMode mode, SendKind kind, 
         if (caption.size() / 2 > kScrollMaxCharacters)
             return tooLong();
         if (kind == SendKind::Refresh && powerOnTick && caption.size() > kPowerOnMaxBytes)
-            return CaptionRefusal{QStringLiteral("输入的信息太长了"), kErrorTitle};
+            return CaptionRefusal{CaptionRefusalReason::PowerOnTooLong, QStringLiteral("输入的信息太长了"),
+                                  kErrorTitle};
     } else if (positionBox.trimmed().isEmpty()) {
         // Offsets 8 and 9 of 0x23 need a value; nothing sensible can stand in.
-        return CaptionRefusal{QStringLiteral("垂直位置的参数不能为空"), kErrorTitle};
+        return CaptionRefusal{CaptionRefusalReason::NoPosition, QStringLiteral("垂直位置的参数不能为空"), kErrorTitle};
     }
     return std::nullopt;
 }

@@ -39,8 +39,18 @@ struct CaptionSendResult {
     bool autoCloseSent = false; // 0x24 went out: the countdown starts
 };
 
+// Why a send is refused before anything goes out.
+enum class CaptionRefusalReason {
+    PortClosed,     // the port list is on "关闭"
+    EmptyText,      // nothing to send
+    TooLong,        // more characters than a scrolling mode takes
+    PowerOnTooLong, // a refresh with the tick, longer than the power-on text
+    NoPosition,     // a static mode without its vertical position
+};
+
 // A refusal before anything is sent: shown with the error icon.
 struct CaptionRefusal {
+    CaptionRefusalReason reason;
     QString text;
     QString title;
 };

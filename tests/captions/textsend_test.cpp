@@ -1,5 +1,7 @@
 #include "captions/textsend.h"
 
+#include <QMap>
+
 #include "linefixture.h"
 
 namespace {
@@ -186,13 +188,24 @@ TEST(PrecheckCaptionSend, RefusesInOrder)
         {"4001BytesAppendPass", SendMode::ScrollLarge, SendKind::Append, true, "\r" + c2000, "", ""},
         {"emptyPosition", SendMode::StaticLarge, SendKind::Refresh, false, "A", "", "垂直位置的参数不能为空"},
     };
+    // The window decides by the reason, never by the text: each text has its own.
+    const QMap<QString, CaptionRefusalReason> reasons = {
+        {"输入信息不能为空", CaptionRefusalReason::EmptyText},
+        {"超出范围，最多能发送2000个字符", CaptionRefusalReason::TooLong},
+        {"输入的信息太长了", CaptionRefusalReason::PowerOnTooLong},
+        {"垂直位置的参数不能为空", CaptionRefusalReason::NoPosition},
+    };
     for (const auto& c : cases) {
         const auto r = PrecheckCaptionSend(c.mode, c.kind, c.tick, c.text, c.position);
         EXPECT_EQ(r ? r->text : QString(), c.refusal) << c.name;
         if (r) {
             EXPECT_EQ(r->title, QStringLiteral("错误")) << c.name;
+            EXPECT_EQ(r->reason, reasons.value(c.refusal)) << c.name;
         }
     }
+    const auto closed = CheckPortChosen(true);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->reason, CaptionRefusalReason::PortClosed);
 }
 
 } // namespace

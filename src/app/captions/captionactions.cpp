@@ -63,7 +63,7 @@ void CaptionController::sendClicked(SendKind kind)
     const bool scrolling = IsScrollMode(m);
     // The empty-text check comes before the box is filled in.
     if (auto refusal = PrecheckCaptionSend(in.mode, in.kind, in.powerOnTick, in.text, QStringLiteral("0"));
-        refusal && refusal->text == QStringLiteral("输入信息不能为空")) {
+        refusal && refusal->reason == CaptionRefusalReason::EmptyText) {
         op.message(refusal->text, refusal->title, Operator::Icon::Critical);
         return;
     }

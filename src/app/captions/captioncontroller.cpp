@@ -131,14 +131,10 @@ void CaptionController::buildPictureEditors(QWidget* parent, const QRect& centre
     CaptionUi& ui = m_ui;
     const TwipsScale& scale = m_s.scale;
     auto px = [&scale](double tw) { return scale.px(tw); };
-    DeviceRunner& device = m_s.device;
-    auto runner = [&device](DeviceRunner::Job job, std::function<void()> done) {
-        return device.runDevice(std::move(job), std::move(done));
-    };
     auto addressing = [&peer = m_peers.addressing] { return peer.input(); };
 
     // The text box on the left of the frame, the fields and buttons scrolled beside it.
-    ui.pictureFields = new PictureEditor(m_s.ctx, m_s.op, px, runner);
+    ui.pictureFields = new PictureEditor(m_s);
     ui.pictureFields->setTextEditor(ui.pictureText);
     ui.pictureFields->setSendModeSource([this] { return static_cast<int>(mode()); });
     ui.pictureFields->setAddressingSource(addressing);
@@ -155,7 +151,7 @@ void CaptionController::buildPictureEditors(QWidget* parent, const QRect& centre
     frameLayout->addWidget(ui.pictureText, 2);
     frameLayout->addWidget(fieldsScroll, 3);
 
-    ui.messageEditor = new MessageEditor(m_s.ctx, m_s.op, px, runner);
+    ui.messageEditor = new MessageEditor(m_s);
     ui.messageEditor->setAddressingSource(addressing);
     ui.messagePanel = new QScrollArea(parent);
     ui.messagePanel->setObjectName("PictureMessagesPanel");

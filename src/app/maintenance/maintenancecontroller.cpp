@@ -2,25 +2,19 @@
 
 #include <memory>
 
-#include <QCheckBox>
 #include <QEvent>
 #include <QComboBox>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
-#include <QPushButton>
-#include <QTextEdit>
-#include <QVBoxLayout>
 
 #include "app/window/appcontext.h"
-#include "app/window/form2.h"
+#include "app/window/devicerunner.h"
+#include "app/window/twipsscale.h"
 #include "app/maintenance/otherfunctionspanel.h"
+#include "app/port/portcontroller.h"
 #include "link/baudrates.h"
-#include "link/portnames.h"
 #include "maintenance/deviceparams.h"
 #include "maintenance/devicewrites.h"
 #include "maintenance/othercommands.h"
@@ -33,23 +27,15 @@ using othercommands::EntryAction;
 
 constexpr int kSecondGroup = 1;
 const QString kStatusTitle = QStringLiteral("字幕信息");
-constexpr int kResetPresetRate = 2; // "4800"
-
-QString rateLabel(int index)
-{
-    return QStringLiteral(" ") + QString::number(baudrates::rate(index)) + QStringLiteral("BPS");
-}
 
 } // namespace
 
-MaintenanceController::MaintenanceController(AppContext& ctx, Operator& op, std::function<int(double)> px,
-                                             DeviceRunner runDevice, MaintenanceWidgets widgets, QObject* parent)
+MaintenanceController::MaintenanceController(const AreaServices& services, MaintenancePeers peers, QObject* parent)
     : QObject(parent)
-    , m_ctx(ctx)
-    , m_op(op)
-    , m_px(std::move(px))
-    , m_run(std::move(runDevice))
-    , m_w(std::move(widgets))
+    , m_s(services)
+    , m_ctx(services.ctx)
+    , m_op(services.op)
+    , m_w(std::move(peers))
 {
     QWidget* area = m_w.panel->parentWidget();
     // The list itself stays hidden; only its drop-down is ever seen.
@@ -75,14 +61,13 @@ MaintenanceController::MaintenanceController(AppContext& ctx, Operator& op, std:
     m_baudMenu->setObjectName("Combo2List");
     for (int i = 0; i < baudrates::kCount; ++i) {
         QAction* a = m_baudMenu->addAction(QString::number(baudrates::rate(i)));
-        connect(a, &QAction::triggered, this, [this, i] {
-            m_w.baudList->setCurrentIndex(i);
-            baudChosen(i);
-        });
+        connect(a, &QAction::triggered, this, [this, i] { baudChosen(i); });
     }
 
     connect(m_w.panel, &OtherFunctionsPanel::entryClicked, this, &MaintenanceController::entryClicked);
-    buildForm2Roles();
+    connect(m_w.port, &PortController::ratePicked, this, &MaintenanceController::baudChosen);
+    connect(m_w.form2, &Form2::writeAddressPressed, this, &MaintenanceController::writeAddress);
+    connect(m_w.form2, &Form2::factoryResetPressed, this, &MaintenanceController::factoryReset);
     // Every entry reaches the machines or opens a choice that does.
     for (int i = 0; i < othercommands::kEntries; ++i)
         m_ctx.busy.add({m_w.panel->entry(i)});
@@ -96,14 +81,14 @@ void MaintenanceController::entryClicked(int entry)
     // Written before the action, even when the action is then cancelled.
     m_w.lastOperation->setText(othercommands::LastOperationText(entry));
     switch (othercommands::ActionOf(entry)) {
-    case EntryAction::WriteAddress: openWriteAddressRole(); break;
+    case EntryAction::WriteAddress: m_w.form2->openWriteAddress(); break;
     case EntryAction::ChangeBaud:
         if (ConfirmBaudChange(m_op))
             openBaudMenu(entry);
         break;
     case EntryAction::StaticCaption: readStaticCaption(); break;
     case EntryAction::ReadParameters: readParameters(); break;
-    case EntryAction::FactoryReset: openFactoryResetRole(); break;
+    case EntryAction::FactoryReset: m_w.form2->openFactoryReset(); break;
     case EntryAction::PowerOnItems: openPowerOnMenu(entry); break;
     case EntryAction::Status: readStatus(); break;
     default: sendEntry(entry); break;
@@ -113,16 +98,15 @@ void MaintenanceController::entryClicked(int entry)
 void MaintenanceController::sendEntry(int entry)
 {
     const AddressingInput input = m_w.addressing();
-    m_run([input, entry](SerialLink& link, Operator& op) { RunSendingEntry(link, op, input, entry); }, {});
+    m_s.device.runDevice([input, entry](SerialLink& link, Operator& op) { RunSendingEntry(link, op, input, entry); },
+                         {});
 }
 
 void MaintenanceController::openBaudMenu(int entry)
 {
     QLabel* label = m_w.panel->entry(entry);
-    m_w.portList->hide();
-    m_w.portList->hidePopup();
-    m_w.baudList->hidePopup();
-    m_baudMenu->popup(label->mapToGlobal(QPoint(m_px(150), -m_px(70))));
+    m_w.port->closeLists();
+    m_baudMenu->popup(label->mapToGlobal(QPoint(m_s.scale.px(150), -m_s.scale.px(70))));
 }
 
 void MaintenanceController::openPowerOnMenu(int entry)
@@ -130,8 +114,8 @@ void MaintenanceController::openPowerOnMenu(int entry)
     QLabel* label = m_w.panel->entry(entry);
     QWidget* secondGroup = m_w.panel->entry(kSecondGroup * 5)->parentWidget();
     m_powerOnList->setEnabled(true);
-    const QPoint top = label->mapTo(m_powerOnList->parentWidget(), QPoint(0, -m_px(50)));
-    const QPoint left = secondGroup->mapTo(m_powerOnList->parentWidget(), QPoint(m_px(150), 0));
+    const QPoint top = label->mapTo(m_powerOnList->parentWidget(), QPoint(0, -m_s.scale.px(50)));
+    const QPoint left = secondGroup->mapTo(m_powerOnList->parentWidget(), QPoint(m_s.scale.px(150), 0));
     m_powerOnList->move(left.x(), top.y());
     m_powerOnMenu->popup(m_powerOnList->mapToGlobal(QPoint(0, 0)));
 }
@@ -139,30 +123,17 @@ void MaintenanceController::openPowerOnMenu(int entry)
 void MaintenanceController::powerOnChosen(int index)
 {
     // Form2 in any role (the startup window too) keeps the list quiet.
-    if (!m_powerOnList->isEnabled() || m_w.startupRunning() || m_w.form2->isVisible() ||
-        m_w.portList->currentIndex() == 0 || !othercommands::PowerOnChoice(index))
+    if (!m_powerOnList->isEnabled() || m_w.startupRunning() || m_w.form2->isVisible() || m_w.port->portClosed() ||
+        !othercommands::PowerOnChoice(index))
         return;
     const AddressingInput input = m_w.addressing();
-    m_run([input, index](SerialLink& link, Operator& op) { SendPowerOnItems(link, op, input, index); }, {});
-}
-
-void MaintenanceController::showPortStatus(const QString& rateText)
-{
-    const QString port = portnames::statusName(m_w.portList->currentIndex(), m_w.portList->currentText(), m_ctx.folder);
-    m_w.portStatus->setText(QStringLiteral("  串 口：") + port + "\r\n\r\n" + QStringLiteral("  波特率：") + rateText +
-                            QStringLiteral("BPS"));
-}
-
-void MaintenanceController::selectBaudQuietly(int index)
-{
-    const QSignalBlocker quiet(m_w.baudList);
-    m_w.baudList->setCurrentIndex(index);
-    showPortStatus(m_w.baudList->currentText());
+    m_s.device.runDevice([input, index](SerialLink& link, Operator& op) { SendPowerOnItems(link, op, input, index); },
+                         {});
 }
 
 void MaintenanceController::baudChosen(int index)
 {
-    showPortStatus(m_w.baudList->itemText(index));
+    m_w.port->showRate(index);
     if (m_w.startupRunning() || index < 0 || index >= baudrates::kCount)
         return;
     const int before = baudrates::indexOf(m_ctx.link.baudRate());
@@ -170,20 +141,21 @@ void MaintenanceController::baudChosen(int index)
     auto undo = [this, before] {
         // The machines did not move: list and label go back to the line's rate.
         if (before >= 0)
-            selectBaudQuietly(before);
+            m_w.port->showRate(before);
     };
     // While Form2 shows in any role the list sends nothing.
     if (m_w.form2->isVisible()) {
         undo();
         return;
     }
-    const bool started =
-        m_run([changed, index, &folder = m_ctx.folder](
-                  SerialLink& link, Operator& op) { *changed = ChangeBaudRate(link, op, folder, index); },
-              [changed, undo] {
-                  if (!*changed)
-                      undo();
-              });
+    const bool started = m_s.device.runDevice(
+        [changed, index, &folder = m_ctx.folder](SerialLink& link, Operator& op) {
+            *changed = ChangeBaudRate(link, op, folder, index);
+        },
+        [changed, undo] {
+            if (!*changed)
+                undo();
+        });
     if (!started)
         undo();
 }
@@ -191,13 +163,13 @@ void MaintenanceController::baudChosen(int index)
 void MaintenanceController::readParameters()
 {
     ParametersProbe in;
-    in.portListClosed = m_w.portList->currentIndex() == 0;
+    in.portListClosed = m_w.port->portClosed();
     in.appTitle = m_w.panel->window()->windowTitle();
     QPointer<MaintenanceController> self(this);
     in.rateTaken = [self](int index) {
         QMetaObject::invokeMethod(self, [self, index] {
             if (self)
-                self->selectBaudQuietly(index);
+                self->m_w.port->showRate(index);
         });
     };
     in.addressRead = [self](int address) {
@@ -213,31 +185,33 @@ void MaintenanceController::readParameters()
                 self->m_w.form2->hide();
         });
     };
-    m_run([in, &folder = m_ctx.folder](SerialLink& link, Operator& op) { ReadDeviceParameters(link, op, folder, in); },
-          {});
+    m_s.device.runDevice(
+        [in, &folder = m_ctx.folder](SerialLink& link, Operator& op) { ReadDeviceParameters(link, op, folder, in); },
+        {});
 }
 
-void MaintenanceController::showReport(const QString& title, const QString& text, int formW, int formH, int boxW,
-                                       int boxH)
+void MaintenanceController::showReport(Form2Role role, const QString& title, const QString& text, int formW, int formH,
+                                       int boxW, int boxH)
 {
-    hideRoles();
     // The form's layout would stretch a merely resized text box to its own size.
-    m_w.form2->showSizedText(title, text, QSize(m_px(formW), m_px(formH)), QSize(m_px(boxW), m_px(boxH)));
+    m_w.form2->showSizedText(role, title, text, QSize(m_s.scale.px(formW), m_s.scale.px(formH)),
+                             QSize(m_s.scale.px(boxW), m_s.scale.px(boxH)));
 }
 
 void MaintenanceController::readStatus()
 {
     const QString addressText = m_w.addressField->text();
     auto read = std::make_shared<std::optional<StatusRead>>();
-    m_run([read, addressText](SerialLink& link, Operator& op) { *read = ReadDeviceStatus(link, op, addressText); },
-          [this, read] {
-              if (*read) {
-                  showReport(kStatusTitle, (*read)->report, 8600, 9500, 8300, 8600);
-              } else if (m_w.form2->isVisible() && m_w.form2->windowTitle() == kStatusTitle) {
-                  // An earlier report must not pass for this machine's.
-                  m_w.form2->hide();
-              }
-          });
+    m_s.device.runDevice(
+        [read, addressText](SerialLink& link, Operator& op) { *read = ReadDeviceStatus(link, op, addressText); },
+        [this, read] {
+            if (*read) {
+                showReport(Form2Role::CaptionData, kStatusTitle, (*read)->report, 8600, 9500, 8300, 8600);
+            } else if (m_w.form2->isVisible() && m_w.form2->role() == Form2Role::CaptionData) {
+                // An earlier report must not pass for this machine's.
+                m_w.form2->hide();
+            }
+        });
 }
 
 void MaintenanceController::readStaticCaption()
@@ -247,151 +221,40 @@ void MaintenanceController::readStaticCaption()
         return;
     auto read = std::make_shared<StaticCaptionRead>();
     const quint8 a = *address;
-    m_run([read, a](SerialLink& link, Operator& op) { *read = Get_JzZm(link, op, a); },
-          [this, read] {
-              showReport(QStringLiteral("获得指定地址的静止字幕信息"), read->result, 5600, 4000, 5600, 3600);
-          });
+    m_s.device.runDevice([read, a](SerialLink& link, Operator& op) { *read = Get_JzZm(link, op, a); },
+                         [this, read] {
+                             showReport(Form2Role::Report, QStringLiteral("获得指定地址的静止字幕信息"), read->result,
+                                        5600, 4000, 5600, 3600);
+                         });
 }
 
-// ---- Form2's two maintenance roles ----
-
-void MaintenanceController::buildForm2Roles()
+void MaintenanceController::writeAddress(const QString& box)
 {
-    Form2* form2 = m_w.form2;
-
-    m_addressRole = new QWidget(form2);
-    m_addressRole->setObjectName("WriteAddressRole");
-    auto* addressRow = new QHBoxLayout(m_addressRole);
-    auto* addressLabel = new QLabel(QStringLiteral("输入十进制0-254地址码："), m_addressRole);
-    addressLabel->setObjectName("AddressPrompt");
-    m_addressBox = new QLineEdit(QStringLiteral("0"), m_addressRole);
-    m_addressBox->setObjectName("AddressBox");
-    m_writeButton = new QPushButton(QStringLiteral("写入地址"), m_addressRole);
-    m_writeButton->setObjectName("WriteAddressButton");
-    m_writeButton->setDefault(true);
-    addressRow->addWidget(addressLabel);
-    addressRow->addWidget(m_addressBox);
-    addressRow->addWidget(m_writeButton);
-    connect(m_writeButton, &QPushButton::clicked, this, &MaintenanceController::writeAddress);
-    connect(m_addressBox, &QLineEdit::returnPressed, this, [this] { m_ctx.busy.press(m_writeButton); });
-
-    m_resetRole = new QGroupBox(QStringLiteral("请选择恢复出厂选项"), form2);
-    m_resetRole->setObjectName("ResetOptions");
-    auto* resetColumn = new QVBoxLayout(m_resetRole);
-    m_deleteCheck = new QCheckBox(QStringLiteral("删除所有连接设备的开机字幕"), m_resetRole);
-    m_deleteCheck->setObjectName("DeletePowerOnCheck");
-    m_rateCheck = new QCheckBox(QStringLiteral("修改所有连接设备的通信波特率为："), m_resetRole);
-    m_rateCheck->setObjectName("RateCheck");
-    m_resetBaudList = new QComboBox(m_resetRole);
-    m_resetBaudList->setObjectName("ResetBaudList");
-    for (int rate : baudrates::kRates)
-        m_resetBaudList->addItem(QString::number(rate));
-    m_resetRateLabel = new QLabel(QStringLiteral("115200BPS"), m_resetRole);
-    m_resetRateLabel->setObjectName("ResetRateLabel");
-    auto* rateRow = new QHBoxLayout;
-    rateRow->addWidget(m_rateCheck);
-    rateRow->addWidget(m_resetBaudList);
-    rateRow->addWidget(m_resetRateLabel);
-    auto* exitButton = new QPushButton(QStringLiteral("退出"), m_resetRole);
-    exitButton->setObjectName("ResetExitButton");
-    auto* okButton = new QPushButton(QStringLiteral("确定"), m_resetRole);
-    okButton->setObjectName("ResetOkButton");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(exitButton);
-    buttons->addWidget(okButton);
-    resetColumn->addWidget(m_deleteCheck);
-    resetColumn->addLayout(rateRow);
-    resetColumn->addLayout(buttons);
-    connect(m_rateCheck, &QCheckBox::toggled, m_resetBaudList, &QWidget::setEnabled);
-    connect(m_resetBaudList, qOverload<int>(&QComboBox::currentIndexChanged), this,
-            [this](int index) { m_resetRateLabel->setText(rateLabel(index)); });
-    connect(exitButton, &QPushButton::clicked, form2, &QWidget::close);
-    connect(okButton, &QPushButton::clicked, this, &MaintenanceController::factoryReset);
-    m_ctx.busy.add({m_writeButton, okButton});
-
-    if (form2->layout()) {
-        form2->layout()->addWidget(m_addressRole);
-        form2->layout()->addWidget(m_resetRole);
-    }
-    hideRoles();
-    // Another role (startup, report, help) shows the text box or the labels:
-    // the maintenance controls give way; closing the form ends the roles too.
-    connect(form2, &Form2::closed, this, &MaintenanceController::hideRoles);
-    connect(form2, &Form2::contentShown, this, &MaintenanceController::hideRoles);
-}
-
-void MaintenanceController::hideRoles()
-{
-    m_addressRole->hide();
-    m_resetRole->hide();
-}
-
-void MaintenanceController::openWriteAddressRole()
-{
-    Form2* form2 = m_w.form2;
-    // Each opening starts from the design state, as a freshly loaded form would.
-    m_addressBox->setText(QStringLiteral("0"));
-    form2->clearContent();
-    m_resetRole->hide();
-    m_addressRole->show();
-    form2->setWindowTitle(QStringLiteral("修改设备地址"));
-    form2->adjustSize();
-    form2->show();
-    form2->raise();
-    m_addressBox->setFocus();
-    m_addressBox->selectAll();
-}
-
-void MaintenanceController::openFactoryResetRole()
-{
-    Form2* form2 = m_w.form2;
-    m_deleteCheck->setChecked(false);
-    m_rateCheck->setChecked(false);
-    m_resetBaudList->setEnabled(false);
-    m_resetBaudList->setCurrentIndex(kResetPresetRate);
-    m_resetRateLabel->setText(rateLabel(kResetPresetRate));
-    form2->clearContent();
-    m_addressRole->hide();
-    m_resetRole->show();
-    form2->setWindowTitle(QStringLiteral("恢复出厂"));
-    form2->adjustSize();
-    form2->show();
-    form2->raise();
-}
-
-void MaintenanceController::writeAddress()
-{
-    const QString box = m_addressBox->text();
     auto written = std::make_shared<std::optional<quint8>>();
     QPointer<Form2> form2 = m_w.form2;
     QPointer<QLineEdit> addressField = m_w.addressField;
-    const bool started =
-        m_run([written, box](SerialLink& link, Operator& op) { *written = WriteDeviceAddress(link, op, box); },
-              [written, form2, addressField] {
-                  // Text1 names the machine's new address only when it was sent.
-                  if (*written && addressField)
-                      addressField->setText(QString::number(**written));
-                  if (form2)
-                      form2->close();
-              });
+    const bool started = m_s.device.runDevice(
+        [written, box](SerialLink& link, Operator& op) { *written = WriteDeviceAddress(link, op, box); },
+        [written, form2, addressField] {
+            // Text1 names the machine's new address only when it was sent.
+            if (*written && addressField)
+                addressField->setText(QString::number(**written));
+            if (form2)
+                form2->close();
+        });
     if (!started)
         m_w.form2->close();
 }
 
-void MaintenanceController::factoryReset()
+void MaintenanceController::factoryReset(const FactoryResetInput& in)
 {
-    FactoryResetInput in;
-    in.deletePowerOn = m_deleteCheck->isChecked();
-    in.changeRate = m_rateCheck->isChecked();
-    in.rateIndex = m_resetBaudList->currentIndex();
     auto result = std::make_shared<FactoryResetResult>();
-    m_run([result, in, &folder = m_ctx.folder](SerialLink& link,
-                                               Operator& op) { *result = FactoryReset(link, op, folder, in); },
-          [this, result] {
-              if (result->rateIndex)
-                  selectBaudQuietly(*result->rateIndex);
-              if (result->closesDialog())
-                  m_w.form2->close();
-          });
+    m_s.device.runDevice([result, in, &folder = m_ctx.folder](
+                             SerialLink& link, Operator& op) { *result = FactoryReset(link, op, folder, in); },
+                         [this, result] {
+                             if (result->rateIndex)
+                                 m_w.port->showRate(*result->rateIndex);
+                             if (result->closesDialog())
+                                 m_w.form2->close();
+                         });
 }

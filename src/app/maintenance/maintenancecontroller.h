@@ -4,49 +4,42 @@
 
 #include <QObject>
 
+#include "app/window/areaservices.h"
+#include "app/window/form2.h"
 #include "link/addressing.h"
 
-class Form2;
 class OtherFunctionsPanel;
 class Operator;
-class QCheckBox;
+class PortController;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPushButton;
 class QWidget;
 class SerialLink;
 struct AppContext;
 struct ParametersFound;
 
-// The widgets of the main window the maintenance entries work with, and two
-// questions only the window can answer.
-struct MaintenanceWidgets {
+// What the maintenance entries work with from other areas: widgets they
+// write to, the port area they ask about the line, and two questions only
+// the window can answer.
+struct MaintenancePeers {
     OtherFunctionsPanel* panel = nullptr; // Frame1 with the entries Label2 0..20
     QLabel* lastOperation = nullptr;      // Label19, the panel's title
     QLineEdit* addressField = nullptr;    // Text1, the specified address
-    QComboBox* portList = nullptr;        // Combo1
-    QComboBox* baudList = nullptr;        // Combo2
-    QLabel* portStatus = nullptr;         // Label25 in Frame9
+    PortController* port = nullptr;       // owns the baud list and the port status text
     Form2* form2 = nullptr;
     std::function<AddressingInput()> addressing; // snapshot for ResolveTarget
     std::function<bool()> startupRunning;        // the lists send nothing while it is true
 };
 
 // The other-functions entries ⒈..⒛, the power-on display-items list
-// (Combo20), the baud-rate change behind ⒉, the read-backs and the two
-// maintenance roles of Form2 (write address, factory reset).
+// (Combo20), the baud-rate change behind ⒉, the read-backs, and what the
+// write-address and factory-reset roles of Form2 start.
 class MaintenanceController : public QObject {
     Q_OBJECT
 public:
-    using DeviceJob = std::function<void(SerialLink&, Operator&)>;
-    // Runs a job on the device thread and done afterwards on this one; false
-    // when another device action is still running.
-    using DeviceRunner = std::function<bool(DeviceJob job, std::function<void()> done)>;
-
-    MaintenanceController(AppContext& ctx, Operator& op, std::function<int(double)> px, DeviceRunner runDevice,
-                          MaintenanceWidgets widgets, QObject* parent = nullptr);
+    MaintenanceController(const AreaServices& services, MaintenancePeers peers, QObject* parent = nullptr);
 
     // A click on entry 0..19 (⒈..⒛).
     void entryClicked(int entry);
@@ -61,40 +54,23 @@ public:
     QMenu* powerOnMenu() const { return m_powerOnMenu; }
 
 private:
-    void buildForm2Roles();
-    void openWriteAddressRole();
-    void openFactoryResetRole();
-    void hideRoles();
-    void writeAddress();
-    void factoryReset();
+    void writeAddress(const QString& box);
+    void factoryReset(const FactoryResetInput& in);
     void readParameters();
     void readStatus();
     void readStaticCaption();
     void sendEntry(int entry);
     void openBaudMenu(int entry);
     void openPowerOnMenu(int entry);
-    void showPortStatus(const QString& rateText);
-    void selectBaudQuietly(int index);
-    void showReport(const QString& title, const QString& text, int formW, int formH, int boxW, int boxH);
+    void showReport(Form2Role role, const QString& title, const QString& text, int formW, int formH, int boxW,
+                    int boxH);
 
+    AreaServices m_s;
     AppContext& m_ctx;
     Operator& m_op;
-    std::function<int(double)> m_px;
-    DeviceRunner m_run;
-    MaintenanceWidgets m_w;
+    MaintenancePeers m_w;
 
     QComboBox* m_powerOnList = nullptr;
     QMenu* m_baudMenu = nullptr;
     QMenu* m_powerOnMenu = nullptr;
-
-    // Form2's write-address role.
-    QWidget* m_addressRole = nullptr;
-    QLineEdit* m_addressBox = nullptr;
-    QPushButton* m_writeButton = nullptr;
-    // Form2's factory-reset role.
-    QWidget* m_resetRole = nullptr;
-    QCheckBox* m_deleteCheck = nullptr; // A
-    QCheckBox* m_rateCheck = nullptr;   // B
-    QComboBox* m_resetBaudList = nullptr;
-    QLabel* m_resetRateLabel = nullptr;
 };

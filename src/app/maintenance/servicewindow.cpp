@@ -20,6 +20,8 @@
 #include <QVBoxLayout>
 
 #include "app/window/appcontext.h"
+#include "app/window/devicerunner.h"
+#include "app/window/twipsscale.h"
 #include "maintenance/service.h"
 #include "operator/operator.h"
 
@@ -67,13 +69,12 @@ QPushButton* button(const QString& caption, const char* name, QWidget* parent)
 
 } // namespace
 
-ServiceWindow::ServiceWindow(AppContext& ctx, Operator& op, std::function<int(double)> px, DeviceRunner runDevice,
-                             QWidget* parent)
+ServiceWindow::ServiceWindow(const AreaServices& services, QWidget* parent)
     : QWidget(parent)
-    , m_ctx(ctx)
-    , m_op(op)
-    , m_px(std::move(px))
-    , m_run(std::move(runDevice))
+    , m_ctx(services.ctx)
+    , m_op(services.op)
+    , m_scale(services.scale)
+    , m_device(services.device)
 {
     setObjectName("ServiceWindow");
     setWindowTitle(QStringLiteral("维护功能"));
@@ -118,7 +119,7 @@ ServiceWindow::ServiceWindow(AppContext& ctx, Operator& op, std::function<int(do
     m_glyphBox = new QLineEdit(DefaultGlyphCharacter(), glyph);
     m_glyphBox->setObjectName("GlyphBox");
     m_glyphBox->setMaxLength(1);
-    m_glyphBox->setFixedWidth(m_px(600));
+    m_glyphBox->setFixedWidth(m_scale.px(600));
     auto* modify = button(QStringLiteral("修改"), "GlyphModify", glyph);
     modify->setToolTip(QStringLiteral("用 gai.txt 中的字模替换该字"));
     auto* restore = button(QStringLiteral("恢复"), "GlyphRestore", glyph);
@@ -138,7 +139,7 @@ ServiceWindow::ServiceWindow(AppContext& ctx, Operator& op, std::function<int(do
     auto* diag = button(QStringLiteral("诊断读取"), "DiagnosticRead", reads);
     m_address = new QLineEdit(QStringLiteral("0"), reads);
     m_address->setObjectName("ServiceAddress");
-    m_address->setFixedWidth(m_px(900));
+    m_address->setFixedWidth(m_scale.px(900));
     auto* captionData = button(QStringLiteral("读字幕信息"), "CaptionDataRead", reads);
     m_videoTestList = new QComboBox(reads);
     m_videoTestList->setObjectName("Combo28");
@@ -173,7 +174,7 @@ ServiceWindow::ServiceWindow(AppContext& ctx, Operator& op, std::function<int(do
     m_models->button(kDesignProductModel)->setChecked(true);
     layout->addWidget(models);
 
-    resize(m_px(7200), m_px(8400));
+    resize(m_scale.px(7200), m_scale.px(8400));
 
     connect(m_browse, &QPushButton::clicked, this, &ServiceWindow::chooseFontFile);
     connect(m_download, &QPushButton::clicked, this, [this] { download(0); });
@@ -283,7 +284,7 @@ void ServiceWindow::download(int step)
             DownloadFontLibrary(link, op, in);
     };
     m_progress->setValue(0);
-    if (!m_run(job, [self] {
+    if (!m_device.runDevice(job, [self] {
             if (self)
                 self->setDownloading(false);
         })) {
@@ -311,7 +312,7 @@ void ServiceWindow::replaceGlyph(bool restore)
         return;
     }
     const SettingsFolder folder = m_ctx.folder;
-    if (!m_run([in, folder](SerialLink& link, Operator& op) { ReplaceGlyph(link, op, folder, in); }, {}))
+    if (!m_device.runDevice([in, folder](SerialLink& link, Operator& op) { ReplaceGlyph(link, op, folder, in); }, {}))
         showResult(kBusyText);
 }
 
@@ -320,11 +321,12 @@ void ServiceWindow::readDiagnostic()
     const int selector = std::max(0, m_diagnosticList->currentIndex());
     auto reply = std::make_shared<std::optional<QString>>();
     QPointer<ServiceWindow> self(this);
-    if (!m_run([selector, reply](SerialLink& link, Operator& op) { *reply = ReadDiagnostic(link, op, selector); },
-               [self, reply] {
-                   if (self && *reply)
-                       self->showResult(**reply);
-               }))
+    if (!m_device.runDevice(
+            [selector, reply](SerialLink& link, Operator& op) { *reply = ReadDiagnostic(link, op, selector); },
+            [self, reply] {
+                if (self && *reply)
+                    self->showResult(**reply);
+            }))
         showResult(kBusyText);
 }
 
@@ -333,18 +335,19 @@ void ServiceWindow::readCaptionData()
     const QString address = m_addressSource ? m_addressSource() : m_address->text();
     auto reply = std::make_shared<std::optional<QString>>();
     QPointer<ServiceWindow> self(this);
-    if (!m_run([address, reply](SerialLink& link, Operator& op) { *reply = ReadCaptionData(link, op, address); },
-               [self, reply] {
-                   if (self && *reply)
-                       self->m_op.report(CaptionDataTitle(), **reply);
-               }))
+    if (!m_device.runDevice(
+            [address, reply](SerialLink& link, Operator& op) { *reply = ReadCaptionData(link, op, address); },
+            [self, reply] {
+                if (self && *reply)
+                    emit self->captionDataRead(**reply);
+            }))
         showResult(kBusyText);
 }
 
 void ServiceWindow::sendVideoTest()
 {
     const int entry = std::max(0, m_videoTestList->currentIndex());
-    if (!m_run([entry](SerialLink& link, Operator& op) { SendVideoTest(link, op, entry); }, {}))
+    if (!m_device.runDevice([entry](SerialLink& link, Operator& op) { SendVideoTest(link, op, entry); }, {}))
         showResult(kBusyText);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "app/window/areaservices.h"
 #include "maintenance/fontlibrary.h"
 
 class QButtonGroup;
@@ -14,25 +15,20 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class DeviceRunner;
 class Operator;
 class SerialLink;
+class TwipsScale;
 struct AppContext;
 
 // The service functions in a window of their own: font library download with
 // progress and cancel, single glyphs, diagnostic and caption-data reads, the
 // video test and the product model. It knows nothing of the main window: it
-// gets the context, the operator, the twips scale and a way to run a job on
-// the device thread.
+// gets the AreaServices every area gets.
 class ServiceWindow : public QWidget {
     Q_OBJECT
 public:
-    // Starts job on the device thread and done afterwards on the GUI thread;
-    // false when another device action is still running.
-    using DeviceRunner =
-        std::function<bool(std::function<void(SerialLink&, Operator&)> job, std::function<void()> done)>;
-
-    ServiceWindow(AppContext& ctx, Operator& op, std::function<int(double)> px, DeviceRunner runDevice,
-                  QWidget* parent = nullptr);
+    explicit ServiceWindow(const AreaServices& services, QWidget* parent = nullptr);
     ~ServiceWindow() override;
 
     // Where the caption-data read takes its address from (the main window's
@@ -49,6 +45,8 @@ public:
 signals:
     // The operator picked a model; xinghao.txt has been rewritten.
     void productModelChosen(int model);
+    // The caption data of the machine at the chosen address, for the window to show in Form2.
+    void captionDataRead(const QString& text);
 
 private:
     void chooseFontFile();
@@ -65,8 +63,8 @@ private:
 
     AppContext& m_ctx;
     Operator& m_op;
-    std::function<int(double)> m_px;
-    DeviceRunner m_run;
+    const TwipsScale& m_scale;
+    DeviceRunner& m_device;
     std::function<QString()> m_addressSource;
     CancelFlag m_cancel;
 

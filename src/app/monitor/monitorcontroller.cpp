@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include "app/window/appcontext.h"
 #include "app/window/keyboard.h"
 #include "app/monitor/linemonitor.h"
 #include "app/window/placement.h"
@@ -43,11 +44,10 @@ QMargins decoration(const QWidget* window)
 
 } // namespace
 
-MonitorController::MonitorController(SerialLink& link, const SettingsFolder& folder, QWidget* window,
-                                     QStatusBar* statusBar)
+MonitorController::MonitorController(const AreaServices& services, QWidget* window, QStatusBar* statusBar)
     : QObject(window)
-    , m_link(link)
-    , m_folder(folder)
+    , m_link(services.ctx.link)
+    , m_folder(services.ctx.folder)
     , m_window(window)
 {
     m_monitorButton = statusButton(window, "MonitorButton", QStringLiteral("线路监视"));

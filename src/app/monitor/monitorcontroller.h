@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QRect>
 
+#include "app/window/areaservices.h"
+
 class LineMonitor;
 class QStatusBar;
 class QToolButton;
@@ -19,7 +21,7 @@ class MonitorController : public QObject {
     Q_OBJECT
 public:
     // window: the main window, parent of both and the place they go beside.
-    MonitorController(SerialLink& link, const SettingsFolder& folder, QWidget* window, QStatusBar* statusBar);
+    MonitorController(const AreaServices& services, QWidget* window, QStatusBar* statusBar);
     ~MonitorController() override;
 
     void openLineMonitor();

@@ -13,6 +13,8 @@
 #include <QTimer>
 
 #include "app/window/appcontext.h"
+#include "app/window/devicerunner.h"
+#include "app/window/twipsscale.h"
 #include "app/pictures/picturefiledialog.h"
 #include "app/pictures/picturepreview.h"
 #include "app/window/widgetmakers.h"
@@ -31,13 +33,12 @@ QStringList slotEntries()
 
 } // namespace
 
-MessageEditor::MessageEditor(AppContext& app, Operator& op, std::function<int(double)> px, DeviceRunner runner,
-                             QWidget* parent)
+MessageEditor::MessageEditor(const AreaServices& services, QWidget* parent)
     : QGroupBox(QString::fromUtf8(kMessageEditorTitle), parent)
-    , m_app(app)
-    , m_op(op)
-    , m_px(std::move(px))
-    , m_runner(std::move(runner))
+    , m_app(services.ctx)
+    , m_op(services.op)
+    , m_scale(services.scale)
+    , m_device(services.device)
     , m_lastText(QString::fromUtf8(kMessageEditorTitle) + QStringLiteral("\r\n"))
     , m_previewTimer(new QTimer(this))
 {
@@ -165,8 +166,7 @@ void MessageEditor::showPrepared(const PreparedMessage& m)
     if (!m.ok())
         preview->showRefusal(m.refusal);
     else
-        preview->showRaster(m.strip, InkRule::below(kPixelThreshold), int(m.data.size()), m.cells,
-                            m_px ? m_px(8000) : 500);
+        preview->showRaster(m.strip, InkRule::below(kPixelThreshold), int(m.data.size()), m.cells, m_scale.px(8000));
 }
 
 void MessageEditor::showSummary()
@@ -183,7 +183,7 @@ void MessageEditor::send(const PreparedMessage& m)
     in.slot = slotList->currentIndex();
     in.show = showBox->isChecked();
     QPointer<MessageEditor> self(this);
-    m_runner(
+    m_device.runDevice(
         [in, &folder = m_app.folder](SerialLink& link, Operator& op) { DownloadPictureMessage(link, op, folder, in); },
         [self] {
             if (self)

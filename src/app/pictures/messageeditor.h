@@ -4,10 +4,12 @@
 
 #include <QGroupBox>
 
+#include "app/window/areaservices.h"
 #include "graphics/picturemessage.h"
 #include "link/addressing.h"
 
 struct AppContext;
+class DeviceRunner;
 class Operator;
 class PicturePreview;
 class QCheckBox;
@@ -17,6 +19,7 @@ class QPushButton;
 class QTextEdit;
 class QTimer;
 class SerialLink;
+class TwipsScale;
 
 // "编辑滚动图文短信": scrolling picture messages from text or a picture file,
 // stored in one of 30 slots of the machine. Keeps DXD.TXT / DXX.TXT and shows
@@ -24,11 +27,7 @@ class SerialLink;
 class MessageEditor : public QGroupBox {
     Q_OBJECT
 public:
-    using DeviceJob = std::function<void(SerialLink&, Operator&)>;
-    using DeviceRunner = std::function<bool(DeviceJob job, std::function<void()> done)>;
-
-    MessageEditor(AppContext& app, Operator& op, std::function<int(double)> px, DeviceRunner runner,
-                  QWidget* parent = nullptr);
+    explicit MessageEditor(const AreaServices& services, QWidget* parent = nullptr);
 
     void setAddressingSource(std::function<AddressingInput()> addressing);
     // Startup step 10: the font list, sorted.
@@ -67,8 +66,8 @@ private:
 
     AppContext& m_app;
     Operator& m_op;
-    std::function<int(double)> m_px;
-    DeviceRunner m_runner;
+    const TwipsScale& m_scale;
+    DeviceRunner& m_device;
     std::function<AddressingInput()> m_addressing = [] { return AddressingInput{}; };
     QString m_lastText;
     QTimer* m_previewTimer;

@@ -14,6 +14,8 @@
 #include <QTimer>
 
 #include "app/window/appcontext.h"
+#include "app/window/devicerunner.h"
+#include "app/window/twipsscale.h"
 #include "app/pictures/picturefiledialog.h"
 #include "app/pictures/picturepreview.h"
 #include "app/window/widgetmakers.h"
@@ -34,13 +36,12 @@ QStringList BackgroundEntries()
             "⒔蓝背景覆盖",  "⒕绿背景覆盖",  "⒖灰背景覆盖",  "⒗黑背景覆盖",  "⒘无背景全透明"};
 }
 
-PictureEditor::PictureEditor(AppContext& app, Operator& op, std::function<int(double)> px, DeviceRunner runner,
-                             QWidget* parent)
+PictureEditor::PictureEditor(const AreaServices& services, QWidget* parent)
     : QWidget(parent)
-    , m_app(app)
-    , m_op(op)
-    , m_px(std::move(px))
-    , m_runner(std::move(runner))
+    , m_app(services.ctx)
+    , m_op(services.op)
+    , m_scale(services.scale)
+    , m_device(services.device)
     , m_previewTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("pictureEditorFields"));
@@ -300,8 +301,7 @@ PreparedPicture PictureEditor::prepareText() const
     in.extraHeight = extraList->currentIndex();
     in.shift = TextPictureShift(shiftList->currentIndex());
     in.spacing = spacingList->currentIndex();
-    if (m_px)
-        in.twipsPerPixel = 1440.0 / std::max(1, m_px(1440.0));
+    in.twipsPerPixel = 1440.0 / std::max(1, m_scale.px(1440.0));
     return PrepareTextPicture(in);
 }
 
@@ -310,7 +310,7 @@ void PictureEditor::showPrepared(const PreparedPicture& p)
     if (!p.ok())
         preview->showRefusal(p.refusal);
     else
-        preview->showRaster(p.raster, p.rule, int(p.data.size()), 0, m_px ? m_px(8000) : 500);
+        preview->showRaster(p.raster, p.rule, int(p.data.size()), 0, m_scale.px(8000));
 }
 
 void PictureEditor::refreshPreview()
@@ -386,7 +386,7 @@ void PictureEditor::downloadPictureFile(const QString& path)
     const PreparedPicture p = PrepareFilePicture(*file, GreyValue(greyBox->text()));
     showPrepared(p);
     StaticPictureSend in = snapshot(p, false);
-    m_runner([in](SerialLink& link, Operator& op) { DownloadStaticPicture(link, op, in); }, {});
+    m_device.runDevice([in](SerialLink& link, Operator& op) { DownloadStaticPicture(link, op, in); }, {});
 }
 
 void PictureEditor::downloadTextPicture()
@@ -396,7 +396,7 @@ void PictureEditor::downloadTextPicture()
     const PreparedPicture p = prepareText();
     showPrepared(p);
     StaticPictureSend in = snapshot(p, true);
-    m_runner([in](SerialLink& link, Operator& op) { DownloadStaticPicture(link, op, in); }, {});
+    m_device.runDevice([in](SerialLink& link, Operator& op) { DownloadStaticPicture(link, op, in); }, {});
 }
 
 void PictureEditor::changeDisplayParameters()
@@ -405,5 +405,5 @@ void PictureEditor::changeDisplayParameters()
     in.addressing = m_addressing();
     in.fields = displayFields();
     in.sendMode = m_mode();
-    m_runner([in](SerialLink& link, Operator& op) { SetStaticPictureDisplay(link, op, in); }, {});
+    m_device.runDevice([in](SerialLink& link, Operator& op) { SetStaticPictureDisplay(link, op, in); }, {});
 }

@@ -5,12 +5,15 @@
 
 #include <QWidget>
 
+#include "app/window/areaservices.h"
 #include "graphics/picturesettings.h"
+#include "app/window/areaservices.h"
 #include "graphics/staticpicture.h"
 #include "link/addressing.h"
 #include "operator/fieldcheck.h"
 
 struct AppContext;
+class DeviceRunner;
 class Operator;
 class PicturePreview;
 class QCheckBox;
@@ -21,6 +24,7 @@ class QRadioButton;
 class QTextEdit;
 class QTimer;
 class SerialLink;
+class TwipsScale;
 
 // The fields and buttons of the static picture editor "编辑静止图文台标":
 // static pictures, the power-on picture and the logo from a file or from
@@ -29,11 +33,7 @@ class SerialLink;
 class PictureEditor : public QWidget {
     Q_OBJECT
 public:
-    using DeviceJob = std::function<void(SerialLink&, Operator&)>;
-    using DeviceRunner = std::function<bool(DeviceJob job, std::function<void()> done)>;
-
-    PictureEditor(AppContext& app, Operator& op, std::function<int(double)> px, DeviceRunner runner,
-                  QWidget* parent = nullptr);
+    explicit PictureEditor(const AreaServices& services, QWidget* parent = nullptr);
 
     // Where the editor's text lives: the frame's editor; without one the
     // editor uses a text box of its own.
@@ -103,8 +103,8 @@ private:
 
     AppContext& m_app;
     Operator& m_op;
-    std::function<int(double)> m_px;
-    DeviceRunner m_runner;
+    const TwipsScale& m_scale;
+    DeviceRunner& m_device;
     std::function<int()> m_mode = [] { return 4; };
     std::function<AddressingInput()> m_addressing = [] { return AddressingInput{}; };
     std::function<void(QLineEdit*, int)> m_countdown;

@@ -37,12 +37,7 @@ PortController::PortController(const AreaServices& services, QWidget* parent, QP
     m_baudList->setObjectName("Combo2");
     for (int rate : baudrates::kRates)
         m_baudList->addItem(QString::number(rate));
-    connect(m_baudList, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-        if (m_baudPick)
-            m_baudPick(index);
-        else
-            chooseBaud(index);
-    });
+    connect(m_baudList, qOverload<int>(&QComboBox::activated), this, &PortController::ratePicked);
 
     m_statusPanel = new QFrame(parent);
     m_statusPanel->setObjectName("Frame9");
@@ -123,12 +118,16 @@ void PortController::choosePort(int index)
         updateStatus();
 }
 
-void PortController::chooseBaud(int index)
+void PortController::showRate(int index)
 {
-    // The baud-rate command to the machines belongs to the maintenance panel;
-    // here the line follows the choice and BTL.TXT remembers it.
-    m_s.ctx.link.setLineSettings(SerialLink::lineSettingsFor(baudrates::rate(index)));
-    if (!m_s.ctx.folder.writeSaveValue("BTL.TXT", QString::number(index)))
-        m_s.op.saveFailed(QStringLiteral("BTL.TXT"));
+    const QSignalBlocker quiet(m_baudList);
+    m_baudList->setCurrentIndex(index);
     updateStatus();
+}
+
+void PortController::closeLists()
+{
+    m_portList->hide();
+    m_portList->hidePopup();
+    m_baudList->hidePopup();
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 #include <QObject>
 
 #include "app/window/areaservices.h"
@@ -14,7 +12,8 @@ class QPushButton;
 class QWidget;
 
 // The line settings of the window: the port list under "选择串口", the baud
-// list and the status panel that shows both.
+// list and the status panel that shows both. This area alone builds and
+// changes them; others ask it (portClosed, showRate, closeLists).
 class PortController : public QObject {
     Q_OBJECT
 public:
@@ -29,12 +28,17 @@ public:
     bool portClosed() const;
 
     void updateStatus();
-    // The operator's choice of port (0 is "关闭") and of baud rate.
+    // The operator's choice of port (0 is "关闭").
     void choosePort(int index);
-    void chooseBaud(int index);
-    // A pick in the baud list goes to handler instead of chooseBaud: the
-    // maintenance area changes every machine's rate along with the line's.
-    void setBaudPickHandler(std::function<void(int)> handler) { m_baudPick = std::move(handler); }
+    // The baud list on rate index (without a pick) and the status text with it.
+    void showRate(int index);
+    // The port list and both drop-downs out of the way.
+    void closeLists();
+
+signals:
+    // A pick in the baud list. The rate of every machine on the line changes
+    // with it, which is the maintenance area's business.
+    void ratePicked(int index);
 
 private:
     AreaServices m_s;
@@ -44,5 +48,4 @@ private:
     QComboBox* m_baudList = nullptr;
     QFrame* m_statusPanel = nullptr;
     QLabel* m_statusLabel = nullptr; // Label25
-    std::function<void(int)> m_baudPick;
 };

@@ -61,7 +61,7 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
     central->setObjectName("Form1Client");
     setCentralWidget(central);
 
-    m_form2 = new Form2(this);
+    m_form2 = new Form2(m_ctx.busy, this);
     m_form2->setWindowFlag(Qt::Window);
     m_notice = new NoticeBox(central);
     m_notice->setGeometry(m_scale.rect(2400, 2400, 4800, 1000));
@@ -83,12 +83,7 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
     hooks.progress = [this](int done, int total, const QString& what) {
         m_deviceStatus->setText(total > 0 ? QStringLiteral("%1 %2/%3").arg(what).arg(done).arg(total) : what);
     };
-    hooks.report = [this](const QString& title, const QString& text) {
-        if (title == CaptionDataTitle())
-            m_form2->showSizedText(title, text, QSize(px(8600), px(8700)), QSize(px(8000), px(8600)));
-        else
-            m_form2->showText(title, text);
-    };
+    hooks.report = [this](const QString& title, const QString& text) { m_form2->showText(title, text); };
     m_op = new GuiOperator(this, hooks, this);
 
     buildTopButtons();
@@ -100,48 +95,38 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
     m_addressing = new AddressingController(services, central, m_port->statusPanel());
     m_captions =
         new CaptionController(services, central, {*m_countdown, *m_port, *m_addressing, *m_form2, m_videoButton});
-    m_monitor = new MonitorController(m_ctx.link, m_ctx.folder, this, statusBar());
+    m_monitor = new MonitorController(services, this, statusBar());
     connect(m_monitor, &MonitorController::saveFailed, m_op, [op = m_op](const QString& file) { op->saveFailed(file); });
 
-    MaintenanceWidgets maintenanceWidgets;
-    maintenanceWidgets.panel = m_addressing->otherFunctions();
-    maintenanceWidgets.lastOperation = m_addressing->otherFunctions()->captionLabel();
-    maintenanceWidgets.addressField = m_addressing->addressField();
-    maintenanceWidgets.portList = m_port->portList();
-    maintenanceWidgets.baudList = m_port->baudList();
-    maintenanceWidgets.portStatus = m_port->statusLabel();
-    maintenanceWidgets.form2 = m_form2;
-    maintenanceWidgets.addressing = [this] { return m_addressing->input(); };
-    maintenanceWidgets.startupRunning = [this] { return !m_startupDone; };
-    m_maintenance = new MaintenanceController(
-        m_ctx, *m_op, [this](double twips) { return px(twips); },
-        [this](Job job, std::function<void()> done) { return runDevice(std::move(job), std::move(done)); },
-        maintenanceWidgets, this);
-    m_port->setBaudPickHandler([this](int index) { m_maintenance->baudChosen(index); });
+    MaintenancePeers maintenancePeers;
+    maintenancePeers.panel = m_addressing->otherFunctions();
+    maintenancePeers.lastOperation = m_addressing->otherFunctions()->captionLabel();
+    maintenancePeers.addressField = m_addressing->addressField();
+    maintenancePeers.port = m_port;
+    maintenancePeers.form2 = m_form2;
+    maintenancePeers.addressing = [this] { return m_addressing->input(); };
+    maintenancePeers.startupRunning = [this] { return !m_startupDone; };
+    m_maintenance = new MaintenanceController(services, maintenancePeers, this);
 
     // The service functions have no place in the fixed window: they get a window of their own.
-    m_service = new ServiceWindow(
-        m_ctx, *m_op, [this](double twips) { return px(twips); },
-        [this](DeviceRunner::Job job, std::function<void()> done) {
-            return runDevice(std::move(job), std::move(done));
-        },
-        this);
+    m_service = new ServiceWindow(services, this);
     m_service->setWindowFlag(Qt::Window);
     m_service->hide();
     CloseOnEscape(m_service);
     m_service->setAddressSource([this] { return m_addressing->addressField()->text(); });
     connect(m_service, &ServiceWindow::productModelChosen, this, &MainWindow::applyProductModel);
+    connect(m_service, &ServiceWindow::captionDataRead, this, [this](const QString& text) {
+        m_form2->showSizedText(Form2Role::CaptionData, CaptionDataTitle(), text, QSize(px(8600), px(8700)),
+                               QSize(px(8000), px(8600)));
+    });
     auto* serviceKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12), this);
     serviceKey->setContext(Qt::ApplicationShortcut);
     connect(serviceKey, &QShortcut::activated, this, &MainWindow::openServiceWindow);
 
     connect(m_addressing, &AddressingController::helpRequested, this, &MainWindow::showHelp);
     connect(m_addressing, &AddressingController::reportReady, this, &MainWindow::showReportWindow);
-    connect(m_addressing->otherFunctions(), &OtherFunctionsPanel::pointerOverPanel, this, [this] {
-        m_port->portList()->hide();
-        m_port->portList()->hidePopup();
-        m_port->baudList()->hidePopup();
-    });
+    connect(m_addressing->otherFunctions(), &OtherFunctionsPanel::pointerOverPanel, m_port,
+            &PortController::closeLists);
     connect(m_closeCaptionButton, &QPushButton::clicked, this,
             [this] { m_addressing->sendCaptionSwitch(CaptionSwitch::Close); });
     connect(m_openCaptionButton, &QPushButton::clicked, this,
@@ -402,8 +387,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::showHelp(const QString& file, const QString& title)
 {
-    m_form2->showSizedText(QStringLiteral("使用帮助---") + title, ReadHelpFile(HelpFilePath(m_ctx.folder, file)),
-                           QSize(px(8600), px(9300)), QSize(px(8300), px(8600)));
+    m_form2->showSizedText(Form2Role::Help, QStringLiteral("使用帮助---") + title,
+                           ReadHelpFile(HelpFilePath(m_ctx.folder, file)), QSize(px(8600), px(9300)),
+                           QSize(px(8300), px(8600)));
     m_form2->raise();
     m_form2->activateWindow();
 }
@@ -414,7 +400,7 @@ void MainWindow::showReportWindow(const QString& text)
     if (m_closePending)
         return;
     const QRect main = frameGeometry();
-    m_form2->showSizedText(QString(), text, QSize(px(5300), px(5200)), QSize(px(5000), px(4500)));
+    m_form2->showSizedText(Form2Role::Report, QString(), text, QSize(px(5300), px(5200)), QSize(px(5000), px(4500)));
     m_form2->move(main.left() + main.width() / 3, main.top() + main.height() / 2);
     // Three beeps 50 ms apart announce the report.
     m_op->beep();

@@ -13,6 +13,9 @@
 #include <QTest>
 
 #include "app/window/appcontext.h"
+#include "app/window/devicerunner.h"
+#include "app/window/noticebox.h"
+#include "app/window/twipsscale.h"
 #include "app/maintenance/servicewindow.h"
 #include "link/timing.h"
 #include "maintenance/fontlibrary.h"
@@ -22,6 +25,27 @@
 #include "support/scriptedpeer.h"
 
 namespace {
+
+// Runs jobs on the context's device thread, as the window does.
+class WorkerRunner : public DeviceRunner {
+public:
+    WorkerRunner(AppContext& ctx, Operator& op)
+        : m_ctx(ctx)
+        , m_op(op)
+    {
+    }
+    using DeviceRunner::runDevice;
+    bool runDevice(Job job, std::function<void()> done) override
+    {
+        SerialLink& link = m_ctx.link;
+        Operator& op = m_op;
+        return m_ctx.worker.submit([&link, &op, job = std::move(job)] { job(link, op); }, std::move(done));
+    }
+
+private:
+    AppContext& m_ctx;
+    Operator& m_op;
+};
 
 constexpr qsizetype kBlockFrame = 5 + fontlib::kBlockBytes;
 
@@ -34,12 +58,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         ctx = std::make_unique<AppContext>(dir.path());
         ctx->link.setDevice(peer.device());
-        window = std::make_unique<ServiceWindow>(
-            *ctx, op, [](double twips) { return static_cast<int>(twips / 15); },
-            [this](std::function<void(SerialLink&, Operator&)> job, std::function<void()> done) {
-                SerialLink& link = ctx->link;
-                return ctx->worker.submit([&link, this, job = std::move(job)] { job(link, op); }, std::move(done));
-            });
+        runner = std::make_unique<WorkerRunner>(*ctx, op);
+        window = std::make_unique<ServiceWindow>(AreaServices{*ctx, op, scale, *runner, notice});
         window->show();
     }
     void TearDown() override
@@ -81,6 +101,10 @@ protected:
     ScriptedPeer peer;
     RecordingOperator op;
     std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<DeviceRunner> runner;
+    TwipsScale scale;
+    QWidget host;
+    NoticeBox notice{&host};
     std::unique_ptr<ServiceWindow> window;
 };
 

@@ -18,6 +18,9 @@
 #include <QTimer>
 
 #include "app/window/appcontext.h"
+#include "app/window/devicerunner.h"
+#include "app/window/noticebox.h"
+#include "app/window/twipsscale.h"
 #include "app/pictures/messageeditor.h"
 #include "app/pictures/picturefiledialog.h"
 #include "app/pictures/pictureeditor.h"
@@ -44,16 +47,26 @@ protected:
     }
     void TearDown() override { timing::setScale(1.0); }
 
-    PictureEditor::DeviceRunner runner()
-    {
-        return [this](PictureEditor::DeviceJob job, std::function<void()> done) {
-            job(app.link, deviceOp);
+    // Runs the job at once, on this thread.
+    class InlineRunner : public DeviceRunner {
+    public:
+        explicit InlineRunner(PictureEditorsGui& t)
+            : m_t(t)
+        {
+        }
+        using DeviceRunner::runDevice;
+        bool runDevice(Job job, std::function<void()> done) override
+        {
+            job(m_t.app.link, m_t.deviceOp);
             if (done)
                 done();
             return true;
-        };
-    }
-    static int px(double twips) { return int(twips / 15); }
+        }
+
+    private:
+        PictureEditorsGui& m_t;
+    };
+    AreaServices services() { return AreaServices{app, guiOp, scale, runner, notice}; }
     QString bmp(int w, int h)
     {
         QImage img(w, h, QImage::Format_RGB32);
@@ -69,12 +82,16 @@ protected:
     AppContext app{dir.path()};
     RecordingOperator guiOp;
     RecordingOperator deviceOp;
+    InlineRunner runner{*this};
+    TwipsScale scale;
+    QWidget host;
+    NoticeBox notice{&host};
     QList<QByteArray> writes;
 };
 
 TEST_F(PictureEditorsGui, PictureFileToBytes)
 {
-    PictureEditor editor(app, guiOp, px, runner());
+    PictureEditor editor(services());
     editor.setSendModeSource([] { return 5; });
     int counted = 0;
     editor.setCountdownStarter([&](QLineEdit* box, int seconds) {
@@ -120,7 +137,7 @@ TEST_F(PictureEditorsGui, FileDialogListsTheFivePictureTypes)
 
 TEST_F(PictureEditorsGui, CancelledPictureDialogStillFillsTheGreyField)
 {
-    PictureEditor editor(app, guiOp, px, runner());
+    PictureEditor editor(services());
     editor.greyBox->clear();
     QTimer closer; // cancels the dialog once it is up
     QObject::connect(&closer, &QTimer::timeout, [&closer] {
@@ -137,7 +154,7 @@ TEST_F(PictureEditorsGui, CancelledPictureDialogStillFillsTheGreyField)
 
 TEST_F(PictureEditorsGui, TextPicturePreviewIsWhatIsSent)
 {
-    PictureEditor editor(app, guiOp, px, runner());
+    PictureEditor editor(services());
     editor.setFontFamilies(InstalledFontFamilies());
     editor.textEditor->setPlainText(QStringLiteral("口"));
     editor.dotsBox->setText("16");
@@ -153,7 +170,7 @@ TEST_F(PictureEditorsGui, TextPicturePreviewIsWhatIsSent)
 
 TEST_F(PictureEditorsGui, VerticalOptionAndSavedText)
 {
-    PictureEditor editor(app, guiOp, px, runner());
+    PictureEditor editor(services());
     editor.textEditor->setPlainText(QStringLiteral("AB\nCD"));
     editor.editorShown();
     editor.verticalOption->click();
@@ -168,7 +185,7 @@ TEST_F(PictureEditorsGui, VerticalOptionAndSavedText)
 
 TEST_F(PictureEditorsGui, FieldChecksResetTheBox)
 {
-    PictureEditor editor(app, guiOp, px, runner());
+    PictureEditor editor(services());
     editor.dotsBox->setText("abc");
     EXPECT_EQ(editor.dotsBox->text(), QStringLiteral("32"));
     editor.greyBox->setText("-");
@@ -181,7 +198,7 @@ TEST_F(PictureEditorsGui, FieldChecksResetTheBox)
 TEST_F(PictureEditorsGui, SettingsAndTextSurviveARestart)
 {
     {
-        PictureEditor editor(app, guiOp, px, runner());
+        PictureEditor editor(services());
         editor.setFontFamilies({"B", "A"});
         editor.fontList->setCurrentIndex(1);
         editor.offsetBox->setText("12");
@@ -189,7 +206,7 @@ TEST_F(PictureEditorsGui, SettingsAndTextSurviveARestart)
         ASSERT_TRUE(editor.saveSettings());
         ASSERT_TRUE(editor.saveText());
     }
-    PictureEditor again(app, guiOp, px, runner());
+    PictureEditor again(services());
     again.setFontFamilies({"B", "A"});
     again.restoreText();
     again.loadSettings();
@@ -200,7 +217,7 @@ TEST_F(PictureEditorsGui, SettingsAndTextSurviveARestart)
 
 TEST_F(PictureEditorsGui, MessageFromTextIsRecordedAndSummarised)
 {
-    MessageEditor editor(app, guiOp, px, runner());
+    MessageEditor editor(services());
     editor.setFontFamilies(InstalledFontFamilies());
     editor.prepareForOpening();
     EXPECT_EQ(editor.editorText(), QStringLiteral("编辑滚动图文短信\r\n"));
@@ -222,7 +239,7 @@ TEST_F(PictureEditorsGui, MessageFromTextIsRecordedAndSummarised)
 
 TEST_F(PictureEditorsGui, MessagePictureRefusedByHeight)
 {
-    MessageEditor editor(app, guiOp, px, runner());
+    MessageEditor editor(services());
     editor.sizeList->setCurrentIndex(1);
     editor.downloadPictureFile(bmp(10, 40));
     EXPECT_TRUE(writes.isEmpty());
