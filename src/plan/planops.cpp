@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QJsonArray>
 
+#include "captions/captionswitch.h"
 #include "captions/textsend.h"
 #include "captions/scrollparams.h"
 #include "graphics/glyphs.h"
@@ -249,7 +250,8 @@ bool RunPlanItem(SerialLink& link, Operator& op, const SettingsFolder& folder, c
         return sendMessage(link, op, folder, p, a, PreparePictureMessage(*file, messageSize(p)));
     }
     if (item.op == "switch")
-        return RunSendingEntry(link, op, a, p.value("state").toString() == "close" ? 7 : 8);
+        return SendCaptionSwitch(
+            link, op, a, p.value("state").toString() == "close" ? CaptionSwitch::Close : CaptionSwitch::Restore);
     if (item.op == "video") {
         const auto target = ResolveTarget(a, op);
         return target && SelectVideoSource(link, op, *target, intParam(p, "source", 0));
