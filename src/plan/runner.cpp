@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include <QDateTime>
+#include <QDir>
 #include <QThread>
 
 #include "link/seriallink.h"
@@ -73,15 +74,17 @@ QString describeLineTarget(const PlanItem& item, const LineTarget& t)
     return item.target.kind == PlanTarget::Kind::Group ? "group " + item.target.group + " (" + who + ")" : who;
 }
 
-// Points the link at a plan's line as captionctl's --port and --baud would.
-void configureLink(SerialLink& link, const PlanLine& line, const SettingsFolder& folder)
+// Points the link at a plan's line as captionctl's --port and --baud would;
+// a relative device path is found beside the plan (a demo's simulators).
+void configureLink(SerialLink& link, const PlanLine& line, const SettingsFolder& folder, const QString& baseDir)
 {
     if (const int com = portnames::comNumber(line.port); com > 0) {
         link.setPortNumber(com);
         link.setDevice(portnames::deviceFor(com, folder));
         link.setPortText(QStringLiteral("COM%1").arg(com));
     } else {
-        link.setDevice(line.port);
+        const bool relative = QDir::isRelativePath(line.port) && !portnames::looksLikeNetworkName(line.port);
+        link.setDevice(relative && !baseDir.isEmpty() ? QDir(baseDir).absoluteFilePath(line.port) : line.port);
         link.setPortText(line.port);
     }
     link.setLineSettings(SerialLink::lineSettingsFor(line.baud));
@@ -141,7 +144,7 @@ private:
     void run()
     {
         SerialLink link;
-        configureLink(link, m_line, m_folder);
+        configureLink(link, m_line, m_folder, m_baseDir);
         qint64 bytes = 0;
         link.setMonitor([&bytes](bool outgoing, const QByteArray& frame) {
             if (outgoing)
