@@ -8,7 +8,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test run sanitize fuzz fuzz-build bench clean format
+.PHONY: all deps configure build test run run-plan sanitize fuzz fuzz-build bench clean format
 
 all: build
 
@@ -29,6 +29,9 @@ test: build
 run: build
 	@scripts/run $(BUILD)
 
+run-plan: build
+	@scripts/run-plan $(BUILD)
+
 sanitize:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DCAPTIONDESK_SANITIZE=ON"
 
@@ -46,6 +49,7 @@ bench: build
 	$(BUILD)/bench/bench_simrate
 	$(BUILD)/bench/bench_line
 	$(BUILD)/bench/bench_picture
+	$(BUILD)/bench/bench_plan
 
 clean:
 	rm -rf $(BUILD) build-asan $(FUZZ_BUILD)
