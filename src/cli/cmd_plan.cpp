@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <iostream>
+#include <string>
 #include <mutex>
 #include <thread>
 
@@ -17,6 +19,7 @@
 namespace {
 
 std::atomic<bool> g_stop{false};
+std::atomic<int> g_cues{0}; // GOs read and not yet acted on
 
 extern "C" void onStopSignal(int)
 {
@@ -24,7 +27,7 @@ extern "C" void onStopSignal(int)
 }
 
 const QString kUsage = QStringLiteral("usage: captionctl plan check FILE [--from DATE[THH:MM]] [--hours N]\n"
-                                      "       captionctl plan run FILE");
+                                      "       captionctl plan run FILE [--cue-stdin]");
 
 // FILE as given; a bare name not found here is looked for in plans/ of the settings folder.
 QString planPath(cli::Context& ctx, const QString& file)
@@ -92,7 +95,18 @@ int runCheck(cli::Context& ctx, const QString& file, std::optional<QString> from
     return cli::kDone;
 }
 
-int runPlanRun(cli::Context& ctx, const QString& file)
+// --cue-stdin: every line read is the operator's GO. The reader is left
+// blocked in its read when the plan ends; the process ending takes it along.
+void readCues()
+{
+    std::thread([] {
+        std::string line;
+        while (std::getline(std::cin, line))
+            ++g_cues;
+    }).detach();
+}
+
+int runPlanRun(cli::Context& ctx, const QString& file, bool cueStdin)
 {
     const auto plan = loadPlan(ctx, file);
     if (!plan)
@@ -113,10 +127,15 @@ int runPlanRun(cli::Context& ctx, const QString& file)
             .arg(plan->lines.size()));
     {
         PlanRunner runner(*plan, ctx.folder, &history, SystemClockNow, log);
+        if (cueStdin)
+            readCues();
         // The clock is looked at often enough that a stop is noticed at once
         // and a sleep or clock jump is seen within a second.
         constexpr qint64 kLookMs = 200;
         while (!g_stop) {
+            for (; g_cues > 0; --g_cues)
+                if (!runner.cue())
+                    log(QStringLiteral("plan %1: GO, but the plan has no cued items").arg(file));
             runner.tick();
             const qint64 now = SystemClockNow();
             const qint64 wait = std::clamp(runner.nextDue().value_or(now + kLookMs) - now, qint64(1), kLookMs);
@@ -132,17 +151,21 @@ int runPlan(cli::Context& ctx, cli::Args& args)
 {
     const auto fromText = args.value("--from");
     const auto hours = args.intValue("--hours", 1, 24 * 31);
+    const bool cueStdin = args.flag("--cue-stdin");
     if (!args.ok())
         return ctx.usage(args.error());
     const QStringList pos = args.positional();
-    if (pos.size() != 2 || (pos[0] != "check" && pos[0] != "run") || (pos[0] == "run" && (fromText || hours)))
+    if (pos.size() != 2 || (pos[0] != "check" && pos[0] != "run") || (pos[0] == "run" && (fromText || hours)) ||
+        (pos[0] == "check" && cueStdin))
         return ctx.usage(kUsage);
-    return pos[0] == "check" ? runCheck(ctx, pos[1], fromText, hours.value_or(24)) : runPlanRun(ctx, pos[1]);
+    return pos[0] == "check" ? runCheck(ctx, pos[1], fromText, hours.value_or(24)) : runPlanRun(ctx, pos[1], cueStdin);
 }
 
-const cli::Registrar plan({"plan",
-                           "check|run FILE [--from DATE[THH:MM]] [--hours N]   check: the plan's sends of the next "
-                           "24 hours, nothing sent; run: sends them until SIGTERM (history and stderr)",
-                           runPlan});
+const cli::Registrar
+    plan({"plan",
+          "check|run FILE [--from DATE[THH:MM]] [--hours N] [--cue-stdin]   check: the plan's sends of "
+          "the next 24 hours, nothing sent; run: sends them until SIGTERM (history and stderr); "
+          "--cue-stdin: each line read is GO for the next cued item",
+          runPlan});
 
 } // namespace

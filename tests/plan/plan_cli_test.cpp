@@ -77,22 +77,28 @@ TEST(PlanCli, RunSendsToThreeSimulatedLinesUntilStoppedAndKeepsTheHistory)
             std::make_unique<SimProcess>(QStringList{"--machines", QString::number(i + 1), "--link", ttys.last()}));
         ASSERT_TRUE(sims.back()->ready());
     }
-    // Due a few seconds from now; the run ends by SIGTERM once all three have it.
-    const QString at = QDateTime::currentDateTime().addSecs(3).toString("HH:mm:ss");
+    // GO on standard input sends the cued scroll, and the video select follows a second later;
+    // the run ends by SIGTERM once all three lines have both.
     const QString plan = QStringLiteral(R"({"version": 1,
         "lines": [{"name": "L1", "port": "%1"}, {"name": "L2", "port": "%2"}, {"name": "L3", "port": "%3"}],
         "groups": [{"name": "G", "members": [{"line": "L1", "address": 1}, {"line": "L2", "address": 2}, {"line": "L3", "address": 3}]}],
-        "items": [{"name": "公告", "op": "scroll", "params": {"text": "公告"}, "target": {"group": "G"}, "trigger": {"at": "%4"}}]})")
-                             .arg(ttys[0], ttys[1], ttys[2], at);
+        "items": [{"name": "公告", "op": "scroll", "params": {"text": "公告"}, "target": {"group": "G"}, "trigger": "cue"},
+                  {"name": "视频", "op": "video", "params": {"source": 2}, "target": {"group": "G"}, "trigger": {"after": 1}}]})")
+                             .arg(ttys[0], ttys[1], ttys[2]);
     ASSERT_TRUE(writeFile(dir.filePath("p.json"), plan.toUtf8()));
 
     QProcess run;
-    run.start(QStringLiteral(CAPTIONCTL_PATH), {"--dir", dir.path(), "plan", "run", dir.filePath("p.json")});
+    run.start(QStringLiteral(CAPTIONCTL_PATH),
+              {"--dir", dir.path(), "plan", "run", dir.filePath("p.json"), "--cue-stdin"});
     ASSERT_TRUE(run.waitForStarted(10000));
+    run.write("go\n");
+    ASSERT_TRUE(run.waitForBytesWritten(10000));
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(sims[i]->waitForLog({QStringLiteral("ScrollText to %1").arg(i + 1)}, 60000)) << i;
-    // The history is written after each send; wait for the third record.
-    for (int k = 0; k < 600 && historyJson(dir.path()).size() < 3; ++k)
+        EXPECT_TRUE(sims[i]->waitForLog(
+            {QStringLiteral("ScrollText to %1").arg(i + 1), QStringLiteral("VideoSource to %1").arg(i + 1)}, 60000))
+            << sims[i]->log().toStdString();
+    // The history is written after each send; wait for the sixth record.
+    for (int k = 0; k < 600 && historyJson(dir.path()).size() < 6; ++k)
         QThread::msleep(100);
     run.terminate();
     ASSERT_TRUE(run.waitForFinished(60000));
@@ -103,16 +109,18 @@ TEST(PlanCli, RunSendsToThreeSimulatedLinesUntilStoppedAndKeepsTheHistory)
     EXPECT_TRUE(err.contains(QStringLiteral("[L2] 公告 -> group G (2): written"))) << err.toStdString();
 
     const QList<QJsonObject> records = historyJson(dir.path());
-    ASSERT_EQ(records.size(), 3);
+    ASSERT_EQ(records.size(), 6);
     QStringList lines;
     for (const QJsonObject& r : records) {
         EXPECT_EQ(r.value("source").toString(), "plan");
         EXPECT_EQ(r.value("result").toString(), "written");
-        EXPECT_EQ(r.value("bytes").toInt(), records.first().value("bytes").toInt());
-        lines << r.value("line").toString();
+        lines << r.value("item").toString() + " " + r.value("line").toString();
     }
+    // The scrolls all went before the first video select.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("公告"))) << lines.join(',').toStdString();
     lines.sort();
-    EXPECT_EQ(lines, (QStringList{"L1", "L2", "L3"}));
+    EXPECT_EQ(lines, (QStringList{"公告 L1", "公告 L2", "公告 L3", "视频 L1", "视频 L2", "视频 L3"}));
 }
 
 TEST(PlanCli, CaptionctlSendsAreKeptWithTheirResult)
