@@ -283,6 +283,8 @@ PlanLoad ParsePlan(const QByteArray& json, const QString& baseDir)
         const auto trigger = target ? parseTrigger(o.value("trigger"), error) : std::nullopt;
         if (error.isEmpty())
             error = CheckItemParams(item.op, item.params);
+        if (error.isEmpty() && trigger->kind == Trigger::Kind::After && i == 0)
+            error = QStringLiteral("after needs an item before it");
         if (!error.isEmpty()) {
             result.errors << QStringLiteral("item %1 (%2): %3").arg(i + 1).arg(item.name, error);
             continue;

@@ -166,7 +166,35 @@ QStringList PlanOperations()
     return {"scroll", "static", "picture", "picture-text", "message", "message-picture", "switch", "video", "display"};
 }
 
-QString CheckItemParams(const QString& op, const QJsonObject& p)
+namespace {
+
+// The parameters each operation takes; anything else is a mistake (a typo
+// would otherwise send the default in its place).
+QStringList knownParams(const QString& op)
+{
+    const QStringList pictureFields{"mode", "offset", "position", "brightness", "background", "time"};
+    if (op == "scroll")
+        return {"text", "small", "append", "powerOn", "autoClose"};
+    if (op == "static")
+        return {"text", "small", "powerOn", "autoClose", "spacing", "offset", "position", "brightness", "background"};
+    if (op == "picture")
+        return pictureFields + QStringList{"file", "grey"};
+    if (op == "picture-text")
+        return pictureFields + QStringList{"text", "font", "dots", "spacing", "shift", "heighten", "bold", "vertical"};
+    if (op == "message")
+        return {"text", "slot", "small", "font", "zoom", "shift", "bold", "show"};
+    if (op == "message-picture")
+        return {"file", "slot", "small", "show"};
+    if (op == "switch")
+        return {"state"};
+    if (op == "video")
+        return {"source"};
+    if (op == "display")
+        return {"function"};
+    return {};
+}
+
+QString checkOp(const QString& op, const QJsonObject& p)
 {
     if (op == "scroll")
         return needsString(p, "text") + checkInts(p, {{"autoClose", 0, 65535}});
@@ -204,6 +232,19 @@ QString CheckItemParams(const QString& op, const QJsonObject& p)
         return "function is one of " + names.join(", ");
     }
     return "unknown operation \"" + op + "\" (" + PlanOperations().join(", ") + ")";
+}
+
+} // namespace
+
+QString CheckItemParams(const QString& op, const QJsonObject& params)
+{
+    if (const QString error = checkOp(op, params); !error.isEmpty())
+        return error;
+    const QStringList known = knownParams(op);
+    for (const QString& key : params.keys())
+        if (!known.contains(key))
+            return QStringLiteral("%1 takes no parameter \"%2\" (%3)").arg(op, key, known.join(", "));
+    return {};
 }
 
 bool RunPlanItem(SerialLink& link, Operator& op, const SettingsFolder& folder, const PlanItem& item,

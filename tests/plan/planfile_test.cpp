@@ -78,11 +78,19 @@ TEST(PlanFile, RefusesWhatItCannotRunAndSaysWhy)
         {R"({"op": "video", "params": {"source": 8}, "trigger": "cue"})", "source takes"},
         {R"({"op": "display", "params": {"function": "x"}, "trigger": "cue"})", "function is one of"},
         {R"({"op": "format", "trigger": "cue"})", "unknown operation"},
+        {R"({"op": "static", "params": {"text": "a", "positon": 200}, "trigger": "cue"})",
+         "static takes no parameter \"positon\""},
         {R"({"op": "video", "params": {"source": 1}, "target": {"group": "无"}, "trigger": "cue"})", "no group"},
         {R"({"op": "video", "params": {"source": 1}, "target": {"line": "无", "address": 3}, "trigger": "cue"})",
          "no line"},
         {R"({"op": "video", "params": {"source": 1}, "target": {"address": 3.5}, "trigger": "cue"})", "target is"},
     };
+    {
+        const PlanLoad first =
+            ParsePlan(planWith(R"({"op": "video", "params": {"source": 1}, "trigger": {"after": 5}})"));
+        EXPECT_TRUE(first.errors.join('\n').contains("after needs an item before it"))
+            << first.errors.join('\n').toStdString();
+    }
     for (const BadPlan& c : items) {
         const PlanLoad load = ParsePlan(planWith(QString::fromUtf8(c.json)));
         EXPECT_FALSE(load.plan) << c.json;
