@@ -4,9 +4,13 @@
 
 #include <thread>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "plan/history.h"
 
@@ -96,6 +100,51 @@ TEST(History, LinesAppendingAtOnceKeepEveryRecordWhole)
     const QStringList got = items(history.read());
     EXPECT_EQ(got.size(), 200);
     EXPECT_TRUE(got.contains("3-49"));
+}
+
+// The appender killed below: numbered records, then it waits to be killed
+// (a bound, so that a parent that is late to kill it never fills the disk).
+// Run only as that child; it is disabled in the test program's own run.
+TEST(History, DISABLED_AppendsUntilKilled)
+{
+    History history(qEnvironmentVariable("HISTORY_CHILD_DIR"));
+    const QString bulk(8000, u'字'); // a record of some 24 KB, so that a kill can land inside one
+    for (int i = 0; i < 2000; ++i) {
+        HistoryRecord r = record(at(2026, 12, 17), QString::number(i));
+        r.detail = bulk;
+        ASSERT_TRUE(history.append(r));
+    }
+    for (;;)
+        QThread::sleep(1);
+}
+
+TEST(History, AKillDuringAppendsLosesAtMostTheRecordInFlight)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("history");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HISTORY_CHILD_DIR", folder);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=History.DISABLED_AppendsUntilKilled", "--gtest_also_run_disabled_tests"});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    // Killed once some 50 records are out, most likely in the middle of one.
+    const QString file = History(folder).fileFor(at(2026, 12, 17));
+    for (int k = 0; k < 6000 && QFileInfo(file).size() < 50 * 24000; ++k)
+        QThread::msleep(5);
+    child.kill(); // SIGKILL: no chance to finish the record it is writing
+    ASSERT_TRUE(child.waitForFinished(10000));
+
+    History history(folder);
+    const QList<HistoryRecord> kept = history.read();
+    ASSERT_GE(kept.size(), 50);
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        ASSERT_EQ(kept[i].item, QString::number(i)) << "record " << i << " lost or damaged";
+    ASSERT_TRUE(history.append(record(at(2026, 12, 17), "after")));
+    const QList<HistoryRecord> again = history.read();
+    ASSERT_EQ(again.size(), kept.size() + 1);
+    EXPECT_EQ(again.last().item, "after");
 }
 
 } // namespace
