@@ -34,9 +34,9 @@ bool appendBytes(const QString& path, const QByteArray& bytes)
 
 QByteArray HistoryRecord::toJsonLine() const
 {
-    const QJsonObject o{{"time", QDateTime::fromMSecsSinceEpoch(time)
-                                     .toOffsetFromUtc(QDateTime::fromMSecsSinceEpoch(time).offsetFromUtc())
-                                     .toString(Qt::ISODateWithMs)},
+    // Local time with its offset for people reading the file; "ms" is what is read back.
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(time);
+    const QJsonObject o{{"time", local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs)},
                         {"ms", time},
                         {"source", source},
                         {"item", item},
