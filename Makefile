@@ -10,7 +10,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 PROGRAMS = captiondesk captionctl captionsim captiondesk_help
 
-.PHONY: all deps configure build programs test run sanitize fuzz fuzz-build bench deb test-deb clean format
+.PHONY: all deps configure build programs test run run-plan sanitize fuzz fuzz-build bench deb test-deb clean format
 
 all: build
 
@@ -37,6 +37,9 @@ test: build
 run: programs
 	@scripts/run $(BUILD)
 
+run-plan: programs
+	@scripts/run-plan $(BUILD)
+
 sanitize:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DCAPTIONDESK_SANITIZE=ON"
 
@@ -55,6 +58,7 @@ bench: build
 	$(BUILD)/bench/bench_simrate
 	$(BUILD)/bench/bench_line
 	$(BUILD)/bench/bench_picture
+	$(BUILD)/bench/bench_plan
 
 deb:
 	$(MAKE) programs EXTRA_DEPS=deb

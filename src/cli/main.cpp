@@ -9,6 +9,7 @@
 
 #include "captiondesk_version.h"
 #include "cli/cli.h"
+#include "cli/sendrecord.h"
 #include "link/linechoice.h"
 #include "link/portnames.h"
 
@@ -164,7 +165,13 @@ int main(int argc, char** argv)
         if (c.name != name)
             continue;
         cli::Args cmdArgs(rest, operands);
+        qint64 written = 0;
+        ctx.link.setMonitor([&written](bool outgoing, const QByteArray& bytes) {
+            if (outgoing)
+                written += bytes.size();
+        });
         const int status = c.run(ctx, cmdArgs);
+        cli::recordSend(ctx, c.name, status, written);
         // What was sent went out, but a settings file it was to be kept in was
         // not written: the command did not do all it was asked.
         const QStringList lost = ctx.op.failedSaves();

@@ -1,0 +1,125 @@
+#include "plan/history.h"
+
+#include <algorithm>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+const QString kFileSuffix = QStringLiteral(".jsonl");
+
+// Appends in append mode, so that writers of other processes never
+// interleave inside a record; one write, flushed before it counts as kept.
+bool appendBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
+        return false;
+    // A torn last record (a crash mid-write) is closed off first, so that it
+    // stays alone on its line and the new record is read intact.
+    QByteArray out = bytes;
+    const qint64 size = file.size();
+    char last = '\n';
+    if (size > 0 && file.seek(size - 1) && file.getChar(&last) && last != '\n')
+        out.prepend('\n');
+    file.seek(file.size());
+    return file.write(out) == out.size() && file.flush();
+}
+
+} // namespace
+
+QByteArray HistoryRecord::toJsonLine() const
+{
+    // Local time with its offset for people reading the file; "ms" is what is read back.
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(time);
+    const QJsonObject o{{"time", local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs)},
+                        {"ms", time},
+                        {"source", source},
+                        {"item", item},
+                        {"line", line},
+                        {"target", target},
+                        {"bytes", bytes},
+                        {"result", result},
+                        {"detail", detail}};
+    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+}
+
+std::optional<HistoryRecord> HistoryRecord::fromJsonLine(const QByteArray& line)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(line);
+    if (!doc.isObject())
+        return std::nullopt;
+    const QJsonObject o = doc.object();
+    if (!o.value("ms").isDouble() || !o.value("result").isString())
+        return std::nullopt;
+    HistoryRecord r;
+    r.time = qint64(o.value("ms").toDouble());
+    r.source = o.value("source").toString();
+    r.item = o.value("item").toString();
+    r.line = o.value("line").toString();
+    r.target = o.value("target").toString();
+    r.bytes = qint64(o.value("bytes").toDouble());
+    r.result = o.value("result").toString();
+    r.detail = o.value("detail").toString();
+    return r;
+}
+
+History::History(QString dir)
+    : m_dir(std::move(dir))
+{
+}
+
+QString History::folderFor(const QString& saveDir)
+{
+    return QDir(saveDir).filePath(QStringLiteral("history"));
+}
+
+QString History::fileFor(qint64 time) const
+{
+    return QDir(m_dir).filePath(QDateTime::fromMSecsSinceEpoch(time).toString(QStringLiteral("yyyy-MM")) + kFileSuffix);
+}
+
+bool History::append(const HistoryRecord& record)
+{
+    std::lock_guard lock(m_mutex);
+    if (!QDir().mkpath(m_dir))
+        return false;
+    QByteArray line = record.toJsonLine();
+    if (line.size() > kMaxHistoryRecordBytes)
+        return false;
+    return appendBytes(fileFor(record.time), line);
+}
+
+QList<HistoryRecord> History::read(qint64 since) const
+{
+    QList<HistoryRecord> out;
+    // Month files sort by name; those ending before `since` are not opened.
+    const QString firstMonth = QDateTime::fromMSecsSinceEpoch(since).toString(QStringLiteral("yyyy-MM")) + kFileSuffix;
+    QStringList files = QDir(m_dir).entryList({QStringLiteral("[0-9][0-9][0-9][0-9]-[0-9][0-9]") + kFileSuffix},
+                                              QDir::Files, QDir::Name);
+    for (const QString& name : files) {
+        if (since > 0 && name < firstMonth)
+            continue;
+        QFile file(QDir(m_dir).filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        while (!file.atEnd()) {
+            const QByteArray line = file.readLine(kMaxHistoryRecordBytes);
+            // A line without its end is the record a crash tore, or an overlong one: skipped.
+            if (!line.endsWith('\n')) {
+                if (line.size() >= kMaxHistoryRecordBytes - 1)
+                    while (!file.atEnd() && !file.readLine(kMaxHistoryRecordBytes).endsWith('\n')) {
+                    }
+                continue;
+            }
+            if (const auto r = HistoryRecord::fromJsonLine(line); r && r->time >= since)
+                out << *r;
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
+    return out;
+}

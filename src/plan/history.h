@@ -1,0 +1,46 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+
+#include <QList>
+#include <QString>
+
+// Every send, from a plan, the window or captionctl, one JSON object per line
+// in history/YYYY-MM.jsonl of the settings folder. Records are only ever
+// appended; a record torn by a crash is skipped on reading and the next
+// record starts on a line of its own.
+struct HistoryRecord {
+    qint64 time = 0;  // ms since the epoch
+    QString source;   // plan, window, captionctl
+    QString item;     // the item's name or the command
+    QString line;     // the line's name or port
+    QString target;   // all, an address, a group
+    qint64 bytes = 0; // frame bytes written
+    QString result;   // written, refused, failed
+    QString detail;   // why, or the machine's answer
+
+    QByteArray toJsonLine() const;
+    static std::optional<HistoryRecord> fromJsonLine(const QByteArray& line);
+};
+
+// A record larger than this is not one (texts are at most a few KB).
+inline constexpr qsizetype kMaxHistoryRecordBytes = 64 * 1024;
+
+class History {
+public:
+    // dir: the folder the monthly files live in (savefiles/history).
+    explicit History(QString dir);
+    static QString folderFor(const QString& saveDir);
+
+    // Appends one record to the file of its month; false when it could not
+    // be written. Safe from any thread.
+    bool append(const HistoryRecord& record);
+    // Records with time >= since, oldest first, across the monthly files.
+    QList<HistoryRecord> read(qint64 since = 0) const;
+    QString fileFor(qint64 time) const;
+
+private:
+    QString m_dir;
+    std::mutex m_mutex;
+};

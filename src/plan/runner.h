@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QList>
+#include <QString>
+
+#include "plan/history.h"
+#include "plan/plan.h"
+#include "plan/schedule.h"
+#include "settings/settingsfolder.h"
+
+class LineWorker;
+
+// A failed send is tried again after a pause that doubles each time, up to a
+// bounded number of attempts; the pause never holds up another line.
+struct RetryPolicy {
+    int attempts = 3;
+    int firstPauseMs = 2000;
+};
+
+// Runs a plan: the scheduler decides what is due, and each line's worker
+// (a thread with a link of its own) sends it. Different lines send at the
+// same time; on one line the sends keep their order and the line's waits.
+// Every send, retry and missed time goes to the history and to the log.
+class PlanRunner {
+public:
+    using Log = std::function<void(const QString& line)>;
+
+    PlanRunner(Plan plan, const SettingsFolder& folder, History* history, PlanClock clock, Log log,
+               RetryPolicy retry = {});
+    ~PlanRunner();
+    PlanRunner(const PlanRunner&) = delete;
+    PlanRunner& operator=(const PlanRunner&) = delete;
+
+    // Hands everything due by the clock's now to the lines.
+    void tick();
+    // GO: sends the next cue item now. False when the plan has none.
+    bool cue();
+    std::optional<qint64> nextDue() const { return m_scheduler.nextDue(); }
+    // True when no line has a send running or waiting (retries included).
+    bool idle() const;
+    // Ends the workers once their send in progress is done; what waits is
+    // dropped and logged. Called by the destructor too.
+    void stop();
+
+private:
+    void dispatch(const PlanEvent& event);
+
+    Plan m_plan;
+    History* m_history;
+    PlanClock m_clock;
+    Log m_log;
+    PlanScheduler m_scheduler;
+    QList<std::shared_ptr<LineWorker>> m_workers; // in the order of m_plan.lines
+};
+
+// "written", "failed" … as the history keeps them; also what the log shows.
+inline const char* const kResultWritten = "written";
+inline const char* const kResultFailed = "failed";
+inline const char* const kResultSkipped = "skipped";
+inline const char* const kResultDropped = "dropped";

@@ -1,0 +1,150 @@
+// The send history: records survive a torn write, go to the file of their
+// month, and come back filtered by time.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "plan/history.h"
+
+namespace {
+
+qint64 at(int year, int month, int day, int hour = 12)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, 0)).toMSecsSinceEpoch();
+}
+
+HistoryRecord record(qint64 time, const QString& item, const QString& result = QStringLiteral("written"))
+{
+    return HistoryRecord{time, "plan", item, "分店", "group 大厅 (3,7)", 42, result, "机器的回答"};
+}
+
+QStringList items(const QList<HistoryRecord>& records)
+{
+    QStringList out;
+    for (const HistoryRecord& r : records)
+        out << r.item;
+    return out;
+}
+
+TEST(History, ATornLastRecordIsSkippedAndTheNextOneStandsAlone)
+{
+    QTemporaryDir dir;
+    History history(dir.filePath("history"));
+    for (const char* name : {"一", "二", "三"})
+        ASSERT_TRUE(history.append(record(at(2026, 12, 17), QString::fromUtf8(name))));
+    const QList<HistoryRecord> read = history.read();
+    ASSERT_EQ(read.size(), 3);
+    EXPECT_EQ(read[1].line, QStringLiteral("分店"));
+    EXPECT_EQ(read[1].target, QStringLiteral("group 大厅 (3,7)"));
+    EXPECT_EQ(read[1].bytes, 42);
+    EXPECT_EQ(read[1].detail, QStringLiteral("机器的回答"));
+    EXPECT_EQ(read[1].time, at(2026, 12, 17));
+
+    // A crash in the middle of the fourth record: half of it is on disk.
+    const QString file = history.fileFor(at(2026, 12, 17));
+    const QByteArray fourth = record(at(2026, 12, 17), "四").toJsonLine();
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(fourth.left(fourth.size() / 2));
+    }
+    EXPECT_EQ(items(history.read()), (QStringList{"一", "二", "三"}));
+    ASSERT_TRUE(history.append(record(at(2026, 12, 17), "五")));
+    EXPECT_EQ(items(history.read()), (QStringList{"一", "二", "三", "五"}));
+
+    // Lines that are no record (damage, a foreign line) are passed over too.
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("not json\n{\"ms\": \"x\"}\n\n");
+    }
+    ASSERT_TRUE(history.append(record(at(2026, 12, 17), "六")));
+    EXPECT_EQ(items(history.read()), (QStringList{"一", "二", "三", "五", "六"}));
+}
+
+TEST(History, RecordsGoToTheFileOfTheirMonthAndAreReadFromATime)
+{
+    QTemporaryDir dir;
+    History history(dir.filePath("history"));
+    ASSERT_TRUE(history.append(record(at(2026, 12, 1), "十二月")));
+    ASSERT_TRUE(history.append(record(at(2026, 11, 30), "十一月")));
+    ASSERT_TRUE(history.append(record(at(2027, 1, 2), "一月")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("history/2026-11.jsonl")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("history/2026-12.jsonl")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("history/2027-01.jsonl")));
+    EXPECT_EQ(items(history.read()), (QStringList{"十一月", "十二月", "一月"}));
+    EXPECT_EQ(items(history.read(at(2026, 12, 1))), (QStringList{"十二月", "一月"}));
+    EXPECT_EQ(items(history.read(at(2026, 12, 1, 13))), (QStringList{"一月"}));
+}
+
+TEST(History, LinesAppendingAtOnceKeepEveryRecordWhole)
+{
+    QTemporaryDir dir;
+    History history(dir.filePath("history"));
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w)
+        writers.emplace_back([&history, w] {
+            for (int i = 0; i < 50; ++i)
+                history.append(record(at(2026, 12, 17), QStringLiteral("%1-%2").arg(w).arg(i)));
+        });
+    for (std::thread& t : writers)
+        t.join();
+    const QStringList got = items(history.read());
+    EXPECT_EQ(got.size(), 200);
+    EXPECT_TRUE(got.contains("3-49"));
+}
+
+// The appender killed below: numbered records, then it waits to be killed
+// (a bound, so that a parent that is late to kill it never fills the disk).
+// Run only as that child; it is disabled in the test program's own run.
+TEST(History, DISABLED_AppendsUntilKilled)
+{
+    History history(qEnvironmentVariable("HISTORY_CHILD_DIR"));
+    const QString bulk(8000, u'字'); // a record of some 24 KB, so that a kill can land inside one
+    for (int i = 0; i < 2000; ++i) {
+        HistoryRecord r = record(at(2026, 12, 17), QString::number(i));
+        r.detail = bulk;
+        ASSERT_TRUE(history.append(r));
+    }
+    for (;;)
+        QThread::sleep(1);
+}
+
+TEST(History, AKillDuringAppendsLosesAtMostTheRecordInFlight)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("history");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HISTORY_CHILD_DIR", folder);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=History.DISABLED_AppendsUntilKilled", "--gtest_also_run_disabled_tests"});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    // Killed once some 50 records are out, most likely in the middle of one.
+    const QString file = History(folder).fileFor(at(2026, 12, 17));
+    for (int k = 0; k < 6000 && QFileInfo(file).size() < 50 * 24000; ++k)
+        QThread::msleep(5);
+    child.kill(); // SIGKILL: no chance to finish the record it is writing
+    ASSERT_TRUE(child.waitForFinished(10000));
+
+    History history(folder);
+    const QList<HistoryRecord> kept = history.read();
+    ASSERT_GE(kept.size(), 50);
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        ASSERT_EQ(kept[i].item, QString::number(i)) << "record " << i << " lost or damaged";
+    ASSERT_TRUE(history.append(record(at(2026, 12, 17), "after")));
+    const QList<HistoryRecord> again = history.read();
+    ASSERT_EQ(again.size(), kept.size() + 1);
+    EXPECT_EQ(again.last().item, "after");
+}
+
+} // namespace
