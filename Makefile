@@ -6,6 +6,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# WERROR=ON turns warnings into errors (CI does so for the normal build).
+WERROR ?= OFF
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 PROGRAMS = captiondesk captionctl captionsim captiondesk_help
@@ -20,7 +22,7 @@ deps:
 # Configured again at every `make test`, so that GoogleTest installed after a
 # `make run` is found.
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) -DCAPTIONDESK_WERROR=$(WERROR)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)

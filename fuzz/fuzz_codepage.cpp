@@ -12,7 +12,7 @@
 #include <QString>
 #include <QStringView>
 
-#include "captions/captioncode.h"
+#include "text/captioncode.h"
 #include "text/codepage.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <QList>
 #include <QString>
 
-#include "captions/captioncode.h"
+#include "text/captioncode.h"
 #include "fuzzcheck.h"
 #include "link/baudrates.h"
 #include "link/seriallink.h"

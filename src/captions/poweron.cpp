@@ -1,6 +1,6 @@
 #include "captions/poweron.h"
 
-#include "captions/captioncode.h"
+#include "text/captioncode.h"
 #include "captions/textsend.h"
 #include "operator/operator.h"
 #include "link/seriallink.h"

@@ -1,8 +1,8 @@
 #include "captions/textsend.h"
 
-#include "captions/captioncode.h"
+#include "text/captioncode.h"
 #include "captions/captiontiming.h"
-#include "captions/colourbyte.h"
+#include "protocol/colourbyte.h"
 #include "captions/staticlayout.h"
 #include "link/seriallink.h"
 #include "link/timing.h"

@@ -45,11 +45,9 @@ void CliOperator::showFileNotices()
         errStream() << visible(notice) << Qt::endl;
 }
 
-void CliOperator::message(const QString& text, const QString& title, Icon icon)
+void CliOperator::message(const QString& text, const QString& title, Icon)
 {
     showFileNotices();
-    if (icon == Icon::Critical || icon == Icon::Warning)
-        m_sawError = true;
     errStream() << shown(text, title) << Qt::endl;
 }
 

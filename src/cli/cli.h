@@ -38,7 +38,6 @@ public:
     void saveFailed(const QString& fileName) override;
 
     bool refused() const { return m_refused; }
-    bool sawError() const { return m_sawError; }
     // The settings files a save was asked for and failed, in order.
     QStringList failedSaves() const { return m_failedSaves; }
     // Prints the folder's notices not yet shown.
@@ -48,7 +47,6 @@ private:
     bool m_yes;
     const SettingsFolder& m_folder;
     bool m_refused = false;
-    bool m_sawError = false;
     QStringList m_failedSaves;
 };
 

@@ -2,7 +2,7 @@
 #include "addressbook/addressbook.h"
 #include "addressbook/devicescan.h"
 #include "cli/cli.h"
-#include "captions/captionswitch.h"
+#include "protocol/captionswitch.h"
 
 namespace {
 

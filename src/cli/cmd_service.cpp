@@ -9,6 +9,7 @@
 #include "cli/cli.h"
 #include "link/addressing.h"
 #include "maintenance/fontlibrary.h"
+#include "operator/relayoperator.h"
 #include "maintenance/service.h"
 
 namespace {
@@ -45,10 +46,10 @@ private:
 
 // The command line's operator with a progress bar on stderr: one line redrawn
 // on a terminal, one line per step otherwise.
-class ProgressOperator : public Operator {
+class ProgressOperator : public RelayOperator {
 public:
     explicit ProgressOperator(Operator& inner)
-        : m_inner(inner)
+        : RelayOperator(inner)
         , m_terminal(::isatty(STDERR_FILENO) == 1)
     {
     }
@@ -57,34 +58,34 @@ public:
     void message(const QString& text, const QString& title, Icon icon) override
     {
         endLine();
-        m_inner.message(text, title, icon);
+        inner().message(text, title, icon);
     }
     bool confirm(const QString& text, const QString& title, Icon icon, bool defaultYes) override
     {
         endLine();
-        return m_inner.confirm(text, title, icon, defaultYes);
+        return inner().confirm(text, title, icon, defaultYes);
     }
     void busyNotice(const QString& text) override
     {
         endLine();
-        m_inner.busyNotice(text);
+        inner().busyNotice(text);
     }
-    void hideNotice() override { m_inner.hideNotice(); }
+    void hideNotice() override { inner().hideNotice(); }
     void timedNotice(const QString& text, int ms) override
     {
         endLine();
-        m_inner.timedNotice(text, ms);
+        inner().timedNotice(text, ms);
     }
-    void beep() override { m_inner.beep(); }
+    void beep() override { inner().beep(); }
     void report(const QString& title, const QString& text) override
     {
         endLine();
-        m_inner.report(title, text);
+        inner().report(title, text);
     }
     void saveFailed(const QString& fileName) override
     {
         endLine();
-        m_inner.saveFailed(fileName);
+        inner().saveFailed(fileName);
     }
     void progress(int done, int total, const QString&) override
     {
@@ -109,7 +110,6 @@ private:
             m_open = false;
         }
     }
-    Operator& m_inner;
     bool m_terminal;
     bool m_open = false;
 };

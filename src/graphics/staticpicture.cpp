@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "captions/colourbyte.h"
+#include "protocol/colourbyte.h"
 #include "graphics/picturechecks.h"
+#include "operator/relayoperator.h"
 #include "link/seriallink.h"
 #include "link/timing.h"
 #include "protocol/framebuilder.h"
@@ -11,10 +12,6 @@
 namespace {
 
 const QString kDone = QStringLiteral("操作完成");
-constexpr int kFilePauseMs = 10;
-constexpr int kTextPauseMs = 20;
-constexpr int kDoneNoticeMs = 2000;
-constexpr int kDisplayDoneNoticeMs = 1000;
 
 QString textPictureLimits(int width, int height)
 {
@@ -28,32 +25,19 @@ QString textPictureLimits(int width, int height)
 }
 
 // The notice box goes before any message the target's resolution shows.
-class NoticeHiddenFirst final : public Operator {
+class NoticeHiddenFirst final : public RelayOperator {
 public:
-    explicit NoticeHiddenFirst(Operator& inner)
-        : m_inner(inner)
-    {
-    }
+    using RelayOperator::RelayOperator;
     void message(const QString& text, const QString& title, Icon icon) override
     {
-        m_inner.hideNotice();
-        m_inner.message(text, title, icon);
+        inner().hideNotice();
+        inner().message(text, title, icon);
     }
     bool confirm(const QString& text, const QString& title, Icon icon, bool defaultYes) override
     {
-        m_inner.hideNotice();
-        return m_inner.confirm(text, title, icon, defaultYes);
+        inner().hideNotice();
+        return inner().confirm(text, title, icon, defaultYes);
     }
-    void busyNotice(const QString& text) override { m_inner.busyNotice(text); }
-    void hideNotice() override { m_inner.hideNotice(); }
-    void timedNotice(const QString& text, int ms) override { m_inner.timedNotice(text, ms); }
-    void beep() override { m_inner.beep(); }
-    void progress(int done, int total, const QString& what) override { m_inner.progress(done, total, what); }
-    void report(const QString& title, const QString& text) override { m_inner.report(title, text); }
-    void saveFailed(const QString& fileName) override { m_inner.saveFailed(fileName); }
-
-private:
-    Operator& m_inner;
 };
 
 } // namespace
@@ -200,7 +184,7 @@ bool DownloadStaticPicture(SerialLink& link, Operator& op, const StaticPictureSe
         op.hideNotice();
         return false;
     }
-    const int pause = in.fromText ? kTextPauseMs : kFilePauseMs;
+    const int pause = in.fromText ? kPictureTextPauseMs : kPictureFilePauseMs;
     if (!in.fromText)
         timing::sleepMs(pause);
     bool ok = link.writeFrame(writes.at(0));
@@ -211,7 +195,7 @@ bool DownloadStaticPicture(SerialLink& link, Operator& op, const StaticPictureSe
     if (ok) {
         if (look->seconds > 0 && in.countdown)
             in.countdown(look->seconds);
-        op.timedNotice(kDone, kDoneNoticeMs);
+        op.timedNotice(kDone, kPictureDoneNoticeMs);
     } else {
         op.hideNotice();
     }
@@ -248,6 +232,6 @@ bool SetStaticPictureDisplay(SerialLink& link, Operator& op, const PictureDispla
     }
     link.closePort();
     if (ok)
-        op.timedNotice(kDone, kDisplayDoneNoticeMs);
+        op.timedNotice(kDone, kPictureDisplayDoneNoticeMs);
     return ok;
 }

@@ -24,6 +24,13 @@ struct PictureKind {
 };
 PictureKind StaticPictureKind(int sendMode);
 
+// Pauses between the pieces of a picture from a file and from text, and how
+// long the done notices stay (scaled in tests through timing::setScale).
+inline constexpr int kPictureFilePauseMs = 10;
+inline constexpr int kPictureTextPauseMs = 20;
+inline constexpr int kPictureDoneNoticeMs = 2000;
+inline constexpr int kPictureDisplayDoneNoticeMs = 1000;
+
 inline constexpr int kStaticMaxWidth = 896;
 inline constexpr int kStaticMaxHeight = 560;
 inline constexpr int kStaticMaxPixels = 265216;

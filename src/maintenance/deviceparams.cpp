@@ -4,6 +4,7 @@
 #include "link/porterrors.h"
 #include "link/seriallink.h"
 #include "link/timing.h"
+#include "maintenance/devicewrites.h"
 #include "operator/operator.h"
 #include "protocol/framebuilder.h"
 #include "settings/settingsfolder.h"
@@ -25,50 +26,6 @@ QString probeQuestion()
 }
 
 } // namespace
-
-bool ConfirmBaudChange(Operator& op)
-{
-    const QString first = QStringLiteral(
-        "警告：修改波特率操作只能在有线通信的情况下进行，使用无线数传模块时，修改波特率会导致通信暂时失效。\r\n"
-        "因为这个操作只修改字幕机的通信波特率，而无线数传模块的波特率并没改变，这样字幕机的通信波特率与\r\n"
-        "无线数传模块的波特率不一致，将导致通信失效，除非之后重新逐一设置修改无线数传模块的波特率\r\n\r\n"
-        "您确定要修改吗？");
-    return op.confirm(first, QString(), Operator::Icon::Question, false) &&
-           op.confirm(QStringLiteral("最后一次确定，真的要修改吗？"), QString(), Operator::Icon::Question, false);
-}
-
-QByteArray SetBaudRateFrame(int rateIndex)
-{
-    return protocol::frameHeader(kAllMachines, Command::SetBaudRate, {0x77, static_cast<quint8>(rateIndex)});
-}
-
-bool ChangeBaudRate(SerialLink& link, Operator& op, const SettingsFolder& folder, int rateIndex)
-{
-    if (rateIndex < 0 || rateIndex >= baudrates::kCount)
-        return false;
-    // A line whose rate is not ours to set (a raw TCP server) would carry the
-    // command at its own rate and leave the machines at one it cannot follow.
-    if (!link.canSetRate()) {
-        link.reportPortError(op, porterrors::kReadOnlySetting);
-        return false;
-    }
-    folder.ensureSaveDir();
-    if (link.tryOpenPort(op) != 0)
-        return false;
-    const bool written = link.writeFrame(SetBaudRateFrame(rateIndex));
-    if (!written) {
-        // The machines did not get the command: the PC stays at their rate.
-        link.closePort();
-        return false;
-    }
-    op.timedNotice(QStringLiteral("操作完成"), deviceparams::kRateNoticeMs);
-    link.closePort();
-    // The machines have moved: the line follows them even when the file cannot be written.
-    if (!folder.writeSaveValue(QStringLiteral("BTL.TXT"), QString::number(rateIndex)))
-        op.saveFailed(QStringLiteral("BTL.TXT"));
-    link.setLineSettings(SerialLink::lineSettingsFor(baudrates::rate(rateIndex)));
-    return true;
-}
 
 QString VersionText(int version)
 {

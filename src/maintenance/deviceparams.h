@@ -9,30 +9,15 @@ class Operator;
 class SerialLink;
 class SettingsFolder;
 
-// The machine's line speed and identity: the rate change of the baud list and
-// the read-out of rate, address and version (entry ⒋). Both talk to address
-// 255 whatever the addressing mode.
+// The machine's line speed and identity: the read-out of rate, address and
+// version (entry ⒋), at address 255 whatever the addressing mode. The rate
+// change it ends with is in devicewrites.h.
 namespace deviceparams {
-inline constexpr int kRateNoticeMs = 1500;    // "操作完成" after a rate change
 inline constexpr int kProbeReplyMs = 300;     // silence after which a rate counts as silent
 inline constexpr int kAfterRateChangeMs = 25; // before the address is shown, and after reopening
 inline constexpr int kNoAnswerPauseMs = 100;  // before giving up
 inline constexpr int kVersionReplyMs = 300;
 } // namespace deviceparams
-
-// The two questions of entry ⒉ before the baud list opens (No is the
-// default of both). True after two Yes.
-bool ConfirmBaudChange(Operator& op);
-
-// 5A 5B FF 17 77 k, sent at the port's current rate.
-QByteArray SetBaudRateFrame(int rateIndex);
-
-// The rate change once the list has moved to entry k: TryOpenPort, the frame,
-// "操作完成" for 1.5 s, ClosePort, BTL.TXT, then the line at the new rate.
-// False when the port would not open (reported), k is not a rate, or the
-// line's rate is not the program's to set (refused with "Property is read only
-// at runtime" before anything is sent); the line and BTL.TXT are then as they were.
-bool ChangeBaudRate(SerialLink& link, Operator& op, const SettingsFolder& folder, int rateIndex);
 
 // "015", "05", "120": one "0" in front of a version of 99 or less.
 QString VersionText(int version);

@@ -25,6 +25,26 @@ std::variant<quint8, FieldCheck> CheckDeviceAddress(const QString& text);
 // No or a port failure (all shown).
 std::optional<quint8> WriteDeviceAddress(SerialLink& link, Operator& op, const QString& addressBox);
 
+// The rate change of the baud list (entry ⒉), a write to every machine at
+// address 255 whatever the addressing mode.
+namespace baudchange {
+inline constexpr int kRateNoticeMs = 1500; // "操作完成" after a rate change
+} // namespace baudchange
+
+// The two questions of entry ⒉ before the baud list opens (No is the
+// default of both). True after two Yes.
+bool ConfirmBaudChange(Operator& op);
+
+// 5A 5B FF 17 77 k, sent at the port's current rate.
+QByteArray SetBaudRateFrame(int rateIndex);
+
+// The rate change once the list has moved to entry k: TryOpenPort, the frame,
+// "操作完成" for 1.5 s, ClosePort, BTL.TXT, then the line at the new rate.
+// False when the port would not open (reported), k is not a rate, or the
+// line's rate is not the program's to set (refused with "Property is read only
+// at runtime" before anything is sent); the line and BTL.TXT are then as they were.
+bool ChangeBaudRate(SerialLink& link, Operator& op, const SettingsFolder& folder, int rateIndex);
+
 namespace factoryreset {
 inline constexpr int kAfterRateFrameMs = 100;
 inline constexpr int kAfterAllRatesMs = 2000;

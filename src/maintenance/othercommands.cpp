@@ -1,6 +1,6 @@
 #include "maintenance/othercommands.h"
 
-#include "captions/captionswitch.h"
+#include "protocol/captionswitch.h"
 #include "link/seriallink.h"
 #include "operator/operator.h"
 #include "protocol/framebuilder.h"

@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "captions/captioncode.h"
+#include "text/captioncode.h"
 #include "link/addressing.h"
 #include "link/seriallink.h"
 #include "operator/operator.h"

@@ -13,7 +13,6 @@ public:
     Pty& operator=(const Pty&) = delete;
 
     bool isValid() const { return m_master >= 0; }
-    int masterFd() const { return m_master; }
     QString slavePath() const { return m_slavePath; }
 
     // The line speed the program set on its side (0 when unknown).

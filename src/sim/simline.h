@@ -56,7 +56,6 @@ public:
     Machine* machine(quint8 address);
     // Every complete frame received, raw, in order.
     const QList<QByteArray>& frames() const { return m_frames; }
-    void clearFrames() { m_frames.clear(); }
 
 private:
     QList<Event> take(const QList<FrameDecoder::Item>& items, int lineSpeed, qint64 nowMs);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "captions/captionswitch.h"
+#include "protocol/captionswitch.h"
 #include "link/seriallink.h"
 #include "support/recordingoperator.h"
 #include "support/scriptedpeer.h"

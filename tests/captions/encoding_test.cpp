@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "captions/captioncode.h"
-#include "captions/colourbyte.h"
+#include "text/captioncode.h"
+#include "protocol/colourbyte.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "captions/scrollparams.h"
 
-#include "linefixture.h"
+#include "support/linefixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "captions/statictextsettings.h"
 #include "graphics/picturemessage.h"
 #include "graphics/picturesettings.h"
-#include "linefixture.h"
+#include "support/linefixture.h"
 #include "settings/settingsfolder.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QMap>
 
-#include "linefixture.h"
+#include "support/linefixture.h"
 
 namespace {
 

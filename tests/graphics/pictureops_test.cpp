@@ -3,7 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 
-#include "captions/linefixture.h"
+#include "support/linefixture.h"
 #include "graphics/picturemessage.h"
 #include "graphics/staticpicture.h"
 

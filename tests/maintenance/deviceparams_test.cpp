@@ -2,9 +2,10 @@
 
 #include <atomic>
 
-#include "captions/linefixture.h"
+#include "support/linefixture.h"
 #include "framespeeds.h"
 #include "maintenance/deviceparams.h"
+#include "maintenance/devicewrites.h"
 
 namespace {
 

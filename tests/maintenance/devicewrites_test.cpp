@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "captions/linefixture.h"
+#include "support/linefixture.h"
 #include "framespeeds.h"
 #include "maintenance/devicewrites.h"
 

@@ -5,7 +5,7 @@
 
 #include <QFile>
 
-#include "captions/linefixture.h"
+#include "support/linefixture.h"
 #include "maintenance/fontlibrary.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "captions/linefixture.h"
+#include "support/linefixture.h"
 #include "maintenance/statusreport.h"
 #include "sim/simrunner.h"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "addressbook/devicescan.h"
-#include "captions/captioncode.h"
-#include "captions/captionswitch.h"
-#include "captions/colourbyte.h"
+#include "text/captioncode.h"
+#include "protocol/captionswitch.h"
+#include "protocol/colourbyte.h"
 #include "captions/scrollparams.h"
 #include "captions/textsend.h"
 #include "protocol/framedecoder.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "addressbook/devicescan.h"
-#include "captions/captionswitch.h"
+#include "protocol/captionswitch.h"
 #include "link/seriallink.h"
 #include "sim/simrunner.h"
 #include "support/recordingoperator.h"

@@ -6,7 +6,7 @@
 
 #include "app/window/areaservices.h"
 #include "link/addressing.h"
-#include "captions/captionswitch.h"
+#include "protocol/captionswitch.h"
 
 class AddressBookPanel;
 class OtherFunctionsPanel;

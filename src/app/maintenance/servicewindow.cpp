@@ -24,6 +24,7 @@
 #include "app/window/twipsscale.h"
 #include "maintenance/service.h"
 #include "operator/operator.h"
+#include "operator/relayoperator.h"
 
 namespace {
 
@@ -32,31 +33,20 @@ const QString kBusyText = BusyLine::refusedText();
 
 // Passes everything to the device thread's operator and also hands the
 // progress to the window's own bar.
-class ProgressRelay : public Operator {
+class ProgressRelay : public RelayOperator {
 public:
     ProgressRelay(Operator& inner, std::function<void(int, int)> onProgress)
-        : m_inner(inner)
+        : RelayOperator(inner)
         , m_onProgress(std::move(onProgress))
     {
     }
-    void message(const QString& text, const QString& title, Icon icon) override { m_inner.message(text, title, icon); }
-    bool confirm(const QString& text, const QString& title, Icon icon, bool defaultYes) override
-    {
-        return m_inner.confirm(text, title, icon, defaultYes);
-    }
-    void busyNotice(const QString& text) override { m_inner.busyNotice(text); }
-    void hideNotice() override { m_inner.hideNotice(); }
-    void timedNotice(const QString& text, int ms) override { m_inner.timedNotice(text, ms); }
-    void beep() override { m_inner.beep(); }
     void progress(int done, int total, const QString& what) override
     {
         m_onProgress(done, total);
-        m_inner.progress(done, total, what);
+        RelayOperator::progress(done, total, what);
     }
-    void report(const QString& title, const QString& text) override { m_inner.report(title, text); }
 
 private:
-    Operator& m_inner;
     std::function<void(int, int)> m_onProgress;
 };
 

@@ -147,28 +147,28 @@ bool StoppableOperator::stopped() const
 void StoppableOperator::message(const QString& text, const QString& title, Icon icon)
 {
     if (!stopped())
-        m_inner.message(text, title, icon);
+        inner().message(text, title, icon);
 }
 
 bool StoppableOperator::confirm(const QString& text, const QString& title, Icon icon, bool defaultYes)
 {
-    return !stopped() && m_inner.confirm(text, title, icon, defaultYes);
+    return !stopped() && inner().confirm(text, title, icon, defaultYes);
 }
 
 void StoppableOperator::timedNotice(const QString& text, int ms)
 {
     if (!stopped())
-        m_inner.timedNotice(text, ms);
+        inner().timedNotice(text, ms);
 }
 
 void StoppableOperator::beep()
 {
     if (!stopped())
-        m_inner.beep();
+        inner().beep();
 }
 
 void StoppableOperator::report(const QString& title, const QString& text)
 {
     if (!stopped())
-        m_inner.report(title, text);
+        inner().report(title, text);
 }

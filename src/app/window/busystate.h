@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "operator/operator.h"
+#include "operator/relayoperator.h"
 
 class DeviceWorker;
 class QAbstractButton;
@@ -88,26 +89,21 @@ public:
 // The operator as a stoppable device action sees it: once the person at the
 // desk has stopped the action (or closed the window), what the action would
 // still say about its end is not shown, and it asks nothing more (No).
-class StoppableOperator : public Operator {
+class StoppableOperator : public RelayOperator {
 public:
     StoppableOperator(Operator& inner, const SerialLink& link)
-        : m_inner(inner)
+        : RelayOperator(inner)
         , m_link(link)
     {
     }
 
     void message(const QString& text, const QString& title, Icon icon) override;
     bool confirm(const QString& text, const QString& title, Icon icon, bool defaultYes) override;
-    void busyNotice(const QString& text) override { m_inner.busyNotice(text); }
-    void hideNotice() override { m_inner.hideNotice(); }
     void timedNotice(const QString& text, int ms) override;
     void beep() override;
-    void progress(int done, int total, const QString& what) override { m_inner.progress(done, total, what); }
     void report(const QString& title, const QString& text) override;
-    void saveFailed(const QString& fileName) override { m_inner.saveFailed(fileName); }
 
 private:
     bool stopped() const;
-    Operator& m_inner;
     const SerialLink& m_link;
 };

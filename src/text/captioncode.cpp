@@ -1,4 +1,4 @@
-#include "captions/captioncode.h"
+#include "text/captioncode.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "captions/captionswitch.h"
+#include "protocol/captionswitch.h"
 
 #include "link/seriallink.h"
 #include "operator/operator.h"

@@ -1,4 +1,4 @@
-#include "captions/colourbyte.h"
+#include "protocol/colourbyte.h"
 
 quint8 BrightnessBackgroundByte(int brightness, int background)
 {
