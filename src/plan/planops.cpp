@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QJsonArray>
 
-#include "captions/captionswitch.h"
+#include "protocol/captionswitch.h"
 #include "captions/textsend.h"
 #include "captions/scrollparams.h"
 #include "graphics/glyphs.h"
