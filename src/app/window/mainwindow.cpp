@@ -405,9 +405,8 @@ void MainWindow::showReportWindow(const QString& text)
     // The operator has asked to close: the window goes as soon as the action that made the report has ended.
     if (m_closePending)
         return;
-    const QRect main = frameGeometry();
+    // Placed beside the window like every report, wholly on the screen.
     m_form2->showSizedText(Form2Role::Report, QString(), text, QSize(px(5300), px(5200)), QSize(px(5000), px(4500)));
-    m_form2->move(main.left() + main.width() / 3, main.top() + main.height() / 2);
     // Three beeps 50 ms apart announce the report.
     m_op->beep();
     QTimer::singleShot(50, m_op, [op = m_op] { op->beep(); });
