@@ -103,7 +103,7 @@ TEST_P(EditorLayout, PictureEditorShowsEveryControlAndKeepsItsPlaceWhileThePrevi
 {
     start();
     pick("Combo8", 4); // 静止临时图文
-    ASSERT_EQ(captions().activePanel(), CentrePanel::PictureEditor);
+    ASSERT_TRUE(find<QGroupBox>("PictureEditor")->isVisible());
     QApplication::processEvents();
     expectWindowFits();
     const Places before = placesOf(kPictureControls, std::size(kPictureControls));
