@@ -5,9 +5,9 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QTextEdit>
 
@@ -40,6 +40,14 @@ constexpr int kCentreLeft = 60;
 constexpr int kCentreTop = 1330;
 constexpr int kCentreWidth = 9420;
 constexpr int kCentreHeight = 2370;
+// The picture editors' fields, buttons and preview need more room than the
+// centre has: while one of them is shown, the window grows by a column on its
+// right (the window is 9600 twips wide otherwise) that holds them whole.
+constexpr int kSideLeft = 9600;
+constexpr int kSideTop = 60;
+constexpr int kSideWidth = 8400;
+constexpr int kSideHeight = 6960;
+constexpr int kSideMargin = 60;
 
 void bindCheck(QLineEdit* box, FieldCheck (*check)(const QString&), Operator& op)
 {
@@ -133,8 +141,8 @@ void CaptionController::buildPictureEditors(QWidget* parent, const QRect& centre
     auto px = [&scale](double tw) { return scale.px(tw); };
     auto addressing = [&peer = m_peers.addressing] { return peer.input(); };
 
-    // The text box on the left of the frame, the fields and buttons scrolled beside it.
-    ui.pictureFields = new PictureEditor(m_s);
+    // The text box in the centre, the fields, buttons and preview in the column beside the window.
+    ui.pictureFields = new PictureEditor(m_s, parent);
     ui.pictureFields->setTextEditor(ui.pictureText);
     ui.pictureFields->setSendModeSource([this] { return static_cast<int>(mode()); });
     ui.pictureFields->setAddressingSource(addressing);
@@ -142,21 +150,23 @@ void CaptionController::buildPictureEditors(QWidget* parent, const QRect& centre
         [&countdown = m_peers.countdown](QLineEdit* box, int) { countdown.start(box, true); });
     ui.pictureFields->setCountingTotal(
         [&countdown = m_peers.countdown](const QLineEdit* box) { return countdown.countingTotal(box); });
-    auto* fieldsScroll = new QScrollArea(ui.pictureEditor);
-    fieldsScroll->setObjectName("PictureFieldsScroll");
-    fieldsScroll->setWidgetResizable(true);
-    fieldsScroll->setWidget(ui.pictureFields);
+    const QRect side = scale.rect(kSideLeft, kSideTop, kSideWidth, kSideHeight);
+    ui.pictureFields->setGeometry(side);
+    ui.pictureFields->hide();
     auto* frameLayout = new QHBoxLayout(ui.pictureEditor);
     frameLayout->setContentsMargins(px(60), px(60), px(60), px(60));
-    frameLayout->addWidget(ui.pictureText, 2);
-    frameLayout->addWidget(fieldsScroll, 3);
+    frameLayout->addWidget(ui.pictureText);
 
-    ui.messageEditor = new MessageEditor(m_s);
+    ui.messageEditor = new MessageEditor(m_s, parent);
     ui.messageEditor->setAddressingSource(addressing);
-    ui.messagePanel = new QScrollArea(parent);
+    ui.messageEditor->setGeometry(side);
+    ui.messageEditor->hide();
+    ui.messagePanel = new QGroupBox(QString::fromUtf8(kMessageEditorTitle), parent);
     ui.messagePanel->setObjectName("PictureMessagesPanel");
-    ui.messagePanel->setWidgetResizable(true);
-    ui.messagePanel->setWidget(ui.messageEditor);
+    auto* messageLayout = new QHBoxLayout(ui.messagePanel);
+    messageLayout->setContentsMargins(px(60), px(60), px(60), px(60));
+    messageLayout->addWidget(ui.messageEditor->editor, 1);
+    messageLayout->addWidget(ui.messageEditor->slotSummary, 1);
     ui.messagePanel->setGeometry(centre);
     ui.messagePanel->hide();
 }
@@ -215,7 +225,8 @@ QList<QWidget*> CaptionController::tabStops() const
     QList<QWidget*> stops{m_ui.modeButton};
     for (QPushButton* b : m_ui.panelButtons)
         stops << b;
-    return stops << m_ui.sendPanel << m_ui.scrollParams << m_ui.powerOn << m_ui.pictureEditor << m_ui.messagePanel;
+    return stops << m_ui.sendPanel << m_ui.scrollParams << m_ui.powerOn << m_ui.pictureEditor << m_ui.pictureFields
+                 << m_ui.messagePanel << m_ui.messageEditor;
 }
 
 SendMode CaptionController::mode() const
@@ -235,6 +246,17 @@ void CaptionController::showOnly(QWidget* panel)
         if (p != panel)
             p->hide();
     }
+    // The column beside the window goes with its panel.
+    QWidget* column = panel == m_ui.pictureEditor ? static_cast<QWidget*>(m_ui.pictureFields)
+                      : panel == m_ui.messagePanel ? static_cast<QWidget*>(m_ui.messageEditor)
+                                                   : nullptr;
+    for (QWidget* c : {static_cast<QWidget*>(m_ui.pictureFields), static_cast<QWidget*>(m_ui.messageEditor)}) {
+        if (c != column)
+            c->hide();
+    }
+    emit widthWanted(column ? column->geometry().right() + 1 + m_s.scale.px(kSideMargin) : 0);
+    if (column)
+        column->show();
     panel->show();
 }
 

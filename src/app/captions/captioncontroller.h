@@ -81,6 +81,9 @@ public:
 signals:
     // A short line for the status bar after an action that shows no notice of its own.
     void statusMessage(const QString& text);
+    // The window's client width the shown panel needs, in pixels; 0 for the
+    // window's own width. The picture editors want a column beside the window.
+    void widthWanted(int pixels);
 
 private:
     void build(QWidget* parent);

@@ -31,14 +31,16 @@ struct CaptionUi {
     SendPanel* sendPanel = nullptr;
     ScrollParamsPanel* scrollParams = nullptr;
     PowerOnPanel* powerOn = nullptr;
-    // The static picture editor "编辑静止图文台标": its text box and, beside it, its fields and buttons.
+    // The static picture editor "编辑静止图文台标": its text box in the centre and, in a
+    // column right of the window's usual width, its fields, buttons and preview.
     QGroupBox* pictureEditor = nullptr;
     QTextEdit* pictureText = nullptr;
     PictureEditor* pictureFields = nullptr;
     QCheckBox* pictureStartupTick = nullptr; // "并设为开机", hidden
 
-    // The picture message editor "编辑滚动图文短信", scrolled inside its panel of the centre.
-    QScrollArea* messagePanel = nullptr;
+    // The picture message editor "编辑滚动图文短信": its text box and slot summary in the
+    // centre (messagePanel), its fields, buttons and preview in the column beside.
+    QGroupBox* messagePanel = nullptr;
     MessageEditor* messageEditor = nullptr;
 
     // The static caption editor: one line restored from JZNR.txt; its panel comes later.

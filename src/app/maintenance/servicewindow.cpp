@@ -30,6 +30,7 @@ namespace {
 
 const QString kErrorTitle = QStringLiteral("错误");
 const QString kBusyText = BusyLine::refusedText();
+const QString kBlocksFormat = QStringLiteral("%v/%m");
 
 // Passes everything to the device thread's operator and also hands the
 // progress to the window's own bar.
@@ -80,17 +81,17 @@ ServiceWindow::ServiceWindow(const AreaServices& services, QWidget* parent)
     m_fontInfo = new QLabel(font);
     m_fontInfo->setObjectName("FontInfo");
     m_fontInfo->setWordWrap(true);
-    m_download = button(QStringLiteral("下载字库"), "FontDownload", font);
+    m_download = button(QStringLiteral("下载全部字库"), "FontDownload", font);
     m_download->setToolTip(QStringLiteral("通知设备准备接收，然后发送全部51块字库数据"));
-    m_downloadStart = button(QStringLiteral("下载字库"), "FontDownloadStart", font);
+    m_downloadStart = button(QStringLiteral("第1步：通知准备"), "FontDownloadStart", font);
     m_downloadStart->setToolTip(QStringLiteral("第1步：只通知设备准备接收字库"));
-    m_downloadBlocks = button(QStringLiteral("下载字库"), "FontDownloadBlocks", font);
+    m_downloadBlocks = button(QStringLiteral("第2步：发送字库"), "FontDownloadBlocks", font);
     m_downloadBlocks->setToolTip(QStringLiteral("第2步：只发送51块字库数据"));
     m_progress = new QProgressBar(font);
     m_progress->setObjectName("FontProgress");
     m_progress->setRange(0, fontlib::kBlockCount);
     m_progress->setValue(0);
-    m_progress->setFormat(QStringLiteral("%v/%m"));
+    m_progress->setFormat(kBlocksFormat);
     m_cancelButton = button(QStringLiteral("取消"), "FontCancel", font);
     m_cancelButton->setEnabled(false);
     fontLayout->addWidget(m_fontPath, 0, 0, 1, 3);
@@ -231,8 +232,10 @@ void ServiceWindow::setDownloading(bool on)
     m_browse->setEnabled(!on);
     m_fontPath->setReadOnly(on);
     m_cancelButton->setEnabled(on);
-    if (!on)
+    if (!on) {
         m_cancel.reset();
+        m_progress->setFormat(kBlocksFormat);
+    }
 }
 
 void ServiceWindow::download(int step)
@@ -258,6 +261,9 @@ void ServiceWindow::download(int step)
             qApp,
             [self, done, total] {
                 if (self) {
+                    // The first block is in: the machines were ready.
+                    if (done > 0)
+                        self->m_progress->setFormat(kBlocksFormat);
                     self->m_progress->setMaximum(total);
                     self->m_progress->setValue(done);
                 }
@@ -283,6 +289,10 @@ void ServiceWindow::download(int step)
     }
     m_cancel = in.cancel;
     setDownloading(true);
+    // The whole library and step 1 start with the machines' ready wait, which
+    // shows no block for up to a minute.
+    if (step != 2)
+        m_progress->setFormat(ReadyWaitText());
 }
 
 void ServiceWindow::cancelDownload()
@@ -352,4 +362,10 @@ void ServiceWindow::chooseModel(int model)
 void ServiceWindow::showResult(const QString& text)
 {
     m_result->setPlainText(text);
+}
+
+QString ReadyWaitText()
+{
+    return QStringLiteral("正在等待字幕机准备接收（最长%1秒）")
+        .arg(QString::number(fontlib::kReadyTimeoutMs / 100 / 10.0, 'f', 1));
 }

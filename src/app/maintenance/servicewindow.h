@@ -83,3 +83,7 @@ private:
     QButtonGroup* m_models = nullptr;
     QPlainTextEdit* m_result = nullptr;
 };
+
+// What the font progress bar says while the machines prepare for a font
+// library (they erase the old one first): that it waits for them, and how long at most.
+QString ReadyWaitText();

@@ -9,8 +9,10 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTextEdit>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "app/window/appcontext.h"
 #include "app/window/devicerunner.h"
@@ -34,7 +36,7 @@ QStringList slotEntries()
 } // namespace
 
 MessageEditor::MessageEditor(const AreaServices& services, QWidget* parent)
-    : QGroupBox(QString::fromUtf8(kMessageEditorTitle), parent)
+    : QGroupBox(parent)
     , m_app(services.ctx)
     , m_op(services.op)
     , m_scale(services.scale)
@@ -65,15 +67,25 @@ MessageEditor::MessageEditor(const AreaServices& services, QWidget* parent)
     pictureButton->setObjectName(QStringLiteral("messagePictureButton"));
     previewFileButton = new QPushButton(QStringLiteral("预览图片…"), this);
     previewFileButton->setObjectName(QStringLiteral("messagePreviewFileButton"));
-    preview = new PicturePreview(this);
+    preview = new PicturePreview;
+    for (QComboBox* c : {sizeList, shiftList, zoomList, slotList, fontList}) {
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(8);
+    }
     slotSummary = new QPlainTextEdit(this);
     slotSummary->setObjectName(QStringLiteral("messageSlotSummary"));
     slotSummary->setReadOnly(true);
     slotSummary->setLineWrapMode(QPlainTextEdit::NoWrap);
 
-    auto* grid = new QGridLayout(this);
-    grid->addWidget(editor, 0, 0, 1, 4);
-    int row = 1;
+    auto* column = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    column->addLayout(grid);
+    previewBox = new QScrollArea(this);
+    previewBox->setObjectName(QStringLiteral("messagePreviewBox"));
+    previewBox->setWidget(preview);
+    previewBox->setWidgetResizable(true);
+    column->addWidget(previewBox, 1);
+    int row = 0;
     auto add = [&](const char* caption, QWidget* w, int col) {
         grid->addWidget(new QLabel(QString::fromUtf8(caption), this), row, col);
         grid->addWidget(w, row, col + 1);
@@ -91,10 +103,6 @@ MessageEditor::MessageEditor(const AreaServices& services, QWidget* parent)
     grid->addWidget(textButton, row, 0);
     grid->addWidget(pictureButton, row, 1);
     grid->addWidget(previewFileButton, row, 2);
-    ++row;
-    grid->addWidget(preview, row, 0, 1, 4);
-    ++row;
-    grid->addWidget(slotSummary, row, 0, 1, 4);
 
     m_previewTimer->setSingleShot(true);
     m_previewTimer->setInterval(150);

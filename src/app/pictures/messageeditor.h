@@ -16,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QTextEdit;
 class QTimer;
 class SerialLink;
@@ -24,6 +25,11 @@ class TwipsScale;
 // "编辑滚动图文短信": scrolling picture messages from text or a picture file,
 // stored in one of 30 slots of the machine. Keeps DXD.TXT / DXX.TXT and shows
 // their summary beside the editor.
+//
+// The box holds the settings, the buttons and the preview; the text box
+// (editor) and the slot summary are the owner's to place (the window puts
+// them in its centre, this box beside it), so that the fields keep their
+// places whatever the text or the preview shows.
 class MessageEditor : public QGroupBox {
     Q_OBJECT
 public:
@@ -57,6 +63,7 @@ public:
     QPushButton* pictureButton;     // "下载图片"
     QPushButton* previewFileButton; // "预览图片…"
     PicturePreview* preview;
+    QScrollArea* previewBox; // the preview, below the fields and apart from them
     QPlainTextEdit* slotSummary; // what the PC knows of the slots
 
 private:

@@ -10,8 +10,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTextEdit>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "app/window/appcontext.h"
 #include "app/window/devicerunner.h"
@@ -75,9 +77,24 @@ PictureEditor::PictureEditor(const AreaServices& services, QWidget* parent)
     displayButton->setObjectName(QStringLiteral("pictureDisplayButton"));
     previewFileButton = new QPushButton(QStringLiteral("预览图片…"), this);
     previewFileButton->setObjectName(QStringLiteral("picturePreviewFileButton"));
-    preview = new PicturePreview(this);
+    preview = new PicturePreview;
+    for (QComboBox* c : {spacingList, fontList, shiftList, extraList, backgroundList, brightnessList}) {
+        // A long font name must not widen the grid past its column.
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(8);
+    }
 
-    auto* grid = new QGridLayout(this);
+    // The fields at their own heights on top, the preview in a box of its own
+    // below: a new picture changes the box's content, never where a field is.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* grid = new QGridLayout;
+    column->addLayout(grid);
+    previewBox = new QScrollArea(this);
+    previewBox->setObjectName(QStringLiteral("picturePreviewBox"));
+    previewBox->setWidget(preview);
+    previewBox->setWidgetResizable(true);
+    column->addWidget(previewBox, 1);
     int row = 0;
     auto add = [&](const char* caption, QWidget* w, int col) {
         grid->addWidget(new QLabel(QString::fromUtf8(caption), this), row, col);
@@ -109,8 +126,6 @@ PictureEditor::PictureEditor(const AreaServices& services, QWidget* parent)
     grid->addWidget(textButton, row, 1);
     grid->addWidget(displayButton, row, 2);
     grid->addWidget(previewFileButton, row, 3);
-    ++row;
-    grid->addWidget(preview, row, 0, 1, 4);
 
     setTextEditor(nullptr);
 
@@ -149,8 +164,8 @@ void PictureEditor::setTextEditor(QTextEdit* editor)
         editor->setObjectName(QStringLiteral("pictureText"));
         editor->setAcceptRichText(false);
         editor->setTabChangesFocus(true);
-        if (auto* grid = qobject_cast<QGridLayout*>(layout()))
-            grid->addWidget(editor, grid->rowCount(), 0, 1, 4);
+        if (auto* column = qobject_cast<QVBoxLayout*>(layout()))
+            column->insertWidget(1, editor, 1);
         setPlainTextCrLf(editor, QString::fromUtf8(kPictureTextPrompt));
     }
     textEditor = editor;

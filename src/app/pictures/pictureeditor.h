@@ -7,7 +7,6 @@
 
 #include "app/window/areaservices.h"
 #include "graphics/picturesettings.h"
-#include "app/window/areaservices.h"
 #include "graphics/staticpicture.h"
 #include "link/addressing.h"
 #include "operator/fieldcheck.h"
@@ -21,6 +20,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTextEdit;
 class QTimer;
 class SerialLink;
@@ -90,6 +90,7 @@ public:
     QPushButton* displayButton;     // "修改显示参数"
     QPushButton* previewFileButton; // "预览图片…"
     PicturePreview* preview;
+    QScrollArea* previewBox; // the preview, below the fields and apart from them
     QString savedHorizontalText; // SavedHorizontalText
 
 private:

@@ -10,10 +10,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "app/window/busystate.h"
+#include "app/window/placement.h"
 #include "link/baudrates.h"
 
 namespace {
@@ -208,8 +210,24 @@ void Form2::showSizedText(Form2Role role, const QString& title, const QString& t
     const int side = std::max(0, (window.width() - textBox.width()) / 2);
     const int edge = std::max(0, (window.height() - textBox.height()) / 2);
     layout()->setContentsMargins(side, edge, side, edge);
-    m_text->setFixedSize(textBox);
-    resize(window);
+    // Wholly on the screen, beside the main window as the line monitor is;
+    // the text box shrinks only where the screen is smaller than the report.
+    QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
+    const QScreen* shownOn = main ? main->screen() : screen();
+    if (!shownOn) {
+        m_text->setFixedSize(textBox);
+        resize(window);
+        return;
+    }
+    const QRect mainFrame = main ? main->frameGeometry() : QRect();
+    const QRect mainInner = main ? main->geometry() : QRect();
+    const QMargins deco = main ? QMargins(mainInner.left() - mainFrame.left(), mainInner.top() - mainFrame.top(),
+                                          mainFrame.right() - mainInner.right(), mainFrame.bottom() - mainInner.bottom())
+                               : QMargins();
+    const ReportPlace place = PlaceReport(mainFrame, shownOn->availableGeometry(), window, textBox, deco);
+    m_text->setFixedSize(place.textBox);
+    resize(place.client);
+    move(place.frame.topLeft());
 }
 
 void Form2::closeEvent(QCloseEvent* event)

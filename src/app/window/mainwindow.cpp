@@ -1,5 +1,7 @@
 #include "app/window/mainwindow.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -133,6 +135,10 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
             [this] { m_addressing->sendCaptionSwitch(CaptionSwitch::Restore); });
     connect(m_captions, &CaptionController::statusMessage, this,
             [this](const QString& text) { statusBar()->showMessage(text, 8000); });
+    connect(m_captions, &CaptionController::widthWanted, this, [this](int pixels) {
+        m_wantedWidth = pixels;
+        applyWindowSize();
+    });
     connect(m_helpButton, &QPushButton::clicked, this, [this] {
         const HelpTopic topic = HelpTopicFor(m_captions->activePanel(), m_captions->mode(), m_captions->modeCaption());
         showHelp(topic.file, topic.title);
@@ -223,7 +229,7 @@ void MainWindow::waitDeviceIdle()
 void MainWindow::applyWindowSize()
 {
     if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
-        setFixedSize(px(kWindowWidthTw), px(kWindowHeightTw));
+        setFixedSize(std::max(px(kWindowWidthTw), m_wantedWidth), px(kWindowHeightTw));
 }
 
 void MainWindow::restoreLayout()
@@ -399,9 +405,8 @@ void MainWindow::showReportWindow(const QString& text)
     // The operator has asked to close: the window goes as soon as the action that made the report has ended.
     if (m_closePending)
         return;
-    const QRect main = frameGeometry();
+    // Placed beside the window like every report, wholly on the screen.
     m_form2->showSizedText(Form2Role::Report, QString(), text, QSize(px(5300), px(5200)), QSize(px(5000), px(4500)));
-    m_form2->move(main.left() + main.width() / 3, main.top() + main.height() / 2);
     // Three beeps 50 ms apart announce the report.
     m_op->beep();
     QTimer::singleShot(50, m_op, [op = m_op] { op->beep(); });

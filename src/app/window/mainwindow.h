@@ -98,6 +98,7 @@ private:
     BusyLine* m_busyLine = nullptr;
     bool m_closePending = false; // a close waits for the running device action
     bool m_startupDone = false;
+    int m_wantedWidth = 0; // the picture editors' column beside the usual width
     bool m_shutdownDone = false;
 
     QPushButton* m_portButton = nullptr;         // "选择串口" (Command11_0)

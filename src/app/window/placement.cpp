@@ -112,6 +112,23 @@ QRect KeepInside(const QRect& rect, const QRect& area)
     return pulledInside(rect, area);
 }
 
+ReportPlace PlaceReport(const QRect& mainFrame, const QRect& available, const QSize& client, const QSize& textBox,
+                        const QMargins& decoration)
+{
+    PlacementRequest q;
+    q.mainFrame = mainFrame;
+    q.available = available;
+    q.frame = client.grownBy(decoration);
+    // A report is read whole: beside the main window only at its full size.
+    q.minimum = q.frame;
+    ReportPlace place;
+    place.frame = PlaceBeside(q);
+    place.client = place.frame.size().shrunkBy(decoration);
+    const QSize lost = q.frame - place.frame.size();
+    place.textBox = (textBox - lost).expandedTo(QSize(1, 1));
+    return place;
+}
+
 namespace windowplaces {
 
 namespace {

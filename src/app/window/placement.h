@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QList>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -28,6 +29,18 @@ struct PlacementRequest {
 QRect PlaceBeside(const PlacementRequest& request);
 // The rectangle moved inside area, cut to its size where it is larger.
 QRect KeepInside(const QRect& rect, const QRect& area);
+
+// A report window (the status report, the help, a scan report): its frame
+// beside the main window as PlaceBeside puts it, at its whole size where the
+// available geometry allows and never past it. The text box gives up what the
+// window had to give up.
+struct ReportPlace {
+    QRect frame;   // in screen coordinates, decoration included
+    QSize client;  // the window without its decoration
+    QSize textBox;
+};
+ReportPlace PlaceReport(const QRect& mainFrame, const QRect& available, const QSize& client, const QSize& textBox,
+                        const QMargins& decoration);
 
 // The last places of the windows of their own, in windows.ini of the settings
 // folder (a file of this program's own; the legacy files keep their formats).

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -194,3 +195,33 @@ TEST_F(ServiceWindowTest, ModelChoiceRewritesTheFile)
 }
 
 } // namespace
+
+// The three download buttons say which part of the download each does, and
+// while the machines prepare (up to a minute, no block yet) the bar says so.
+TEST_F(ServiceWindowTest, DownloadButtonsNameTheirStepAndTheReadyWaitIsTold)
+{
+    struct {
+        const char* button;
+        const char* caption;
+        bool waits; // starts with the machines' ready wait
+    } cases[] = {{"FontDownload", "下载全部字库", true},
+                 {"FontDownloadStart", "第1步：通知准备", true},
+                 {"FontDownloadBlocks", "第2步：发送字库", false}};
+    const QString path = writeFont(fontlib::kImageBytes);
+    window->setFontFile(path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        EXPECT_EQ(child<QPushButton>(c.button)->text(), QString::fromUtf8(c.caption));
+        peer.clearReceived();
+        acknowledgeAll(0);
+        op.answerNext(true);
+        click(c.button);
+        auto* bar = child<QProgressBar>("FontProgress");
+        // The answer is posted to this thread: nothing has come in yet.
+        EXPECT_EQ(bar->text().contains(QStringLiteral("正在等待字幕机准备接收（最长58.5秒）")), c.waits)
+            << bar->text().toStdString();
+        ASSERT_TRUE(finished());
+        QApplication::processEvents();
+        EXPECT_FALSE(bar->text().contains(QStringLiteral("等待"))) << bar->text().toStdString();
+    }
+}

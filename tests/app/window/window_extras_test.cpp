@@ -53,7 +53,7 @@ TEST_F(WindowExtras, MessageEditorOpensFromItsButtonAndSends)
     pick("Combo8", 2); // a static text mode of the message's size
     const QString captionBefore = editorText();
     click("PanelPictureMessagesButton");
-    EXPECT_TRUE(find<QScrollArea>("PictureMessagesPanel")->isVisible());
+    EXPECT_TRUE(find<QGroupBox>("PictureMessagesPanel")->isVisible());
     EXPECT_FALSE(find<QWidget>("SendPanel")->isVisible());
     EXPECT_EQ(captions().activePanel(), CentrePanel::PictureMessages);
     EXPECT_FALSE(find<QPushButton>("PanelPictureMessagesButton")->isEnabled());

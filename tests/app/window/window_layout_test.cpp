@@ -91,6 +91,7 @@ TEST_P(WindowLayout, EveryPanelFitsItsParentAndKeepsItsBordersOnDevicePixels)
         {"scrolling text", [] {}},
         {"static text", [this] { pick("Combo8", 2); }},
         {"picture modes", [this] { pick("Combo8", 4); }},
+        {"picture messages", [this] { click("PanelPictureMessagesButton"); }},
         {"scroll parameters", [this] { click("PanelScrollParamsButton"); }},
         {"power-on scroll", [this] { click("PanelPowerOnScrollButton"); }},
         {"other functions",
