@@ -1,11 +1,14 @@
 #include "app/window/operatorguards.h"
 
+#include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QPointer>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 namespace {
 QPointer<WheelGuard> g_wheelGuard;
@@ -14,7 +17,7 @@ QPointer<WheelGuard> g_wheelGuard;
 bool WheelGuard::guards(const QWidget* w)
 {
     return qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
-           qobject_cast<const QAbstractSlider*>(w);
+           (qobject_cast<const QAbstractSlider*>(w) && !qobject_cast<const QScrollBar*>(w)); // a scroll bar scrolls
 }
 
 bool WheelGuard::eventFilter(QObject* watched, QEvent* event)
@@ -33,7 +36,19 @@ bool WheelGuard::eventFilter(QObject* watched, QEvent* event)
     const QWidget* focus = w->window() ? w->window()->focusWidget() : nullptr;
     if (focus && (focus == w || w->isAncestorOf(focus)))
         return false;
-    // Not chosen: the event goes on to the parents, up to the scroll area that holds the list.
+    // Not chosen: the scroll area that holds the list scrolls instead.
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(p)) {
+            QWidget* viewport = area->viewport();
+            QWheelEvent passed(viewport->mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(),
+                               wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                               wheel->phase(), wheel->inverted(), wheel->source());
+            QCoreApplication::sendEvent(viewport, &passed);
+            return true;
+        }
+    }
+    // None: the event goes on to the parents.
     event->ignore();
     return true;
 }

@@ -257,10 +257,10 @@ TEST_F(PictureEditorsGui, EveryKindOfPictureFileIsLoadedOrRefused)
             const qsizetype toldDevice = deviceOp.messageTexts().size();
             writes.clear();
             if (mode == 0) {
-                MessageEditor editor(app, guiOp, px, runner());
+                MessageEditor editor(services());
                 editor.downloadPictureFile(kind.path);
             } else {
-                PictureEditor editor(app, guiOp, px, runner());
+                PictureEditor editor(services());
                 editor.setSendModeSource([mode] { return mode; });
                 editor.downloadPictureFile(kind.path);
             }

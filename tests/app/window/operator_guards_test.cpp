@@ -53,8 +53,8 @@ TEST_F(OperatorGuards, TheWheelOverAnUnchosenListLeavesThePictureAlone)
     // Chosen (a click or Tab gives it the focus), the wheel changes it.
     extra->setFocus(Qt::TabFocusReason);
     wheelDown(extra);
-    EXPECT_EQ(extra->currentIndex(), entry + 3);
-    EXPECT_EQ(editor->prepareText().raster.height, height + 3);
+    EXPECT_EQ(extra->currentIndex(), entry + 1); // a list moves one entry per turn of the wheel
+    EXPECT_EQ(editor->prepareText().raster.height, height + 1);
 }
 
 // Every kind of control the wheel turns, in a scroll box as the editors are.
@@ -66,10 +66,19 @@ TEST(WheelGuard, TheWheelScrollsTheBoxUntilTheControlIsChosen)
         [](QWidget* p) {
             auto* c = new QComboBox(p);
             c->addItems({"0", "1", "2", "3", "4", "5"});
+            c->setCurrentIndex(2);
             return c;
         },
-        [](QWidget* p) { return new QSpinBox(p); },
-        [](QWidget* p) { return new QSlider(Qt::Horizontal, p); },
+        [](QWidget* p) {
+            auto* s = new QSpinBox(p);
+            s->setValue(50);
+            return s;
+        },
+        [](QWidget* p) {
+            auto* s = new QSlider(Qt::Horizontal, p);
+            s->setValue(50);
+            return s;
+        },
     };
     auto valueOf = [](QWidget* w) {
         if (auto* c = qobject_cast<QComboBox*>(w))
@@ -167,19 +176,18 @@ TEST_F(OperatorGuards, MessageBoxesBelongToTheWindowInUse)
         window->guiOperator().message(QStringLiteral("x"), QStringLiteral("y"), Operator::Icon::Information);
         return parent;
     };
+    // Activated as the window manager would (offscreen, activateWindow() leaves the main window active).
     window->openServiceWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window->service()));
+    QApplication::setActiveWindow(&window->service());
     EXPECT_EQ(parentOfNextBox(), &window->service());
 
     window->service().close();
     window->form2()->show();
-    window->form2()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window->form2()));
+    QApplication::setActiveWindow(window->form2());
     EXPECT_EQ(parentOfNextBox(), window->form2());
     window->form2()->close();
 
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QApplication::setActiveWindow(window.get());
     EXPECT_EQ(parentOfNextBox(), window.get());
 }
 
