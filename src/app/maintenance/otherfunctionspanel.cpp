@@ -151,8 +151,12 @@ void OtherFunctionsPanel::layOut()
     for (int i = 0; i < kHelpEntry; ++i) {
         widest = std::max(widest, m_caption->fontMetrics().horizontalAdvance(othercommands::LastOperationText(i)));
     }
-    const int room = w.px(8320) - w.px(80) - w.px(40);
-    const int width = std::min(room, std::max(w.extent(2000), widest + m_caption->fontMetrics().averageCharWidth()));
+    // Whole twips steps keep its border on the device pixel grid, as every border of the window.
+    const int wanted = widest + 2 * m_caption->fontMetrics().averageCharWidth();
+    double twips = 2000;
+    while (w.extent(twips) < wanted && twips < 8320 - 80 - 40)
+        twips += 20;
+    const int width = w.extent(twips);
     m_caption->setGeometry(w.px(80), top - w.px(250), width, w.extent(250));
 }
 
