@@ -123,6 +123,17 @@ QStringList PictureEditorFontOrder(const QStringList& families)
     return nonAscii + ascii + vertical;
 }
 
+int DefaultChineseFontIndex(const QStringList& families)
+{
+    if (families.isEmpty())
+        return -1;
+    for (int i = 0; i < families.size(); ++i) {
+        if (QFontDatabase::writingSystems(families.at(i)).contains(QFontDatabase::SimplifiedChinese))
+            return i;
+    }
+    return 0;
+}
+
 QStringList MessageEditorFontOrder(const QStringList& families)
 {
     QStringList sorted = families;

@@ -38,3 +38,7 @@ QStringList InstalledFontFamilies();
 QStringList PictureEditorFontOrder(const QStringList& families);
 // The message editor's "字体": the same names sorted alphabetically.
 QStringList MessageEditorFontOrder(const QStringList& families);
+// The entry of a "字体" list to start on: the first family that holds Chinese
+// glyphs (where family names are Latin, the first one is often a Latin font);
+// the first entry when none does, -1 for an empty list.
+int DefaultChineseFontIndex(const QStringList& families);

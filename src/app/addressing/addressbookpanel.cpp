@@ -1,6 +1,8 @@
 #include "app/addressing/addressbookpanel.h"
 
+#include <QContextMenuEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +30,7 @@ AddressBookPanel::AddressBookPanel(const AreaServices& services, QWidget* parent
     m_list->header()->resizeSection(0, px(1000));
     m_list->setGeometry(m_s.scale.rect(120, 300, 4500, 2580));
     m_list->viewport()->installEventFilter(this);
+    m_list->installEventFilter(this);
     connect(m_list, &QTreeWidget::itemClicked, this, &AddressBookPanel::onItemClicked);
     connect(m_list, &QTreeWidget::itemChanged, this, &AddressBookPanel::onItemChanged);
 
@@ -165,7 +168,8 @@ void AddressBookPanel::onDelete()
     // The check marks move with their entries; stale flags would check other machines after a restart.
     const QString failed = SaveAfterDelete(m_s.ctx.folder, m_book, deleted);
     if (failed == QStringLiteral("data.txt"))
-        m_s.op.message(QStringLiteral("无法写入设备地址文件 data.txt"), QStringLiteral("错误"), Operator::Icon::Critical);
+        m_s.op.message(QStringLiteral("无法写入设备地址文件 data.txt"), QStringLiteral("错误"),
+                       Operator::Icon::Critical);
     else if (!failed.isEmpty())
         m_s.op.saveFailed(failed);
 }
@@ -205,6 +209,21 @@ bool AddressBookPanel::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton && !m_book.entries.isEmpty()) {
         onDelete();
+    }
+    // Delete and the context-menu key do on the list what the right button does.
+    if (watched == m_list && !m_book.entries.isEmpty()) {
+        bool fromKeyboard = false;
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            fromKeyboard = (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Menu) &&
+                           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        } else if (event->type() == QEvent::ContextMenu) {
+            fromKeyboard = static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard;
+        }
+        if (fromKeyboard) {
+            onDelete();
+            return true;
+        }
     }
     return QGroupBox::eventFilter(watched, event);
 }

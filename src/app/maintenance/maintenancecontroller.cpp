@@ -80,6 +80,7 @@ void MaintenanceController::entryClicked(int entry)
         return;
     // Written before the action, even when the action is then cancelled.
     m_w.lastOperation->setText(othercommands::LastOperationText(entry));
+    m_w.lastOperation->setToolTip(m_w.lastOperation->text());
     switch (othercommands::ActionOf(entry)) {
     case EntryAction::WriteAddress: m_w.form2->openWriteAddress(); break;
     case EntryAction::ChangeBaud:
@@ -117,7 +118,9 @@ void MaintenanceController::openPowerOnMenu(int entry)
     const QPoint top = label->mapTo(m_powerOnList->parentWidget(), QPoint(0, -m_s.scale.px(50)));
     const QPoint left = secondGroup->mapTo(m_powerOnList->parentWidget(), QPoint(m_s.scale.px(150), 0));
     m_powerOnList->move(left.x(), top.y());
-    m_powerOnMenu->popup(m_powerOnList->mapToGlobal(QPoint(0, 0)));
+    // The list drops down below the entry, never over it: its entries are always in the same place.
+    m_powerOnMenu->popup(
+        QPoint(m_powerOnList->mapToGlobal(QPoint(0, 0)).x(), label->mapToGlobal(label->rect().bottomLeft()).y() + 1));
 }
 
 void MaintenanceController::powerOnChosen(int index)

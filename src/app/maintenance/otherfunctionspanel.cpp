@@ -1,5 +1,7 @@
 #include "app/maintenance/otherfunctionspanel.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -144,7 +146,18 @@ void OtherFunctionsPanel::layOut()
     m_helpShape->setStyleSheet(
         QStringLiteral("#Shape2 { background: %1; border-top-left-radius: 8px; border-top-right-radius: 8px; }")
             .arg(background));
-    m_caption->setGeometry(w.px(80), top - w.px(250), w.extent(2000), w.extent(250));
+    // Wide enough for the longest "最后一次操作" line, up to the help tab.
+    int widest = m_caption->fontMetrics().horizontalAdvance(m_caption->text());
+    for (int i = 0; i < kHelpEntry; ++i) {
+        widest = std::max(widest, m_caption->fontMetrics().horizontalAdvance(othercommands::LastOperationText(i)));
+    }
+    // Whole twips steps keep its border on the device pixel grid, as every border of the window.
+    const int wanted = widest + 2 * m_caption->fontMetrics().averageCharWidth();
+    double twips = 2000;
+    while (w.extent(twips) < wanted && twips < 8320 - 80 - 40)
+        twips += 20;
+    const int width = w.extent(twips);
+    m_caption->setGeometry(w.px(80), top - w.px(250), width, w.extent(250));
 }
 
 void OtherFunctionsPanel::toggle()

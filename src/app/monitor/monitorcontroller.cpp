@@ -21,6 +21,8 @@ namespace {
 const char* const kPlacedProperty = "captiondesk_placed";
 // Placed, but its real frame is not known until the window manager has framed it.
 const char* const kFitProperty = "captiondesk_fit";
+// Shown without taking the focus from the main window (a window opened at start).
+const char* const kQuietProperty = "captiondesk_quiet";
 
 QToolButton* statusButton(QWidget* window, const char* name, const QString& text)
 {
@@ -85,7 +87,7 @@ void MonitorController::openLineMonitor()
     showBeside(m_lineMonitor);
 }
 
-void MonitorController::openSimPreview(const QString& pngPath)
+void MonitorController::preparePreview(const QString& pngPath)
 {
     if (!m_preview) {
         m_preview = new SimPreview(m_window);
@@ -95,6 +97,18 @@ void MonitorController::openSimPreview(const QString& pngPath)
     if (m_preview->path() != pngPath)
         m_preview->watch(pngPath);
     m_previewButton->show();
+}
+
+void MonitorController::openSimPreview(const QString& pngPath)
+{
+    preparePreview(pngPath);
+    showBeside(m_preview);
+}
+
+void MonitorController::openSimPreviewAtStart(const QString& pngPath)
+{
+    preparePreview(pngPath);
+    m_preview->setProperty(kQuietProperty, true);
     showBeside(m_preview);
 }
 
@@ -112,9 +126,16 @@ void MonitorController::showBeside(QWidget* child)
         place(child);
         child->setProperty(kFitProperty, true);
     }
+    const bool quiet = child->property(kQuietProperty).toBool();
+    child->setProperty(kQuietProperty, false);
+    child->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
     child->show();
     child->raise();
-    child->activateWindow();
+    if (quiet)
+        m_window->activateWindow();
+    else
+        child->activateWindow();
+    child->setAttribute(Qt::WA_ShowWithoutActivating, false);
     if (child->property(kFitProperty).toBool() && child->windowHandle())
         child->windowHandle()->installEventFilter(this);
 }

@@ -27,6 +27,8 @@ public:
     void openLineMonitor();
     // Shows the screen a simulated machine paints into pngPath.
     void openSimPreview(const QString& pngPath);
+    // The same at the program's start: the screen shows beside the window, which keeps the focus.
+    void openSimPreviewAtStart(const QString& pngPath);
 
     LineMonitor* lineMonitor() const { return m_lineMonitor; } // created on first use
     SimPreview* preview() const { return m_preview; }
@@ -41,6 +43,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void preparePreview(const QString& pngPath);
     // Shows child; the first time in a run it is placed beside the main window.
     void showBeside(QWidget* child);
     void place(QWidget* child);

@@ -1,5 +1,7 @@
 #include "app/monitor/simpreview.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QTimer>
@@ -9,7 +11,44 @@ namespace {
 // what the machine shows without covering the desk. The operator may resize.
 constexpr QSize kStartSize(448, 320);
 constexpr QSize kSmallest(224, 160);
+// Polls between two looks for the simulator's process.
+constexpr int kPollsPerCheck = 8;
+
+QString fullPath(const QString& path, const QString& base)
+{
+    return QDir::cleanPath(QDir(base).absoluteFilePath(path));
+}
 } // namespace
+
+bool SimulatorPaints(const QString& pngPath)
+{
+    const QString wanted = fullPath(pngPath, QDir::currentPath());
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : processes) {
+        if (pid.isEmpty() || !pid.front().isDigit())
+            continue;
+        QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray cmdline = file.read(64 * 1024);
+        if (!cmdline.contains("--screen"))
+            continue;
+        const QList<QByteArray> args = cmdline.split('\0');
+        if (args.isEmpty() || !QFileInfo(QString::fromLocal8Bit(args.first())).fileName().startsWith("captionsim"))
+            continue;
+        const QString cwd = QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget();
+        for (int i = 1; i < args.size(); ++i) {
+            QString named;
+            if (args.at(i) == "--screen" && i + 1 < args.size())
+                named = QString::fromLocal8Bit(args.at(i + 1));
+            else if (args.at(i).startsWith("--screen="))
+                named = QString::fromLocal8Bit(args.at(i).mid(9));
+            if (!named.isEmpty() && fullPath(named, cwd) == wanted)
+                return true;
+        }
+    }
+    return false;
+}
 
 SimPreview::SimPreview(QWidget* parent)
     : QWidget(parent, Qt::Window)
@@ -41,11 +80,26 @@ void SimPreview::watch(const QString& path)
     reload();
     if (first && !m_image.isNull() && !isVisible())
         resize(sizeHint());
+    m_pollsSinceCheck = 0;
+    checkPainter();
     m_poll->start();
+}
+
+void SimPreview::checkPainter()
+{
+    const bool stale = !SimulatorPaints(m_path);
+    if (stale != m_stale) {
+        m_stale = stale;
+        update();
+    }
 }
 
 bool SimPreview::reload()
 {
+    if (++m_pollsSinceCheck >= kPollsPerCheck) {
+        m_pollsSinceCheck = 0;
+        checkPainter();
+    }
     const QFileInfo info(m_path);
     if (!info.exists())
         return false;
@@ -74,4 +128,12 @@ void SimPreview::paintEvent(QPaintEvent*)
     target.moveCenter(rect().center());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, m_image);
+    if (m_stale) {
+        const QString note = QStringLiteral("模拟器已停止，画面不再更新");
+        const int height = painter.fontMetrics().height() + 8;
+        const QRect bar(0, rect().height() - height, rect().width(), height);
+        painter.fillRect(bar, QColor(160, 0, 0));
+        painter.setPen(Qt::white);
+        painter.drawText(bar, Qt::AlignCenter, note);
+    }
 }

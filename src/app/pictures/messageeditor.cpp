@@ -130,8 +130,9 @@ void MessageEditor::setAddressingSource(std::function<AddressingInput()> address
 void MessageEditor::setFontFamilies(const QStringList& installed)
 {
     fontList->clear();
-    fontList->addItems(MessageEditorFontOrder(installed));
-    fontList->setCurrentIndex(fontList->count() > 0 ? 0 : -1);
+    const QStringList families = MessageEditorFontOrder(installed);
+    fontList->addItems(families);
+    fontList->setCurrentIndex(DefaultChineseFontIndex(families));
 }
 
 void MessageEditor::prepareForOpening()

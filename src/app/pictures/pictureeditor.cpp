@@ -195,8 +195,9 @@ void PictureEditor::setCountingTotal(std::function<std::optional<int>(const QLin
 void PictureEditor::setFontFamilies(const QStringList& installed)
 {
     fontList->clear();
-    fontList->addItems(PictureEditorFontOrder(installed));
-    fontList->setCurrentIndex(fontList->count() > 0 ? 0 : -1);
+    const QStringList families = PictureEditorFontOrder(installed);
+    fontList->addItems(families);
+    fontList->setCurrentIndex(DefaultChineseFontIndex(families));
 }
 
 void PictureEditor::restoreText()

@@ -16,6 +16,19 @@ GuiOperator::GuiOperator(QWidget* window, Hooks hooks, QObject* parent)
 {
 }
 
+QWidget* GuiOperator::dialogParent() const
+{
+    // The window the operator is using when it is one of the program's own (the service window, Form2 in
+    // its factory reset role, a message box over them): a box centred on the main window would appear away
+    // from where the operator is looking, perhaps behind the window in use.
+    QWidget* active = QApplication::activeWindow();
+    for (QWidget* w = active; w && m_window; w = w->parentWidget()) {
+        if (w == m_window)
+            return active;
+    }
+    return m_window;
+}
+
 void GuiOperator::onGui(const std::function<void()>& fn)
 {
     if (QThread::currentThread() == thread())
@@ -55,7 +68,7 @@ void GuiOperator::message(const QString& text, const QString& title, Icon icon)
             m_interceptor(text, title, icon, false);
             return;
         }
-        MakeMessageBox(text, title, icon, false, false, m_window)->exec();
+        MakeMessageBox(text, title, icon, false, false, dialogParent())->exec();
     });
 }
 
@@ -67,7 +80,7 @@ bool GuiOperator::confirm(const QString& text, const QString& title, Icon icon, 
             answer = m_interceptor(text, title, icon, true);
             return;
         }
-        answer = MakeMessageBox(text, title, icon, true, defaultYes, m_window)->exec() == QMessageBox::Yes;
+        answer = MakeMessageBox(text, title, icon, true, defaultYes, dialogParent())->exec() == QMessageBox::Yes;
     });
     return answer;
 }

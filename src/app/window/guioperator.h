@@ -40,6 +40,9 @@ public:
     void progress(int done, int total, const QString& what) override;
     void report(const QString& title, const QString& text) override;
 
+    // The parent of the message boxes: the program's window the operator is using, else the main window.
+    QWidget* dialogParent() const;
+
     // Test seam: answers message boxes and questions instead of showing them.
     using Interceptor = std::function<bool(const QString& text, const QString& title, Icon icon, bool question)>;
     void setInterceptor(Interceptor interceptor) { m_interceptor = std::move(interceptor); }

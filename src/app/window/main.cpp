@@ -10,6 +10,7 @@
 #include "app/window/guioperator.h"
 #include "app/window/localisation.h"
 #include "app/window/mainwindow.h"
+#include "app/window/quitsignals.h"
 #include "app/monitor/monitorcontroller.h"
 #include "captiondesk_version.h"
 
@@ -77,10 +78,23 @@ int main(int argc, char** argv)
     if (parser.isSet(previewOption)) {
         const QString png = parser.value(previewOption);
         QObject::connect(&window, &MainWindow::startupFinished, &window,
-                         [&window, png] { window.monitor().openSimPreview(png); });
+                         [&window, png] { window.monitor().openSimPreviewAtStart(png); });
     }
     if (parser.isSet(serviceOption))
         QObject::connect(&window, &MainWindow::startupFinished, &window, [&window] { window.openServiceWindow(); });
+    // Logout, shutdown, Ctrl+C and a closed terminal close the window as the operator would: the saves run.
+    QuitSignals quitSignals;
+    if (!quitSignals.installed())
+        std::fprintf(stderr, "captiondesk: SIGTERM/SIGINT/SIGHUP will end the program without saving.\n");
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &window, [&window] {
+        // Closed before the startup has read the files, the window would save its defaults over them.
+        if (window.startupDone())
+            window.close();
+        else
+            QObject::connect(&window, &MainWindow::startupFinished, &window, &QWidget::close, Qt::QueuedConnection);
+    });
+    // The session manager asks for the saves before a logout, which it may still cancel: the window stays.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window] { window.saveSession(); });
     window.startup();
     return app.exec();
 }

@@ -26,6 +26,7 @@
 #include "app/maintenance/maintenancecontroller.h"
 #include "app/monitor/monitorcontroller.h"
 #include "app/window/noticebox.h"
+#include "app/window/operatorguards.h"
 #include "app/maintenance/otherfunctionspanel.h"
 #include "app/port/portcontroller.h"
 #include "app/maintenance/servicewindow.h"
@@ -59,6 +60,8 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
     , m_scale(scale)
 {
     setObjectName("Form1");
+    // Before any widget is made: every list of every window of the program gets the guards when it is polished.
+    InstallOperatorGuards(this);
     auto* central = new QWidget(this);
     central->setObjectName("Form1Client");
     setCentralWidget(central);
@@ -72,8 +75,8 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
     statusBar()->addWidget(m_deviceStatus, 1);
     // The hint for a refused start and the note of a close that waits, where progress does not write.
     m_busyLine = new BusyLine(m_ctx.busy, this);
-    statusBar()->insertPermanentWidget(0, m_busyLine);
-    statusBar()->insertPermanentWidget(1, new StopButton(m_ctx.busy, m_ctx.link, this));
+    statusBar()->addPermanentWidget(m_busyLine);
+    statusBar()->addPermanentWidget(new StopButton(m_ctx.busy, m_ctx.link, this));
     connect(&m_ctx.worker, &DeviceWorker::busyChanged, this, [this](bool busy) {
         if (!busy)
             m_deviceStatus->clear();
@@ -98,7 +101,8 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
     m_captions =
         new CaptionController(services, central, {*m_countdown, *m_port, *m_addressing, *m_form2, m_videoButton});
     m_monitor = new MonitorController(services, this, statusBar());
-    connect(m_monitor, &MonitorController::saveFailed, m_op, [op = m_op](const QString& file) { op->saveFailed(file); });
+    connect(m_monitor, &MonitorController::saveFailed, m_op,
+            [op = m_op](const QString& file) { op->saveFailed(file); });
 
     MaintenancePeers maintenancePeers;
     maintenancePeers.panel = m_addressing->otherFunctions();
@@ -365,6 +369,13 @@ void MainWindow::shutdown()
     m_ctx.worker.waitIdle();
     m_captions->shutdown();
     m_form2->close();
+}
+
+void MainWindow::saveSession()
+{
+    // Before the startup has read the files, the widgets hold defaults that would overwrite them.
+    if (m_startupDone && !m_shutdownDone)
+        m_captions->shutdown();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -40,6 +40,8 @@ public:
     // The unload sequence: saves what the run changed.
     void shutdown();
     bool startupDone() const { return m_startupDone; }
+    // The saves of the unload sequence alone, the window staying open (the session manager's commit request).
+    void saveSession();
 
     using DeviceRunner::runDevice;
     bool runDevice(Job job, std::function<void()> done) override;

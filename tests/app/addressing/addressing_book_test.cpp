@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -143,6 +146,40 @@ TEST_F(AddressBookWindow, CheckMarksAreSavedAndFollowDeletes)
     QTest::mouseClick(list()->viewport(), Qt::RightButton, {}, rowCentre(0));
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_EQ(fileBytes("data.txt"), "");
+}
+
+TEST_F(AddressBookWindow, DeleteAndTheMenuKeyAskAndSaveAsTheRightButtonDoes)
+{
+    const std::function<void(QTreeWidget*)> presses[] = {
+        [](QTreeWidget* l) { QTest::keyClick(l, Qt::Key_Delete); },
+        [](QTreeWidget* l) { QTest::keyClick(l, Qt::Key_Menu); },
+        [](QTreeWidget* l) {
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(2, 2), l->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(l, &menu);
+        },
+    };
+    int kind = 0;
+    for (const auto& press : presses) {
+        SCOPED_TRACE(kind++);
+        writeFile("data.txt", "1\r\na\r\n2\r\nb\r\n3\r\nc\r\n");
+        writeFile("savefiles/Lv1Checked.TXT", "011");
+        start();
+        list()->setFocus();
+        list()->setCurrentItem(list()->topLevelItem(1));
+        // No keeps the entry.
+        press(list());
+        EXPECT_EQ(messages(), QStringList{"|真的要删除地址为 2 的记录吗？"});
+        EXPECT_EQ(rows().size(), 3);
+        recorder.clear();
+        recorder.answerNext(true);
+        press(list());
+        EXPECT_EQ(messages(), QStringList{"|真的要删除地址为 2 的记录吗？"});
+        EXPECT_EQ(rows(), (QStringList{"[ ]1 a", "[x]3 c"}));
+        EXPECT_EQ(fileBytes("data.txt"), "1\r\na\r\n3\r\nc\r\n");
+        EXPECT_EQ(fileBytes("savefiles/Lv1Checked.TXT"), "01");
+        stop();
+        recorder.clear();
+    }
 }
 
 TEST_F(AddressBookWindow, ModifyWithoutSelectionSaysSo)

@@ -9,6 +9,7 @@
 #include <QTextEdit>
 
 #include "window_fixture.h"
+#include "maintenance/othercommands.h"
 #include "app/window/form2.h"
 #include "app/maintenance/maintenancecontroller.h"
 #include "app/maintenance/otherfunctionspanel.h"
@@ -76,6 +77,19 @@ TEST_F(MaintenanceWindow, LastOperationLine)
     EXPECT_FALSE(controller->baudMenu()->isVisible());
     EXPECT_EQ(messages().size(), 2);
     EXPECT_EQ(line(6), hex("5A5BFF150500"));
+}
+
+TEST_F(MaintenanceWindow, LastOperationLineShowsItsWholeText)
+{
+    startWithController();
+    auto* label = find<QLabel>("Label19");
+    for (int entry : {13, 1}) { // "打开静止字幕", "修改波特率": the ones seen cut
+        clickEntry(entry);
+        EXPECT_TRUE(label->text().endsWith(othercommands::EntryCaption(entry).mid(1))) << entry;
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+            << label->text().toStdString();
+        EXPECT_EQ(label->toolTip(), label->text());
+    }
 }
 
 TEST_F(MaintenanceWindow, WriteAddressFromTheDialog)
@@ -254,6 +268,13 @@ TEST_F(MaintenanceWindow, PowerOnList)
     clickEntry(5);
     EXPECT_TRUE(combo20->isEnabled());
     ASSERT_TRUE(controller->powerOnMenu()->isVisible());
+    // It drops down below the entry "⒍", where the screen has room for it.
+    const QLabel* six = addressing().otherFunctions()->entry(5);
+    const int sixBottom = six->mapToGlobal(six->rect().bottomLeft()).y();
+    const QRect menu = controller->powerOnMenu()->geometry();
+    if (sixBottom + menu.height() <= controller->powerOnMenu()->screen()->availableGeometry().bottom()) {
+        EXPECT_GT(menu.top(), sixBottom);
+    }
     controller->powerOnMenu()->actions().at(13)->trigger();
     settle();
     EXPECT_EQ(line(7), hex("5A5BFF13000400"));

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -129,6 +131,58 @@ TEST_F(MonitorTest, PreviewShowsTheSimulatedScreen)
     EXPECT_TRUE(preview->isVisible());
     EXPECT_TRUE(window->findChild<QToolButton*>("PreviewButton")->isVisibleTo(window.get()));
     EXPECT_FALSE(preview->reload()); // already shown, unchanged
+}
+
+TEST_F(MonitorTest, TheScreenOpenedAtStartLeavesTheFocusWithTheWindow)
+{
+    const QString png = dir.filePath("screen.png");
+    ASSERT_TRUE(screen::save(MachineState{}, png));
+    window->activateWindow();
+    window->monitor().openSimPreviewAtStart(png);
+    SimPreview* preview = window->monitor().preview();
+    ASSERT_TRUE(QTest::qWaitFor([preview] { return preview->isVisible(); }, 10000));
+    QApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == window.get(); }, 10000))
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none");
+    // Opened later from its button, the screen comes to the front as asked.
+    preview->close();
+    window->monitor().openSimPreview(png);
+    EXPECT_TRUE(QTest::qWaitFor([preview] { return QApplication::activeWindow() == preview; }, 10000));
+}
+
+TEST_F(MonitorTest, TheScreenSaysWhenNoSimulatorPaintsItAnyMore)
+{
+    QTemporaryDir here;
+    const QString png = here.filePath("painted.png");
+    ASSERT_TRUE(screen::save(MachineState{}, png));
+    SimPreview preview;
+    preview.watch(png);
+    // The picture of a simulator that has gone: nothing paints the file.
+    EXPECT_TRUE(preview.showsStale());
+
+    QProcess simulator;
+    simulator.setWorkingDirectory(here.path());
+    simulator.start(QStringLiteral(CAPTIONSIM_PATH), {"--screen", "painted.png"}); // relative to its own folder
+    ASSERT_TRUE(simulator.waitForStarted(30000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&preview] {
+            preview.checkPainter();
+            return !preview.showsStale();
+        },
+        30000));
+    // The note comes back by itself, from the preview's own poll.
+    simulator.kill();
+    ASSERT_TRUE(simulator.waitForFinished(30000));
+    EXPECT_TRUE(QTest::qWaitFor([&preview] { return preview.showsStale(); }, 30000));
+    // Another simulator on another file is not this one's painter.
+    QProcess other;
+    other.setWorkingDirectory(here.path());
+    other.start(QStringLiteral(CAPTIONSIM_PATH), {"--screen", here.filePath("other.png")});
+    ASSERT_TRUE(other.waitForStarted(30000)); // started: its command line is the simulator's
+    preview.checkPainter();
+    EXPECT_TRUE(preview.showsStale());
+    other.kill();
+    other.waitForFinished(30000);
 }
 
 } // namespace
