@@ -311,7 +311,6 @@ int RawTcpLine::open(int baud)
     return connectSocket();
 }
 
-
 void Rfc2217Line::pull()
 {
     if (!m_socket || m_socket->bytesAvailable() == 0)

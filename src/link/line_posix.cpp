@@ -59,9 +59,9 @@ QString systemLocation(const QString& name)
 QString lockFilePath(const QString& location)
 {
     static const QStringList folders{
-        QStringLiteral("/var/lock"),      QStringLiteral("/etc/locks"),        QStringLiteral("/var/spool/locks"),
-        QStringLiteral("/var/spool/uucp"), QStringLiteral("/tmp"),             QStringLiteral("/var/tmp"),
-        QStringLiteral("/var/lock/lockdev"), QStringLiteral("/run/lock"),      QDir::tempPath(),
+        QStringLiteral("/var/lock"),         QStringLiteral("/etc/locks"), QStringLiteral("/var/spool/locks"),
+        QStringLiteral("/var/spool/uucp"),   QStringLiteral("/tmp"),       QStringLiteral("/var/tmp"),
+        QStringLiteral("/var/lock/lockdev"), QStringLiteral("/run/lock"),  QDir::tempPath(),
     };
     QString name = location.startsWith(QLatin1String("/dev/")) ? location.mid(5) : location;
     name.replace(u'/', u'_');
@@ -82,10 +82,9 @@ speed_t speedFor(int baud)
         speed_t code;
     };
     static const Speed speeds[] = {
-        {50, B50},         {75, B75},         {110, B110},         {134, B134},       {150, B150},
-        {200, B200},       {300, B300},       {600, B600},         {1200, B1200},     {1800, B1800},
-        {2400, B2400},     {4800, B4800},     {9600, B9600},       {19200, B19200},   {38400, B38400},
-        {57600, B57600},   {115200, B115200}, {230400, B230400},
+        {50, B50},         {75, B75},       {110, B110},     {134, B134},     {150, B150},       {200, B200},
+        {300, B300},       {600, B600},     {1200, B1200},   {1800, B1800},   {2400, B2400},     {4800, B4800},
+        {9600, B9600},     {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400},
 #ifdef B460800
         {460800, B460800},
 #endif

@@ -35,8 +35,8 @@ QString textFor(int number, const QString& portText);
 inline const char* const kTitle = "警告！";
 
 // What the failure number does not tell about a local device that would not
-// open (the local line looks at the path after a failed open): a permission refusal is no port held by another program, and a
-// directory or a symlink loop is no port at all.
+// open (the local line looks at the path after a failed open): a permission refusal is no port held by another program,
+// and a directory or a symlink loop is no port at all.
 struct OpenCause {
     enum class Kind { Unknown, NoPermission, Directory, SymlinkLoop, NotCharacterDevice };
     Kind kind = Kind::Unknown;

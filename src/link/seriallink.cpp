@@ -86,12 +86,6 @@ void SerialLink::setSilenceMonitor(SilenceMonitor monitor)
     m_silenceMonitor = std::move(monitor);
 }
 
-void SerialLink::setPieceObserver(std::function<void(const QByteArray&)> observer)
-{
-    std::lock_guard lock(m_mutex);
-    m_pieceObserver = std::move(observer);
-}
-
 void SerialLink::setLineMaker(LineMaker maker)
 {
     std::lock_guard lock(m_mutex);
@@ -250,8 +244,6 @@ bool SerialLink::writeFrame(const QByteArray& bytes)
     qsizetype offset = 0;
     while (offset < bytes.size()) {
         const qsizetype piece = std::min<qsizetype>(timing::kFramePieceBytes, bytes.size() - offset);
-        if (m_pieceObserver)
-            m_pieceObserver(bytes.mid(offset, piece));
         const auto started = timing::Clock::now();
         failure = m_line->write(bytes.mid(offset, piece));
         if (failure != 0)

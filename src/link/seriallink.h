@@ -50,8 +50,6 @@ public:
     void setPortMissingHandler(std::function<void()> handler);
     void setMonitor(Monitor monitor);
     void setSilenceMonitor(SilenceMonitor monitor);
-    // Sees every piece handed to the port, as written (tests of the pacing).
-    void setPieceObserver(std::function<void(const QByteArray& piece)> observer);
     // Makes the line for a device name at each open; by default Line::create
     // (tests put a line in memory there).
     using LineMaker = std::function<std::unique_ptr<Line>(const QString& device)>;
@@ -157,7 +155,6 @@ private:
     std::function<void()> m_portMissing;
     Monitor m_monitor;
     SilenceMonitor m_silenceMonitor;
-    std::function<void(const QByteArray&)> m_pieceObserver;
     LineMaker m_lineMaker;
 
     std::unique_ptr<Line> m_line;
