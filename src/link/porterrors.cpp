@@ -1,17 +1,5 @@
 #include "link/porterrors.h"
 
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <fcntl.h>
-#include <grp.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
-#include <QFile>
-
-#include "link/portnames.h"
-
 namespace porterrors {
 
 int numberFor(QSerialPort::SerialPortError error)
@@ -63,46 +51,6 @@ QString textFor(int number, const QString& portText)
     case 9001: return QStringLiteral("线路上不断收到无法识别的数据，应答无法完成，请检查通信线路和设备！");
     default: return QString::number(number);
     }
-}
-
-OpenCause openCauseOf(const QString& device)
-{
-    OpenCause cause;
-#ifdef Q_OS_UNIX
-    if (device.isEmpty() || portnames::looksLikeNetworkName(device))
-        return cause;
-    // A bare name is a device under /dev, as the serial port takes it.
-    const QString path = device.contains(u'/') ? device : QStringLiteral("/dev/") + device;
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    if (::stat(name.constData(), &st) != 0) {
-        if (errno == ELOOP)
-            cause.kind = OpenCause::Kind::SymlinkLoop;
-        else if (errno == EACCES)
-            cause.kind = OpenCause::Kind::NoPermission;
-        return cause;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        cause.kind = OpenCause::Kind::Directory;
-        return cause;
-    }
-    if (!S_ISCHR(st.st_mode)) {
-        cause.kind = OpenCause::Kind::NotCharacterDevice;
-        return cause;
-    }
-    if (::faccessat(AT_FDCWD, name.constData(), R_OK | W_OK, AT_EACCESS) != 0 && errno == EACCES) {
-        cause.kind = OpenCause::Kind::NoPermission;
-        // The usual fix is membership of the group that owns the device, when
-        // that group may use it (dialout on most systems).
-        if ((st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP)) {
-            if (const group* g = ::getgrgid(st.st_gid); g && g->gr_gid != 0)
-                cause.group = QString::fromLocal8Bit(g->gr_name);
-        }
-    }
-#else
-    Q_UNUSED(device);
-#endif
-    return cause;
 }
 
 QString openFailureText(int number, const QString& portText, const QString& device, const OpenCause& cause)

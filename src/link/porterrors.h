@@ -35,18 +35,14 @@ QString textFor(int number, const QString& portText);
 inline const char* const kTitle = "警告！";
 
 // What the failure number does not tell about a local device that would not
-// open: a permission refusal is no port held by another program, and a
-// directory or a symlink loop is no port at all.
+// open (the local line looks at the path after a failed open): a permission refusal is no port held by another program,
+// and a directory or a symlink loop is no port at all.
 struct OpenCause {
     enum class Kind { Unknown, NoPermission, Directory, SymlinkLoop, NotCharacterDevice };
     Kind kind = Kind::Unknown;
     // NoPermission: the device's group when that group may read and write it.
     QString group;
 };
-
-// Looks at the device path after a failed open; Unknown for a server name,
-// a missing path or when nothing wrong is seen.
-OpenCause openCauseOf(const QString& device);
 
 // The message of a failed open. The failure's own text where it names the
 // cause; a permission refusal in place of the "busy" text, since the port is

@@ -1,25 +1,12 @@
 #include "link/seriallink.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 
-#include <QSerialPort>
-#include <QThread>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-#endif
-
 #include "operator/operator.h"
+#include "link/line.h"
 #include "link/porterrors.h"
-#include "link/portnames.h"
 #include "link/timing.h"
-#include "link/transport.h"
 
 SerialLink::SerialLink() = default;
 SerialLink::~SerialLink()
@@ -99,15 +86,31 @@ void SerialLink::setSilenceMonitor(SilenceMonitor monitor)
     m_silenceMonitor = std::move(monitor);
 }
 
-void SerialLink::setPieceObserver(std::function<void(const QByteArray&)> observer)
+void SerialLink::setLineMaker(LineMaker maker)
 {
     std::lock_guard lock(m_mutex);
-    m_pieceObserver = std::move(observer);
+    m_lineMaker = std::move(maker);
+}
+
+std::unique_ptr<Line> SerialLink::makeLine(const QString& device) const
+{
+    LineMaker maker;
+    {
+        std::lock_guard lock(m_mutex);
+        maker = m_lineMaker;
+    }
+    return maker ? maker(device) : Line::create(device);
+}
+
+bool SerialLink::canSetRate() const
+{
+    const auto line = makeLine(device());
+    return !line || !line->rateIsFixed();
 }
 
 bool SerialLink::isOpen() const
 {
-    return (m_port && m_port->isOpen()) || (m_net && m_net->isOpen());
+    return m_line && m_line->isOpen();
 }
 
 int SerialLink::openInternal(Operator& op, bool report)
@@ -118,75 +121,50 @@ int SerialLink::openInternal(Operator& op, bool report)
         return porterrors::kNotOpen;
     if (isOpen())
         return 0;
-    if (portnames::looksLikeNetworkName(device()))
-        return openNetwork(op, report);
     m_rx.clear();
     m_failureReported = false;
-    m_port = std::make_unique<QSerialPort>();
-    m_port->setPortName(device());
+    const QString name = device();
     const int baud = baudRate();
+    auto line = makeLine(name);
     int number = 0;
-    if (!m_port->open(QIODevice::ReadWrite)) {
-        number = porterrors::numberFor(m_port->error());
-    } else if (!m_port->setBaudRate(baud > 0 ? baud : 115200) || !m_port->setDataBits(QSerialPort::Data8) ||
-               !m_port->setParity(QSerialPort::NoParity) || !m_port->setStopBits(QSerialPort::OneStop) ||
-               !m_port->setFlowControl(QSerialPort::NoFlowControl)) {
-        number = baud > 0 ? porterrors::kSettingsRejected : porterrors::kBaudUnsupported;
-        m_port->close();
+    porterrors::OpenCause cause;
+    if (!line) {
+        number = porterrors::kPortMissing; // a malformed server name leads to no port
+    } else if (line->rateIsFixed() && baud > 0 && name == m_fixedRateName && baud != m_fixedRateBaud) {
+        // The program cannot set this line's rate: never let a change pass as done.
+        number = porterrors::kReadOnlySetting;
+    } else {
+        line->watchStop(&m_stop);
+        number = line->open(baud);
+        if (number != 0) {
+            cause = line->openCause();
+        } else if (line->rateIsFixed() && name != m_fixedRateName) {
+            m_fixedRateName = name;
+            m_fixedRateBaud = baud;
+        }
     }
     if (number != 0) {
-        m_port.reset();
         if (report)
-            showFailure(op, number,
-                        porterrors::openFailureText(number, portText(), device(), porterrors::openCauseOf(device())));
+            showFailure(op, number, porterrors::openFailureText(number, portText(), name, cause));
         return number;
     }
-    // An answer that came after its operation gave up must not be read as
-    // the answer to this one.
-    discardInput();
+    m_line = std::move(line);
     return 0;
 }
 
 void SerialLink::dropPort()
 {
-    closeNetwork();
-    if (!m_port)
+    if (!m_line)
         return;
-#ifdef Q_OS_UNIX
-    // QSerialPort puts back the settings it found at open when it closes,
-    // at once, over bytes the far end may not have taken yet (a pseudo-
-    // terminal cannot tell how many its reader still holds). The line keeps
-    // the speed it was written at: the descriptor is closed here, after
-    // giving up the exclusive hold, and Qt's close meets /dev/null.
-    const int fd = static_cast<int>(m_port->handle());
-    if (m_port->isOpen() && fd >= 0) {
-        ::ioctl(fd, TIOCNXCL);
-        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-        if (null >= 0) {
-            ::dup2(null, fd);
-            ::close(null);
-        }
-    }
-#endif
-    m_port->close();
-    m_port.reset();
+    m_line->close();
+    m_line.reset();
 }
 
 void SerialLink::discardInput()
 {
     m_rx.clear();
-    if (!isOpen())
-        return;
-    if (m_net) {
-        m_net->discardInput();
-        return;
-    }
-#ifdef Q_OS_UNIX
-    ::tcflush(static_cast<int>(m_port->handle()), TCIFLUSH);
-#endif
-    m_port->clear(QSerialPort::Input);
-    if (m_port->bytesAvailable() > 0)
-        m_port->readAll();
+    if (isOpen())
+        m_line->discardInput();
 }
 
 bool SerialLink::openPort(Operator& op)
@@ -226,14 +204,9 @@ void SerialLink::closePort()
 
 void SerialLink::closeAtOnce()
 {
-    if (m_port) {
+    if (m_line) {
         waitOutputDrained();
-        m_port->close();
-        m_port.reset();
-    }
-    if (m_net) {
-        waitOutputDrained();
-        closeNetwork();
+        dropPort();
     }
     m_rx.clear();
 }
@@ -244,44 +217,6 @@ void SerialLink::fail(int number)
         m_failureReported = true;
         reportPortError(*m_op, number);
     }
-}
-
-bool SerialLink::writeAll(const char* data, qsizetype size)
-{
-    if (m_net)
-        return m_net->write(QByteArray(data, size)) == 0;
-#ifdef Q_OS_UNIX
-    // Written straight to the descriptor: Qt takes a full send queue (EAGAIN)
-    // for a failure, while it only means the line has not caught up yet.
-    const int fd = static_cast<int>(m_port->handle());
-    qsizetype done = 0;
-    auto lastProgress = timing::Clock::now();
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, static_cast<size_t>(size - done));
-        if (n > 0) {
-            done += n;
-            lastProgress = timing::Clock::now();
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            return false;
-        if (timing::Clock::now() - lastProgress > std::chrono::milliseconds(timing::kWriteStallMs) || m_stop.load())
-            return false;
-        pollfd p{fd, POLLOUT, 0};
-        ::poll(&p, 1, 100);
-    }
-    return true;
-#else
-    if (m_port->write(data, size) != size)
-        return false;
-    while (m_port->bytesToWrite() > 0) {
-        if (!m_port->waitForBytesWritten(timing::kWriteStallMs))
-            return false;
-    }
-    return true;
-#endif
 }
 
 bool SerialLink::writeFrame(const QByteArray& bytes)
@@ -305,31 +240,26 @@ bool SerialLink::writeFrame(const QByteArray& bytes)
     // piece on, so a late wake-up is made up by the next pause instead of
     // adding up over a long frame.
     auto due = timing::Clock::now();
-    bool ok = true;
+    int failure = 0;
     qsizetype offset = 0;
     while (offset < bytes.size()) {
         const qsizetype piece = std::min<qsizetype>(timing::kFramePieceBytes, bytes.size() - offset);
-        if (m_pieceObserver)
-            m_pieceObserver(bytes.mid(offset, piece));
         const auto started = timing::Clock::now();
-        if (!writeAll(bytes.constData() + offset, piece)) {
-            ok = false;
+        failure = m_line->write(bytes.mid(offset, piece));
+        if (failure != 0)
             break;
-        }
         // Time spent waiting for a full send queue is not owed as a pause.
         due += timing::Clock::now() - started + pause;
         offset += piece;
         if (offset < bytes.size())
             timing::sleepUntil(due);
-        if (m_stop.load()) {
-            ok = false;
+        if (m_stop.load())
             break;
-        }
     }
     if (stopNow())
         return false;
-    if (!ok) {
-        fail(m_net ? m_net->lastFailure() : porterrors::kWriteFailure);
+    if (failure != 0) {
+        fail(failure);
         dropPort();
         return false;
     }
@@ -341,51 +271,15 @@ void SerialLink::waitOutputDrained()
 {
     if (!isOpen())
         return;
-    if (m_net) {
-        drainNetwork();
-        return;
+    if (const int number = m_line->drain()) {
+        fail(number);
+        dropPort();
     }
-    while (m_port->bytesToWrite() > 0) {
-        if (!m_port->waitForBytesWritten(50) && m_port->error() != QSerialPort::NoError &&
-            m_port->error() != QSerialPort::TimeoutError) {
-            fail(porterrors::kWriteFailure);
-            return;
-        }
-    }
-#ifdef Q_OS_UNIX
-    // Returns once the driver's queue has gone out on the wire.
-    while (::tcdrain(static_cast<int>(m_port->handle())) != 0 && errno == EINTR) {
-    }
-#endif
-}
-
-bool SerialLink::changeLineSettings(const QString& settings)
-{
-    setLineSettings(settings);
-    if (!isOpen())
-        return true;
-    // Bytes still queued must leave at the speed they were written for.
-    waitOutputDrained();
-    const int baud = baudRate();
-    if (m_net) {
-        // A server may refuse the rate; raw TCP cannot change it at all.
-        const int number = baud > 0 ? m_net->setBaudRate(baud) : porterrors::kBaudUnsupported;
-        if (number != 0)
-            fail(number);
-        return number == 0;
-    }
-    if (!m_port)
-        return false;
-    return baud > 0 && m_port->setBaudRate(baud);
 }
 
 qsizetype SerialLink::pullAvailable(qsizetype keep)
 {
-    QByteArray in;
-    if (m_port && m_port->bytesAvailable() > 0)
-        in = m_port->readAll();
-    if (m_net)
-        in += m_net->readAll();
+    const QByteArray in = m_line ? m_line->readAll() : QByteArray();
     const qsizetype room = std::max<qsizetype>(0, keep - m_rx.size());
     m_rx += in.left(room);
     return in.size();
@@ -418,15 +312,10 @@ bool SerialLink::stopNow()
 
 void SerialLink::abandonPort()
 {
-    if (m_net) {
-        m_net.reset(); // aborts the connection: nothing more is sent or drained
-    } else if (m_port && m_port->isOpen()) {
-#ifdef Q_OS_UNIX
-        ::tcflush(static_cast<int>(m_port->handle()), TCIOFLUSH);
-#endif
-        m_port->clear(QSerialPort::AllDirections);
+    if (m_line) {
+        m_line->abandon(); // nothing more is sent or drained
+        m_line.reset();
     }
-    dropPort();
     m_rx.clear();
 }
 
@@ -507,20 +396,10 @@ QByteArray SerialLink::collectReply(int n, int timeoutMs, const std::atomic<bool
             remaining = std::min<qint64>(remaining, ceiling - sending.elapsed() + 1);
         // Short slices, so that a cancel or the operator's stop is seen soon.
         const int slice = static_cast<int>(std::clamp<qint64>(remaining, 1, kCancelPollMs));
-        if (m_net) {
-            // A dropped connection is reported at once; nothing more can come.
-            if (const int number = m_net->waitForReadyRead(slice)) {
-                fail(number);
-                m_net.reset();
-            }
-            continue;
-        }
-        if (!m_port->waitForReadyRead(slice)) {
-            const auto error = m_port->error();
-            if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError) {
-                fail(porterrors::numberFor(error));
-                dropPort();
-            }
+        // A line that fails or vanishes is reported at once; nothing more can come.
+        if (const int number = m_line->waitForReadyRead(slice)) {
+            fail(number);
+            dropPort();
         }
     }
     {

@@ -9,14 +9,15 @@
 #include <QElapsedTimer>
 #include <QString>
 
-class QSerialPort;
+class Line;
 class Operator;
-class Transport;
 
 // The one serial line to the caption machines. Held open only for the length
 // of an operation: openPort -> writeFrame... -> readReply -> closePort.
 // All calls of one operation come from one thread (the device thread);
 // configuration setters may be called from any thread.
+// Whatever kind of line the device name leads to (line.h), the pacing, the
+// drain rules, the reply reads and the failure reports are these.
 class SerialLink {
 public:
     // Observes every frame written and every reply read (the line monitor).
@@ -49,8 +50,10 @@ public:
     void setPortMissingHandler(std::function<void()> handler);
     void setMonitor(Monitor monitor);
     void setSilenceMonitor(SilenceMonitor monitor);
-    // Sees every piece handed to the port, as written (tests of the pacing).
-    void setPieceObserver(std::function<void(const QByteArray& piece)> observer);
+    // Makes the line for a device name at each open; by default Line::create
+    // (tests put a line in memory there).
+    using LineMaker = std::function<std::unique_ptr<Line>(const QString& device)>;
+    void setLineMaker(LineMaker maker);
 
     // OpenPort: opens when closed and waits 5 ms. A failure is reported through
     // op and false returned; the caller stops quietly.
@@ -79,9 +82,6 @@ public:
     bool writeFrame(const QByteArray& bytes);
     // Returns when everything written has left the PC.
     void waitOutputDrained();
-    // The baud-rate change: stores the new settings and, when the port is
-    // open, lets the output drain before the line's speed changes.
-    bool changeLineSettings(const QString& settings);
     // Drops every byte received so far: Qt's buffer and the system's queue.
     void discardInput();
     // ReadReply: n bytes exactly, or "Err" after timeoutMs of silence. The
@@ -135,6 +135,7 @@ private:
     // ReportPortError with the text already made (an open failure names its cause).
     void showFailure(Operator& op, int number, const QString& text);
     void fail(int number);
+    std::unique_ptr<Line> makeLine(const QString& device) const;
     // Moves received bytes into m_rx, keeping at most keep of them; returns
     // how many came (the dropped ones too).
     qsizetype pullAvailable(qsizetype keep);
@@ -143,8 +144,7 @@ private:
     void abandonPort();
     // True (after giving up the port) when the operator has asked to stop.
     bool stopNow();
-    // Hands one piece to the system, waiting while its send queue is full.
-    bool writeAll(const char* data, qsizetype size);
+    // Lets the line close in its own way (a server's line gets its time).
     void dropPort();
 
     mutable std::mutex m_mutex;
@@ -155,24 +155,16 @@ private:
     std::function<void()> m_portMissing;
     Monitor m_monitor;
     SilenceMonitor m_silenceMonitor;
-    std::function<void(const QByteArray&)> m_pieceObserver;
+    LineMaker m_lineMaker;
 
-    std::unique_ptr<QSerialPort> m_port;
+    std::unique_ptr<Line> m_line;
     Operator* m_op = nullptr;
     QByteArray m_rx;
     bool m_failureReported = false;
     std::atomic<bool> m_stop{false};
 
-    // A serial device server (tcp://, rfc2217://) in place of the local port;
-    // see seriallink_network.cpp.
-    int openNetwork(Operator& op, bool report);
-    void closeNetwork();
-    void drainNetwork();
-    // Waits up to timeoutMs for bytes from the server; false when the connection failed.
-    bool waitNetwork(int timeoutMs);
-    std::unique_ptr<Transport> m_net;
-    // Raw TCP runs at the server's rate: the rate of the first open on a name,
+    // A line whose rate is fixed (raw TCP) runs at the rate of the first open on a name,
     // so that a later change of rate is refused instead of passing unnoticed.
-    QString m_netFixedName;
-    int m_netFixedBaud = 0;
+    QString m_fixedRateName;
+    int m_fixedRateBaud = 0;
 };

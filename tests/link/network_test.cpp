@@ -1,4 +1,4 @@
-// Serial device servers: the names that choose them and the transports that
+// Serial device servers: the names that choose them and the lines that
 // reach them, against a scripted server on loopback.
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "link/portnames.h"
 #include "link/telnetcodec.h"
 #include "link/timing.h"
-#include "link/transport.h"
+#include "link/line_network.h"
 #include "settings/settingsfolder.h"
 
 namespace {
@@ -166,7 +166,7 @@ QByteArray acks(quint32 baud)
            ack(ComCommand::SetStopSize, "\x01");
 }
 
-TEST(Rfc2217Transport, SetsTheLineAndEscapesBothWays)
+TEST(Rfc2217Line, SetsTheLineAndEscapesBothWays)
 {
     QByteArray heard;
     QByteArray written;
@@ -178,7 +178,7 @@ TEST(Rfc2217Transport, SetsTheLineAndEscapesBothWays)
         ScriptedServer::send(fd, QByteArray::fromHex("fffa2c6a02fff002"));
         ScriptedServer::read(fd, 1); // until the client goes
     });
-    Rfc2217Transport transport(server.address(portnames::NetworkAddress::Kind::Rfc2217));
+    Rfc2217Line transport(server.address(portnames::NetworkAddress::Kind::Rfc2217));
     ASSERT_EQ(transport.open(9600), 0);
     EXPECT_EQ(heard.toHex(), kOpenRequest.toHex());
     EXPECT_EQ(transport.write(QByteArray::fromHex("5aff07")), 0);
@@ -195,7 +195,7 @@ TEST(Rfc2217Transport, SetsTheLineAndEscapesBothWays)
     EXPECT_FALSE(transport.isOpen());
 }
 
-TEST(Rfc2217Transport, RefusedSettingsFailOpen)
+TEST(Rfc2217Line, RefusedSettingsFailOpen)
 {
     timing::setScale(0.2); // the settings' time-out, when the server never answers
     struct Case {
@@ -218,7 +218,7 @@ TEST(Rfc2217Transport, RefusedSettingsFailOpen)
             ScriptedServer::send(fd, c.answer);
             ScriptedServer::read(fd, 1);
         });
-        Rfc2217Transport transport(server.address(portnames::NetworkAddress::Kind::Rfc2217));
+        Rfc2217Line transport(server.address(portnames::NetworkAddress::Kind::Rfc2217));
         EXPECT_EQ(transport.open(9600), c.failure) << c.what;
         EXPECT_FALSE(transport.isOpen()) << c.what;
         EXPECT_NE(transport.write("x"), 0) << c.what;
@@ -226,11 +226,11 @@ TEST(Rfc2217Transport, RefusedSettingsFailOpen)
     timing::setScale(1.0);
 }
 
-TEST(RawTcpTransport, FailuresCloseTheConnection)
+TEST(RawTcpLine, FailuresCloseTheConnection)
 {
     // Nothing listens on a port just given back.
     portnames::NetworkAddress nobody{portnames::NetworkAddress::Kind::RawTcp, "127.0.0.1", freePort()};
-    RawTcpTransport refused(nobody);
+    RawTcpLine refused(nobody);
     EXPECT_EQ(refused.open(115200), porterrors::kPortMissing);
 
     // A server that never answers: a listener whose queue is full drops the
@@ -250,7 +250,7 @@ TEST(RawTcpTransport, FailuresCloseTheConnection)
             fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
             ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
         }
-        RawTcpTransport silent({portnames::NetworkAddress::Kind::RawTcp, "127.0.0.1", ntohs(address.sin_port)});
+        RawTcpLine silent({portnames::NetworkAddress::Kind::RawTcp, "127.0.0.1", ntohs(address.sin_port)});
         EXPECT_EQ(silent.open(115200), porterrors::kDeviceBusy);
         EXPECT_FALSE(silent.isOpen());
         for (int fd : fillers)
@@ -263,9 +263,9 @@ TEST(RawTcpTransport, FailuresCloseTheConnection)
     // read reports it and the line stays closed.
     QByteArray taken;
     ScriptedServer server([&](int fd) { taken = ScriptedServer::read(fd, 2); });
-    RawTcpTransport transport(server.address(portnames::NetworkAddress::Kind::RawTcp));
+    RawTcpLine transport(server.address(portnames::NetworkAddress::Kind::RawTcp));
     ASSERT_EQ(transport.open(9600), 0);
-    EXPECT_EQ(transport.setBaudRate(1200), porterrors::kReadOnlySetting);
+    EXPECT_TRUE(transport.rateIsFixed());
     EXPECT_TRUE(transport.isOpen());
     ASSERT_EQ(transport.write("AB"), 0);
     int failure = 0;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <unistd.h>
 
 #include <QDir>
@@ -12,6 +14,7 @@
 #include "link/seriallink.h"
 #include "settings/settingsfolder.h"
 #include "support/files.h"
+#include "support/memoryline.h"
 #include "support/recordingoperator.h"
 #include "support/scriptedpeer.h"
 
@@ -200,27 +203,26 @@ TEST(WriteFramePacing, PiecesOf64WithTwoMillisecondPauses)
     };
     const Case cases[] = {{6, {6}}, {64, {64}}, {65, {64, 1}}, {128, {64, 64}}, {200, {64, 64, 64, 8}}};
     for (const Case& c : cases) {
-        ScriptedPeer peer;
+        // The line records each write as it was handed the bytes, and when.
+        MemoryPeer peer;
         SerialLink link;
-        link.setDevice(peer.device());
-        QList<int> sizes;
-        QList<qint64> atUs;
-        QElapsedTimer clock;
-        link.setPieceObserver([&](const QByteArray& piece) {
-            sizes << int(piece.size());
-            atUs << clock.nsecsElapsed() / 1000;
-        });
+        link.setLineMaker(peer.maker());
         RecordingOperator op;
         ASSERT_TRUE(link.openPort(op));
-        clock.start();
+        using namespace std::chrono;
+        const auto start = steady_clock::now();
         const QByteArray frame(c.size, 'p');
         ASSERT_TRUE(link.writeFrame(frame));
-        const qint64 totalUs = clock.nsecsElapsed() / 1000;
-        link.waitOutputDrained();
-        ASSERT_TRUE(peer.waitForBytes(c.size, 2000));
+        const qint64 totalUs = duration_cast<microseconds>(steady_clock::now() - start).count();
         link.closePort();
+        QList<int> sizes;
+        QList<qint64> atUs;
+        for (const MemoryPeer::Write& w : peer.writes()) {
+            sizes << int(w.bytes.size());
+            atUs << duration_cast<microseconds>(w.at - start).count();
+        }
         EXPECT_EQ(sizes, c.pieces) << c.size;
-        EXPECT_EQ(peer.received(), frame);
+        EXPECT_EQ(peer.written(), frame);
         // 2 ms before the first piece, 2 ms after the last, 2 ms between pieces.
         // The pauses run on deadlines from the first piece: a late wake-up is
         // made up by the next pause, so each piece is at least 2 ms per pause

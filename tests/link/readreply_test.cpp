@@ -7,6 +7,7 @@
 #include "link/porterrors.h"
 #include "link/seriallink.h"
 #include "link/timing.h"
+#include "support/memoryline.h"
 #include "support/recordingoperator.h"
 #include "support/scriptedpeer.h"
 
@@ -16,7 +17,7 @@ struct ReplyCase {
     const char* name;
     int expected;
     int timeoutMs;
-    QList<ScriptedPeer::Send> sends;
+    QList<MemoryPeer::Send> sends;
     QString reply;
 };
 
@@ -27,13 +28,14 @@ void PrintTo(const ReplyCase& c, std::ostream* os)
 
 class ReadReplyTest : public ::testing::TestWithParam<ReplyCase> {};
 
+// The rules of a reply need no real line: the answers come from memory.
 TEST_P(ReadReplyTest, GivesTextOrErr)
 {
     const ReplyCase& c = GetParam();
-    ScriptedPeer peer;
+    MemoryPeer peer;
     peer.answer(QByteArray::fromHex("5A5B"), c.sends);
     SerialLink link;
-    link.setDevice(peer.device());
+    link.setLineMaker(peer.maker());
     RecordingOperator op;
     ASSERT_TRUE(link.openPort(op));
     ASSERT_TRUE(link.writeFrame(QByteArray::fromHex("5A5BFF120000")));

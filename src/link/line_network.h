@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "link/line.h"
 #include "link/portnames.h"
 #include "link/telnetcodec.h"
 #include "link/timing.h"
@@ -13,11 +14,10 @@
 class QTcpSocket;
 
 // A line to the machines that is not a local serial port: a serial device
-// server reached over TCP. Used from one thread only, with blocking waits, as
-// the serial line is. Every failure is a port failure number of the classic
-// table (porterrors.h); after a failure the connection is closed and stays
-// closed until the next open(): nothing reconnects by itself.
-class Transport {
+// server reached over TCP. Every failure is a port failure number of the
+// classic table (porterrors.h); after a failure the connection is closed and
+// stays closed until the next open(): nothing reconnects by itself.
+class NetworkLine : public Line {
 public:
     // How long a server may take to accept the connection, and to answer the
     // line settings once connected.
@@ -30,40 +30,38 @@ public:
     // Drains within an operation do not, so the frames' pacing stays as it was.
     static constexpr int kServerLagMs = 250;
 
-    virtual ~Transport();
+    ~NetworkLine() override;
 
     // Connects and, where the protocol allows, sets the line to baud,N,8,1.
     // 0 or a failure number.
-    virtual int open(int baud) = 0;
-    bool isOpen() const;
-    void close();
+    int open(int baud) override = 0;
+    bool isOpen() const override;
+    // Lets what was written reach the server and its line (kServerLagMs more), then hangs up.
+    void close() override;
+    // Aborts the connection: nothing more is sent or drained.
+    void abandon() override;
 
     // Hands bytes to the connection; 0 or a failure number (the connection is then closed).
-    int write(const QByteArray& bytes);
+    int write(const QByteArray& bytes) override;
     // Waits until everything written has been taken by the server and the
     // server's line, at the rate of the open, could have carried it: a server
     // has the bytes long before its serial line has sent them, and closing
     // the connection then may cut the end off.
-    int drain();
+    int drain() override;
     // The moment the server's line could have carried everything it has
     // taken so far (bytes x 10 / rate from when it took them).
     timing::Clock::time_point lineFreeAt() const { return m_lineFreeAt; }
     // Waits up to timeoutMs for bytes from the line; 0 (bytes or not) or a failure number.
-    int waitForReadyRead(int timeoutMs);
+    int waitForReadyRead(int timeoutMs) override;
     // Serial data received so far.
-    QByteArray readAll();
-    void discardInput();
-    // Changes the rate of an open line; 0 or a failure number.
-    virtual int setBaudRate(int baud) = 0;
+    QByteArray readAll() override;
+    void discardInput() override;
 
-    // The failure number of the last error, as left by the last call.
-    int lastFailure() const { return m_failure; }
-
-    // A transport for the name (tcp:// or rfc2217://), or null for a local device.
-    static std::unique_ptr<Transport> create(const portnames::NetworkAddress& address);
+    // A line for the server's address (tcp:// or rfc2217://).
+    static std::unique_ptr<NetworkLine> create(const portnames::NetworkAddress& address);
 
 protected:
-    explicit Transport(portnames::NetworkAddress address);
+    explicit NetworkLine(portnames::NetworkAddress address);
     int connectSocket();
     int failWith(int number);
     // Moves what the socket holds into the received data.
@@ -86,7 +84,6 @@ protected:
     portnames::NetworkAddress m_address;
     std::unique_ptr<QTcpSocket> m_socket;
     QByteArray m_rx;
-    int m_failure = 0;
 
 private:
     // Wire bytes written on the connection, and for each write the running
@@ -105,27 +102,26 @@ private:
 };
 
 // The bytes as they are; the server's own line settings apply.
-class RawTcpTransport : public Transport {
+class RawTcpLine : public NetworkLine {
 public:
-    explicit RawTcpTransport(portnames::NetworkAddress address)
-        : Transport(std::move(address))
+    explicit RawTcpLine(portnames::NetworkAddress address)
+        : NetworkLine(std::move(address))
     {
     }
     int open(int baud) override;
-    // Not possible on this kind of port: the rate is the server's.
-    int setBaudRate(int baud) override;
+    // The rate is the server's: the program cannot change it.
+    bool rateIsFixed() const override { return true; }
 };
 
 // Telnet with the COM-PORT-OPTION: the line settings are the program's,
 // checked against the server's acknowledgements.
-class Rfc2217Transport : public Transport {
+class Rfc2217Line : public NetworkLine {
 public:
-    explicit Rfc2217Transport(portnames::NetworkAddress address)
-        : Transport(std::move(address))
+    explicit Rfc2217Line(portnames::NetworkAddress address)
+        : NetworkLine(std::move(address))
     {
     }
     int open(int baud) override;
-    int setBaudRate(int baud) override;
     // Line-state bits the server reported since the last call (overrun, framing …).
     quint8 takeLineState() { return m_telnet.takeLineState(); }
 
@@ -134,7 +130,7 @@ protected:
     QByteArray encode(const QByteArray& bytes) const override { return telnet::escape(bytes); }
 
 private:
-    int setLine(int baud, bool includeFraming);
+    int setLine(int baud);
 
     telnet::Decoder m_telnet;
     QList<telnet::Decoder::Ack> m_acks;

@@ -1,4 +1,4 @@
-#include "link/transport.h"
+#include "link/line_network.h"
 
 #include <algorithm>
 
@@ -26,32 +26,31 @@ quint32 fromBigEndian(const QByteArray& value)
 
 } // namespace
 
-Transport::Transport(portnames::NetworkAddress address)
+NetworkLine::NetworkLine(portnames::NetworkAddress address)
     : m_address(std::move(address))
 {
 }
 
-Transport::~Transport()
+NetworkLine::~NetworkLine()
 {
     if (m_socket)
         m_socket->abort();
 }
 
-std::unique_ptr<Transport> Transport::create(const portnames::NetworkAddress& address)
+std::unique_ptr<NetworkLine> NetworkLine::create(const portnames::NetworkAddress& address)
 {
     if (address.kind == portnames::NetworkAddress::Kind::Rfc2217)
-        return std::make_unique<Rfc2217Transport>(address);
-    return std::make_unique<RawTcpTransport>(address);
+        return std::make_unique<Rfc2217Line>(address);
+    return std::make_unique<RawTcpLine>(address);
 }
 
-bool Transport::isOpen() const
+bool NetworkLine::isOpen() const
 {
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
-int Transport::failWith(int number)
+int NetworkLine::failWith(int number)
 {
-    m_failure = number;
     if (m_socket) {
         m_socket->abort();
         m_socket.reset();
@@ -59,7 +58,7 @@ int Transport::failWith(int number)
     return number;
 }
 
-int Transport::socketFailure() const
+int NetworkLine::socketFailure() const
 {
     if (!m_socket)
         return porterrors::kNotOpen;
@@ -75,10 +74,9 @@ int Transport::socketFailure() const
     }
 }
 
-int Transport::connectSocket()
+int NetworkLine::connectSocket()
 {
     m_rx.clear();
-    m_failure = 0;
     m_wireWritten = m_lineWritten = m_wireTaken = m_lineTaken = 0;
     m_sent.clear();
     m_lineFreeAt = {}; // nothing to carry yet
@@ -95,7 +93,16 @@ int Transport::connectSocket()
     return 0;
 }
 
-void Transport::close()
+void NetworkLine::abandon()
+{
+    if (m_socket) {
+        m_socket->abort();
+        m_socket.reset();
+    }
+    m_rx.clear();
+}
+
+void NetworkLine::close()
 {
     if (!m_socket)
         return;
@@ -114,7 +121,7 @@ void Transport::close()
     m_rx.clear();
 }
 
-int Transport::write(const QByteArray& bytes)
+int NetworkLine::write(const QByteArray& bytes)
 {
     if (!isOpen())
         return failWith(m_socket ? socketFailure() : porterrors::kNotOpen);
@@ -125,7 +132,7 @@ int Transport::write(const QByteArray& bytes)
     return 0;
 }
 
-bool Transport::sendWire(const QByteArray& wire, qint64 lineBytes)
+bool NetworkLine::sendWire(const QByteArray& wire, qint64 lineBytes)
 {
     if (!m_socket || m_socket->write(wire) != wire.size())
         return false;
@@ -138,7 +145,7 @@ bool Transport::sendWire(const QByteArray& wire, qint64 lineBytes)
     return true;
 }
 
-void Transport::accountTaken()
+void NetworkLine::accountTaken()
 {
     if (!m_socket)
         return;
@@ -179,7 +186,7 @@ void Transport::accountTaken()
     m_lineFreeAt = start + std::chrono::microseconds(fresh * 10 * 1000000 / m_lineRate);
 }
 
-int Transport::waitLineFree(int lagMs)
+int NetworkLine::waitLineFree(int lagMs)
 {
     using namespace std::chrono;
     const auto freeAt = m_lineFreeAt + milliseconds(lagMs);
@@ -197,7 +204,7 @@ int Transport::waitLineFree(int lagMs)
     }
 }
 
-int Transport::drain()
+int NetworkLine::drain()
 {
     QElapsedTimer stall;
     stall.start();
@@ -240,13 +247,13 @@ int Transport::drain()
     return m_socket ? waitLineFree(0) : 0;
 }
 
-void Transport::pull()
+void NetworkLine::pull()
 {
     if (m_socket && m_socket->bytesAvailable() > 0)
         m_rx += m_socket->readAll();
 }
 
-bool Transport::waitSocket(int timeoutMs)
+bool NetworkLine::waitSocket(int timeoutMs)
 {
     if (!m_socket)
         return false;
@@ -255,7 +262,7 @@ bool Transport::waitSocket(int timeoutMs)
     return m_socket->waitForReadyRead(timeoutMs);
 }
 
-int Transport::waitForReadyRead(int timeoutMs)
+int NetworkLine::waitForReadyRead(int timeoutMs)
 {
     pull();
     if (!m_rx.isEmpty())
@@ -281,7 +288,7 @@ int Transport::waitForReadyRead(int timeoutMs)
     return 0;
 }
 
-QByteArray Transport::readAll()
+QByteArray NetworkLine::readAll()
 {
     pull();
     QByteArray out;
@@ -289,27 +296,22 @@ QByteArray Transport::readAll()
     return out;
 }
 
-void Transport::discardInput()
+void NetworkLine::discardInput()
 {
     readAll();
 }
 
-int RawTcpTransport::open(int baud)
+int RawTcpLine::open(int baud)
 {
+    if (baud <= 0)
+        return porterrors::kBaudUnsupported;
     // The server's own line settings apply; the program's rate is the best
     // guess of how fast its line carries what it is given.
     setLineRate(baud);
     return connectSocket();
 }
 
-int RawTcpTransport::setBaudRate(int baud)
-{
-    Q_UNUSED(baud);
-    m_failure = porterrors::kReadOnlySetting;
-    return m_failure;
-}
-
-void Rfc2217Transport::pull()
+void Rfc2217Line::pull()
 {
     if (!m_socket || m_socket->bytesAvailable() == 0)
         return;
@@ -321,33 +323,25 @@ void Rfc2217Transport::pull()
         sendWire(replies, 0);
 }
 
-int Rfc2217Transport::open(int baud)
+int Rfc2217Line::open(int baud)
 {
+    if (baud <= 0)
+        return porterrors::kBaudUnsupported;
     m_telnet = telnet::Decoder();
     m_acks.clear();
     if (const int number = connectSocket())
         return number;
     sendWire(m_telnet.greeting(), 0);
-    return setLine(baud, true);
+    return setLine(baud);
 }
 
-int Rfc2217Transport::setBaudRate(int baud)
-{
-    if (!isOpen())
-        return failWith(porterrors::kNotOpen);
-    return setLine(baud, false);
-}
-
-int Rfc2217Transport::setLine(int baud, bool includeFraming)
+int Rfc2217Line::setLine(int baud)
 {
     using telnet::ComCommand;
-    QByteArray request = telnet::setBaudRate(quint32(baud));
-    QList<ComCommand> expected{ComCommand::SetBaudRate};
-    if (includeFraming) {
-        request +=
-            telnet::setDataSize(8) + telnet::setParity(telnet::kParityNone) + telnet::setStopSize(telnet::kStopOne);
-        expected << ComCommand::SetDataSize << ComCommand::SetParity << ComCommand::SetStopSize;
-    }
+    const QByteArray request = telnet::setBaudRate(quint32(baud)) + telnet::setDataSize(8) +
+                               telnet::setParity(telnet::kParityNone) + telnet::setStopSize(telnet::kStopOne);
+    QList<ComCommand> expected{ComCommand::SetBaudRate, ComCommand::SetDataSize, ComCommand::SetParity,
+                               ComCommand::SetStopSize};
     sendWire(request, 0);
 
     QDeadlineTimer deadline(timing::ms(kSettingsTimeoutMs));
