@@ -97,8 +97,8 @@ TEST_F(AddressingCli, ScanAsJsonAndQuiet)
         {"0100", {"-q", "scan", "--json"}, 0,
          R"({"connected":[2],"lineLost":false,"silent":[],"total":1,"unasked":[]})", false},
     };
-    peer.answer(QByteArray::fromHex("5A5B02120000"), {{5, "\x02"}});
     for (const Case& c : cases) {
+        peer.answer(QByteArray::fromHex("5A5B02120000"), {{5, "\x02"}}); // answered once per run
         writeBook(c.flags);
         const CliResult r = run(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
