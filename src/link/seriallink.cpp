@@ -569,7 +569,7 @@ QString SerialLink::readReply(int n, int timeoutMs, const std::atomic<bool>* can
 
 void SerialLink::reportPortError(Operator& op, int number)
 {
-    showFailure(op, number, porterrors::explainedText(number, portText(), device()));
+    showFailure(op, number, porterrors::textFor(number, portText()));
 }
 
 void SerialLink::showFailure(Operator& op, int number, const QString& text)
