@@ -33,12 +33,16 @@ std::optional<ScanResult> ScanDevices(SerialLink& link, Operator& op, const QByt
     for (int k = 0; k < total; ++k) {
         const auto address = static_cast<quint8>(queue[k]);
         op.progress(k + 1, total, QStringLiteral("扫描设备 地址%1").arg(address));
-        if (!link.writeFrame(ScanProbeFrame(address))) {
-            // The port failed and has been reported; a report of "silent" machines would mislead.
-            link.closePort();
-            return std::nullopt;
+        const bool written = link.writeFrame(ScanProbeFrame(address));
+        const QString reply = written ? link.readReply(1, devicescan::kReplyTimeoutMs) : QString();
+        if (!written || !link.isOpen()) {
+            // The port failed and has been reported; the machines not asked
+            // are not called silent, which would send the operator to them.
+            result.lineLost = true;
+            for (int j = k; j < total; ++j)
+                result.unasked << static_cast<quint8>(queue[j]);
+            break;
         }
-        const QString reply = link.readReply(1, devicescan::kReplyTimeoutMs);
         bool ok = false;
         const int answered = reply.toInt(&ok, 16);
         if (reply != QLatin1String("Err") && ok && answered == address)
@@ -62,6 +66,16 @@ QString ScanReportText(const ScanResult& result)
         QString(),
         QStringLiteral("未连接设备地址码包括：") + pieces(result.silent),
         QString(),
+    };
+    QStringList lost;
+    if (result.lineLost) {
+        lost = QStringList{
+            QStringLiteral("扫描中途串口断开，以下%1个设备没有扫描：").arg(result.unasked.size()),
+            pieces(result.unasked),
+            QString(),
+        };
+    }
+    const QStringList advice = {
         QStringLiteral("如果错误请检查："),
         QStringLiteral("① RS485(RS232)通信连线是否连接好？"),
         QStringLiteral("② 通信端口及波特率是否设置正确？"),
@@ -72,5 +86,5 @@ QString ScanReportText(const ScanResult& result)
         QStringLiteral("⑦ 或者重新扫描试试"),
         QStringLiteral("⑧ 其它没料到的问题 …，自己无法解决可联系供应商"),
     };
-    return lines.join("\r\n") + "\r\n";
+    return (lines + lost + advice).join("\r\n") + "\r\n";
 }

@@ -57,13 +57,16 @@ bool CliOperator::confirm(const QString& text, const QString& title, Icon, bool)
     if (m_yes)
         return true;
     m_refused = true;
-    errStream() << shown(text, title) << Qt::endl << "(refused: run again with --yes to answer Yes)" << Qt::endl;
+    errStream() << shown(text, title) << Qt::endl
+                << QStringLiteral("（没有执行：要回答“是”，请加 --yes 再运行一次）") << Qt::endl;
     return false;
 }
 
 void CliOperator::busyNotice(const QString& text)
 {
     showFileNotices();
+    if (m_quiet)
+        return;
     errStream() << shown(text) << Qt::endl;
 }
 
@@ -71,11 +74,15 @@ void CliOperator::timedNotice(const QString& text, int)
 {
     // The window holds its notice up for a while; a command line has nobody
     // to hold it for, so it says it once and goes on.
+    if (m_quiet)
+        return;
     errStream() << shown(text) << Qt::endl;
 }
 
 void CliOperator::progress(int done, int total, const QString& what)
 {
+    if (m_quiet)
+        return;
     errStream() << QStringLiteral("%1/%2 %3").arg(done).arg(total).arg(shown(what)) << Qt::endl;
 }
 
@@ -105,7 +112,7 @@ std::optional<QString> Args::value(const QString& name)
     if (i < 0)
         return std::nullopt;
     if (i + 1 >= m_args.size()) {
-        m_error = name + " needs a value";
+        m_error = name + QStringLiteral(" 后面缺少值");
         m_args.removeAt(i);
         return std::nullopt;
     }
@@ -122,7 +129,7 @@ std::optional<int> Args::intValue(const QString& name, int lo, int hi)
     bool ok = false;
     const int n = v->toInt(&ok);
     if (!ok || n < lo || n > hi) {
-        m_error = QStringLiteral("%1 takes a whole number from %2 to %3").arg(name).arg(lo).arg(hi);
+        m_error = QStringLiteral("%1 的值应为 %2 到 %3 的整数").arg(name).arg(lo).arg(hi);
         return std::nullopt;
     }
     return n;
@@ -145,14 +152,29 @@ QString Args::error() const
         return m_error;
     for (const QString& a : m_args) {
         if (a.startsWith("--"))
-            return "unknown option " + a;
+            return QStringLiteral("未知选项 ") + a;
     }
     return {};
 }
 
 int Context::usage(const QString& text)
 {
-    err << visible(text) << Qt::endl;
+    // "usage: captionctl VERB …" of a command is its synopsis; the page of
+    // the command says the rest.
+    static const QString english = QStringLiteral("usage: ");
+    if (text.startsWith(english)) {
+        const QString synopsis = text.mid(english.size());
+        err << QStringLiteral("用法：") << visible(synopsis) << Qt::endl;
+        const QStringList words = synopsis.split(u' ', Qt::SkipEmptyParts);
+        for (const QString& word : words) {
+            if (findCommand(word)) {
+                err << QStringLiteral("（captionctl help %1 显示这个命令的说明）").arg(word) << Qt::endl;
+                break;
+            }
+        }
+    } else {
+        err << visible(text) << Qt::endl;
+    }
     return kUsage;
 }
 
@@ -165,6 +187,20 @@ const std::vector<Command>& commands()
 {
     static std::vector<Command> list;
     return list;
+}
+
+const Command* findCommand(const QString& name)
+{
+    for (const Command& c : commands()) {
+        if (c.name == name)
+            return &c;
+    }
+    return nullptr;
+}
+
+bool asksForHelp(const QStringList& args)
+{
+    return args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
 }
 
 namespace {

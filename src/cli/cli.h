@@ -17,6 +17,11 @@ namespace cli {
 inline constexpr int kDone = 0;
 inline constexpr int kFailed = 1;
 inline constexpr int kUsage = 2;
+// A question needed a Yes and --yes was not given: nothing was done.
+inline constexpr int kNeedsYes = 3;
+
+// The exit codes as the help pages list them.
+QString exitCodeTable();
 
 // Operator of the command line: messages to stderr, confirmations answered by --yes.
 // Files the folder ignored for their size are named before the next message.
@@ -27,6 +32,9 @@ public:
         , m_folder(folder)
     {
     }
+    // -q: progress and notices are not printed; messages and reports are.
+    void setQuiet(bool quiet) { m_quiet = quiet; }
+    bool quiet() const { return m_quiet; }
     void message(const QString& text, const QString& title, Icon icon) override;
     bool confirm(const QString& text, const QString& title, Icon icon, bool defaultYes) override;
     void busyNotice(const QString& text) override;
@@ -45,6 +53,7 @@ public:
 
 private:
     bool m_yes;
+    bool m_quiet = false;
     const SettingsFolder& m_folder;
     bool m_refused = false;
     QStringList m_failedSaves;
@@ -121,6 +130,13 @@ struct Command {
 
 void registerCommand(Command command);
 const std::vector<Command>& commands();
+const Command* findCommand(const QString& name);
+
+// The page of one command: synopsis, what it does, options, examples and
+// exit codes.
+QString commandHelp(const Command& command);
+// "--help" or "-h" among a command's own arguments (before "--").
+bool asksForHelp(const QStringList& args);
 
 struct Registrar {
     explicit Registrar(Command command) { registerCommand(std::move(command)); }

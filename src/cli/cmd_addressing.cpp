@@ -1,4 +1,8 @@
 // Subcommands of addressing and discovery: the caption switch and the bus scan.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "addressbook/addressbook.h"
 #include "addressbook/devicescan.h"
 #include "cli/cli.h"
@@ -20,8 +24,9 @@ int runSwitch(cli::Context& ctx, cli::Args& args)
 
 int runScan(cli::Context& ctx, cli::Args& args)
 {
+    const bool json = args.flag("--json");
     if (!args.ok() || !args.positional().isEmpty())
-        return ctx.usage("usage: captionctl scan");
+        return ctx.usage("usage: captionctl scan [--json]");
     // The scan always probes the checked entries of the address book, whatever --to says.
     AddressingInput input;
     input.mode = AddressingMode::Queue;
@@ -33,15 +38,31 @@ int runScan(cli::Context& ctx, cli::Args& args)
     const auto result = ScanDevices(ctx.link, ctx.op, target->queue);
     if (!result)
         return cli::kFailed;
-    ctx.op.report(QString(), ScanReportText(*result));
-    // The report names the silent machines; the scan itself has done its job.
-    return cli::kDone;
+    if (json) {
+        auto array = [](const QList<int>& list) {
+            QJsonArray a;
+            for (int v : list)
+                a.append(v);
+            return a;
+        };
+        const QJsonObject o{{"total", result->total()},
+                            {"connected", array(result->connected)},
+                            {"silent", array(result->silent)},
+                            {"unasked", array(result->unasked)},
+                            {"lineLost", result->lineLost}};
+        ctx.out << QJsonDocument(o).toJson(QJsonDocument::Indented);
+        ctx.out.flush();
+    } else {
+        ctx.op.report(QString(), ScanReportText(*result));
+    }
+    // A script asks whether every checked machine is there.
+    return result->silent.isEmpty() && !result->lineLost ? cli::kDone : cli::kFailed;
 }
 
 const cli::Registrar switchCommand({"switch", "off|on                         close (off) or restore (on) the captions",
                                     runSwitch});
 const cli::Registrar scanCommand({"scan",
-                                  "                                   ask each checked machine of the address "
+                                  "[--json]                           ask each checked machine of the address "
                                   "book for its address and print the report",
                                   runScan});
 

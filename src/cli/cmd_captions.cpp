@@ -23,7 +23,7 @@ std::optional<QString> takeText(cli::Context& ctx, cli::Args& args, int mode, co
     if (rest.isEmpty() && mode >= 0) {
         if (auto saved = ModeEditorText(mode, QString(), ctx.folder))
             return saved;
-        ctx.usage("no TEXT given and nothing saved in " + ModeTextFileName(mode) + ".TXT");
+        ctx.usage(QStringLiteral("没有给出文字，%1.TXT 中也没有保存的文字").arg(ModeTextFileName(mode)));
         return std::nullopt;
     }
     if (rest.size() != 1) {

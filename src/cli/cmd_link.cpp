@@ -14,7 +14,7 @@ int runRaw(cli::Context& ctx, cli::Args& args)
     for (const QString& piece : args.positional()) {
         const auto bytes = cli::rawHexBytes(piece);
         if (!bytes)
-            return ctx.usage("not hexadecimal bytes: " + piece);
+            return ctx.usage(QStringLiteral("不是十六进制字节：") + piece);
         frame += *bytes;
     }
     if (frame.isEmpty())

@@ -183,7 +183,7 @@ int runFactoryReset(cli::Context& ctx, cli::Args& args)
         const auto rate = parsePlainInt(*rateText);
         in.rateIndex = rate ? baudrates::indexOf(*rate) : -1;
         if (in.rateIndex < 0)
-            return ctx.usage("--rate takes 1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200");
+            return ctx.usage(QStringLiteral("--rate 的值应为 1200、2400、4800、9600、19200、38400、57600 或 115200"));
         in.changeRate = true;
     }
     const FactoryResetResult r = FactoryReset(ctx.link, ctx.op, ctx.folder, in);

@@ -104,7 +104,7 @@ ModeFlags takeModeFlags(cli::Args& args)
 std::optional<int> pictureMode(cli::Context& ctx, const ModeFlags& f, int& status)
 {
     if (f.powerOn && f.logo) {
-        status = ctx.usage("--power-on and --logo exclude each other");
+        status = ctx.usage(QStringLiteral("--power-on 和 --logo 不能同时使用"));
         return std::nullopt;
     }
     if (f.logo && !ctx.op.confirm(QString::fromUtf8(kLogoModeWarning), QString(), Operator::Icon::Information, false)) {

@@ -6,6 +6,9 @@
 
 #include <unistd.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "cli/cli.h"
 #include "link/addressing.h"
 #include "maintenance/fontlibrary.h"
@@ -45,12 +48,14 @@ private:
 };
 
 // The command line's operator with a progress bar on stderr: one line redrawn
-// on a terminal, one line per step otherwise.
+// on a terminal; into a pipe or a file, one line as the download starts and
+// one as its last block is taken, not one per block; none with -q.
 class ProgressOperator : public RelayOperator {
 public:
-    explicit ProgressOperator(Operator& inner)
+    explicit ProgressOperator(Operator& inner, bool quiet)
         : RelayOperator(inner)
         , m_terminal(::isatty(STDERR_FILENO) == 1)
+        , m_quiet(quiet)
     {
     }
     ~ProgressOperator() override { endLine(); }
@@ -89,6 +94,12 @@ public:
     }
     void progress(int done, int total, const QString&) override
     {
+        if (m_quiet)
+            return;
+        const bool stepEdge = done == 0 || done >= total;
+        if (!m_terminal && (!stepEdge || done == m_lastPrinted))
+            return;
+        m_lastPrinted = done;
         constexpr int kWidth = 40;
         const int filled = total > 0 ? done * kWidth / total : 0;
         const QByteArray bar = QByteArray(filled, '#') + QByteArray(kWidth - filled, '.');
@@ -111,7 +122,9 @@ private:
         }
     }
     bool m_terminal;
+    bool m_quiet;
     bool m_open = false;
+    int m_lastPrinted = -1;
 };
 
 int runFontDownload(cli::Context& ctx, cli::Args& args)
@@ -147,7 +160,7 @@ int runFontDownload(cli::Context& ctx, cli::Args& args)
     FontDownloadResult result;
     {
         InterruptCancels interrupt(in.cancel);
-        ProgressOperator op(ctx.op);
+        ProgressOperator op(ctx.op, ctx.op.quiet());
         if (startOnly)
             result = StartFontDownload(ctx.link, op, in);
         else if (blocksOnly)
@@ -176,35 +189,49 @@ int runGlyph(cli::Context& ctx, cli::Args& args)
     return ReplaceGlyph(ctx.link, ctx.op, ctx.folder, in) ? cli::kDone : cli::kFailed;
 }
 
-// A reply read: ReplyText to stdout; "Err" is printed too and fails.
-int printReply(cli::Context& ctx, const std::optional<QString>& reply)
+// A reply read: ReplyText to stdout; "Err" is printed too and fails. With
+// --json: {"command", "address"?, "selector"?, "reply", "ok"}; a read that
+// could not start prints nothing (the message said why).
+int printReply(cli::Context& ctx, const std::optional<QString>& reply, bool json, QJsonObject fields = {})
 {
     if (!reply)
         return cli::kFailed;
-    ctx.out << *reply << Qt::endl;
-    return *reply == QStringLiteral("Err") ? cli::kFailed : cli::kDone;
+    const bool ok = *reply != QStringLiteral("Err");
+    if (json) {
+        fields.insert("reply", ok ? *reply : QString());
+        fields.insert("ok", ok);
+        ctx.out << QJsonDocument(fields).toJson(QJsonDocument::Indented);
+        ctx.out.flush();
+    } else {
+        ctx.out << *reply << Qt::endl;
+    }
+    return ok ? cli::kDone : cli::kFailed;
 }
 
 int runDiag(cli::Context& ctx, cli::Args& args)
 {
+    const bool json = args.flag("--json");
     const QStringList rest = args.positional();
     bool ok = false;
     const int selector = rest.size() == 1 ? rest.first().toInt(&ok) : -1;
     if (!args.ok() || !ok || selector < 0 || selector >= kDiagnosticSelectors)
-        return ctx.usage("usage: captionctl diag 0-4");
-    return printReply(ctx, ReadDiagnostic(ctx.link, ctx.op, selector));
+        return ctx.usage("usage: captionctl diag 0-4 [--json]");
+    return printReply(ctx, ReadDiagnostic(ctx.link, ctx.op, selector), json,
+                      {{"command", "diag"}, {"selector", selector}});
 }
 
 int runCaptionData(cli::Context& ctx, cli::Args& args)
 {
-    const QString usage = "usage: captionctl [--to ADDRESS] caption-data";
+    const bool json = args.flag("--json");
+    const QString usage = "usage: captionctl [--to ADDRESS] caption-data [--json]";
     if (!args.ok() || !args.positional().isEmpty())
         return ctx.usage(usage);
     // "all" is the address every machine takes.
     const auto address = cli::readBackAddressText(ctx, usage);
     if (!address)
         return cli::kUsage;
-    return printReply(ctx, ReadCaptionData(ctx.link, ctx.op, *address));
+    return printReply(ctx, ReadCaptionData(ctx.link, ctx.op, *address), json,
+                      {{"command", "caption-data"}, {"address", address->toInt()}});
 }
 
 int runVideoTest(cli::Context& ctx, cli::Args& args)
@@ -244,8 +271,8 @@ const cli::Registrar fontDownload({"font-download",
                                    runFontDownload});
 const cli::Registrar glyph({"glyph", "modify|restore [--char C]   one glyph from gai.txt or backup_char.txt",
                             runGlyph});
-const cli::Registrar diag({"diag", "0-4   diagnostic read-out", runDiag});
-const cli::Registrar captionData({"caption-data", "   caption data of the machine at --to", runCaptionData});
+const cli::Registrar diag({"diag", "0-4 [--json]   diagnostic read-out", runDiag});
+const cli::Registrar captionData({"caption-data", "[--json]   caption data of the machine at --to", runCaptionData});
 const cli::Registrar videoTest({"video-test", "0-10   video test entry (外屏 ... 描边)", runVideoTest});
 const cli::Registrar model({"model", "[0-2]   product model; without a number the saved one", runModel});
 

@@ -17,9 +17,10 @@ namespace {
 
 void printHelp(QTextStream& out)
 {
-    out << "usage: captionctl [--dir FOLDER] [--port DEVICE] [--baud RATE] [--to all|ADDRESS|book] [--yes]\n"
+    out << "usage: captionctl [--dir FOLDER] [--port DEVICE] [--baud RATE] [--to all|ADDRESS|book] [--yes] [-q]\n"
            "                  COMMAND [ARGS...]\n"
-           "       captionctl --version | --help\n"
+           "       captionctl --version | --help | help COMMAND | COMMAND --help\n"
+           "-q: no progress and no notices; messages, reports and errors are still printed\n"
            "--encoding utf-8|gbk: how text arguments and standard input are read (default: the locale's;\n"
            "        text that is not valid UTF-8 is refused, never sent as question marks)\n"
            "FOLDER: holds savefiles/ and data.txt; without --dir, $CAPTIONDESK_DIR, else the program's\n"
@@ -36,7 +37,21 @@ void printHelp(QTextStream& out)
         else
             out << "\n      " << parts.value(0) << "\n";
     }
+    out << "\n" << cli::exitCodeTable();
     out.flush();
+}
+
+// Qt warns on every run where XDG_RUNTIME_DIR is unset (a cron job, a
+// service, su): nothing here uses that folder, so that one warning is
+// dropped; every other message goes on as before.
+QtMessageHandler g_previousHandler = nullptr;
+
+void filterMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
 }
 
 } // namespace
@@ -48,6 +63,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     cli::keepRawArguments(argc, argv);
+    g_previousHandler = qInstallMessageHandler(filterMessages);
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
 
@@ -55,6 +71,7 @@ int main(int argc, char** argv)
     // options, so that what follows (a caption starting with "--") is text.
     std::optional<QString> dir, port, baud, to, encoding;
     bool yes = false;
+    bool quiet = false;
     QStringList rest, operands;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
@@ -81,17 +98,19 @@ int main(int argc, char** argv)
             ok = takeValue(encoding);
         else if (a == "--yes")
             yes = true;
+        else if (a == "-q" || a == "--quiet")
+            quiet = true;
         else if (a == "--version") {
             QTextStream(stdout) << "captionctl " << CAPTIONDESK_VERSION_FULL << Qt::endl;
             return cli::kDone;
-        } else if (a == "--help" || a == "-h") {
+        } else if ((a == "--help" || a == "-h") && rest.isEmpty()) {
             QTextStream out(stdout);
             printHelp(out);
             return cli::kDone;
         } else
             rest << a;
         if (!ok) {
-            QTextStream(stderr) << cli::visible(a) << " needs a value" << Qt::endl;
+            QTextStream(stderr) << cli::visible(a) << QStringLiteral(" 后面缺少值") << Qt::endl;
             return cli::kUsage;
         }
     }
@@ -132,8 +151,26 @@ int main(int argc, char** argv)
     }
     (rest.isEmpty() ? operands : rest).removeFirst();
 
+    // help [COMMAND], COMMAND --help: the page, without touching folder or line.
+    if (name == "help" || cli::asksForHelp(rest)) {
+        QTextStream out(stdout);
+        const QString verb = name == "help" ? rest.value(0) : name;
+        if (verb.isEmpty()) {
+            printHelp(out);
+            return cli::kDone;
+        }
+        if (const cli::Command* command = cli::findCommand(verb)) {
+            out << cli::commandHelp(*command);
+            return cli::kDone;
+        }
+        QTextStream(stderr) << QStringLiteral("未知命令 %1（captionctl help 列出全部命令）").arg(cli::visible(verb))
+                            << Qt::endl;
+        return cli::kUsage;
+    }
+
     cli::Context ctx(SettingsFolder::defaultProgramDir(dir.value_or(QString())), yes);
     ctx.to = *target;
+    ctx.op.setQuiet(quiet);
 
     // The line: COM.TXT, BTL.TXT and portmap.txt as the window reads them; --port and --baud override.
     const LineChoice line = LoadLineChoice(ctx.folder);
@@ -157,7 +194,7 @@ int main(int argc, char** argv)
         bool ok = false;
         const int rate = baud->toInt(&ok);
         if (!ok || rate <= 0)
-            return ctx.usage("--baud takes a baud rate such as 115200");
+            return ctx.usage(QStringLiteral("--baud 的值应为波特率，例如 115200"));
         ctx.link.setLineSettings(SerialLink::lineSettingsFor(rate));
     }
 
@@ -172,6 +209,10 @@ int main(int argc, char** argv)
         });
         const int status = c.run(ctx, cmdArgs);
         cli::recordSend(ctx, c.name, status, written);
+        // A question went unanswered for want of --yes: a script tells this
+        // from a failure of the machine or the line.
+        if (status == cli::kFailed && ctx.op.refused())
+            return cli::kNeedsYes;
         // What was sent went out, but a settings file it was to be kept in was
         // not written: the command did not do all it was asked.
         const QStringList lost = ctx.op.failedSaves();
@@ -181,5 +222,5 @@ int main(int argc, char** argv)
         }
         return status;
     }
-    return ctx.usage("unknown command " + name + " (captionctl --help lists them)");
+    return ctx.usage(QStringLiteral("未知命令 %1（captionctl help 列出全部命令）").arg(cli::visible(name)));
 }

@@ -49,7 +49,7 @@ std::optional<TargetSelection> resolveTarget(Context& ctx)
 std::optional<QString> readBackAddressText(Context& ctx, const QString& usage)
 {
     if (ctx.to.kind == TargetOption::Kind::Book) {
-        ctx.usage(usage + "\n--to book names no single machine");
+        ctx.usage(usage + QStringLiteral("\n--to book 不是一台设备的地址，请用 --to 地址"));
         return std::nullopt;
     }
     return QString::number(ctx.to.address);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "support/cliprocess.h"
@@ -72,11 +73,40 @@ TEST_F(AddressingCli, ScanPrintsTheReport)
     writeBook("1110");
     peer.answer(QByteArray::fromHex("5A5B02120000"), {{5, "\x02"}});
     const CliResult r = run({"scan"});
-    EXPECT_EQ(r.exitCode, 0); // two machines are silent: the report says so
+    EXPECT_EQ(r.exitCode, 1); // two machines are silent: the report says so, and so does the exit code
     EXPECT_TRUE(r.out.startsWith("您共选择了3个设备\n已连接设备：1个\n未连接设备：2个\n")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("已连接设备地址码包括：[2]、\n"));
     EXPECT_TRUE(r.out.contains("未连接设备地址码包括：[1]、[3]、\n"));
     EXPECT_TRUE(r.err.contains("3/3"));
+}
+
+// A script reads the scan as JSON; -q leaves out the progress, the JSON and
+// the exit code stay; every machine answering is exit 0.
+TEST_F(AddressingCli, ScanAsJsonAndQuiet)
+{
+    struct Case {
+        QByteArray flags;
+        QStringList args;
+        int exitCode;
+        QString json;
+        bool progress;
+    };
+    const Case cases[] = {
+        {"1110", {"scan", "--json"}, 1,
+         R"({"connected":[2],"lineLost":false,"silent":[1,3],"total":3,"unasked":[]})", true},
+        {"0100", {"-q", "scan", "--json"}, 0,
+         R"({"connected":[2],"lineLost":false,"silent":[],"total":1,"unasked":[]})", false},
+    };
+    for (const Case& c : cases) {
+        peer.answer(QByteArray::fromHex("5A5B02120000"), {{5, "\x02"}}); // answered once per run
+        writeBook(c.flags);
+        const CliResult r = run(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        QString compact = r.out;
+        compact.remove(QRegularExpression("\\s"));
+        EXPECT_EQ(compact, c.json);
+        EXPECT_EQ(r.err.contains("/"), c.progress) << r.err.toStdString();
+    }
 }
 
 TEST_F(AddressingCli, UsageErrors)

@@ -97,14 +97,14 @@ TEST_F(MaintenanceCli, RefusalsAndUsage)
         {{"--to", "book", "status"}, 2, "--to book"},
         {{"--to", "book", "static-caption"}, 2, "--to book"},
         {{"status"}, 1, QStringLiteral("这个操作不能为广播地址")},
-        {{"display", "sideways"}, 2, "usage"},
-        {{"baud", "1000"}, 2, "usage"},
+        {{"display", "sideways"}, 2, "用法"},
+        {{"baud", "1000"}, 2, "用法"},
         {{"factory-reset", "--rate", "300"}, 2, "--rate"},
-        {{"power-on-items", "scroll,sky"}, 2, "usage"},
+        {{"power-on-items", "scroll,sky"}, 2, "用法"},
         {{"write-address", "255"}, 1, QStringLiteral("地址码不能大于254")},
-        {{"write-address", "12"}, 1, "--yes"},
-        {{"device-params"}, 1, "--yes"},
-        {{"baud", "9600"}, 1, "--yes"},
+        {{"write-address", "12"}, 3, "--yes"},
+        {{"device-params"}, 3, "--yes"},
+        {{"baud", "9600"}, 3, "--yes"},
     };
     for (const Case& c : cases) {
         const CliResult r = run(c.args);

@@ -65,12 +65,12 @@ TEST(CaptionctlRaw, FailuresAndUsage)
     };
     const Case cases[] = {
         {{"--port", "/dev/does-not-exist-captiondesk", "raw", "5A5B"}, 1, "该串口不存在！"},
-        {{"raw", "5A5G"}, 2, "not hexadecimal"},
-        {{"raw", "5A5"}, 2, "not hexadecimal"},
-        {{"raw"}, 2, "usage"},
+        {{"raw", "5A5G"}, 2, "不是十六进制字节"},
+        {{"raw", "5A5"}, 2, "不是十六进制字节"},
+        {{"raw"}, 2, "用法：captionctl raw"},
         {{"raw", "5A5B", "--reply", "0"}, 2, "--reply"},
-        {{"raw", "5A5B", "--bogus"}, 2, "unknown option"},
-        {{"frobnicate"}, 2, "unknown command"},
+        {{"raw", "5A5B", "--bogus"}, 2, "未知选项 --bogus"},
+        {{"frobnicate"}, 2, "未知命令 frobnicate"},
         {{}, 2, "usage"},
         {{"--baud", "fast", "raw", "5A5B"}, 2, "--baud"},
     };

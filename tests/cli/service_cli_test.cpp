@@ -70,7 +70,7 @@ TEST_F(ServiceCliTest, DownloadLandsInTheMachineByteForByte)
     const QString file = writeFont(300000);
 
     const CliResult refused = runCaptionctl(base() + QStringList{"font-download", file});
-    EXPECT_EQ(refused.exitCode, 1) << "no --yes: the question is answered No";
+    EXPECT_EQ(refused.exitCode, 3) << "no --yes: the question is answered No, and the code says so";
 
     const CliResult r = runCaptionctl(base() + QStringList{"--yes", "font-download", file});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
