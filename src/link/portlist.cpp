@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
+#include "link/line.h"
 #include "link/porterrors.h"
 #include "link/portnames.h"
 #include "settings/settingsfolder.h"
@@ -33,7 +34,8 @@ QString AccessProblem(const QString& device)
 {
     if (portnames::looksLikeNetworkName(device))
         return {};
-    const porterrors::OpenCause cause = porterrors::openCauseOf(device);
+    // The local line knows what stands between this user and the device.
+    const porterrors::OpenCause cause = makeLocalLine(device)->openCause();
     if (cause.kind == porterrors::OpenCause::Kind::NoPermission) {
         return cause.group.isEmpty()
                    ? QStringLiteral("没有权限：请让管理员给当前用户读写这个设备的权限（通常是把用户加入 dialout 组）")
