@@ -79,44 +79,4 @@ QString openFailureText(int number, const QString& portText, const QString& devi
     return textFor(number, portText);
 }
 
-QString explainedText(int number, const QString& portText, const QString& device)
-{
-    const QString text = textFor(number, portText);
-    const QString named = device.isEmpty() || device == portText ? portText : portText + "（" + device + "）";
-    QString note;
-    switch (number) {
-    case kWriteFailure:
-    case 7:
-    case kReadFailure: {
-        const bool network = portnames::looksLikeNetworkName(device);
-        const bool gone = network || (!device.isEmpty() && !QFile::exists(device.contains(u'/') ? device
-                                                                                 : QStringLiteral("/dev/") + device));
-        if (network)
-            note = QStringLiteral("串口服务器%1断开了连接，请检查网络和串口服务器后重试。").arg(named);
-        else if (gone)
-            note = QStringLiteral("串口%1已经断开（设备已不存在，USB 转串口线是否被拔出？），请接好后重试。").arg(named);
-        else
-            note = QStringLiteral("串口%1读写失败，请检查通信线路和设备后重试。").arg(named);
-        break;
-    }
-    case 8000: note = QStringLiteral("串口打开时不能做这个操作。"); break;
-    case 8001: note = QStringLiteral("等待时间必须大于零。"); break;
-    case 8003:
-    case 8004: note = QStringLiteral("这个串口设置只能在运行时修改。"); break;
-    case 8006: note = QStringLiteral("串口%1的设备名无效或不受支持。").arg(named); break;
-    case 8007: note = QStringLiteral("串口%1不支持这个波特率。").arg(named); break;
-    case 8008: note = QStringLiteral("数据位设置无效。"); break;
-    case 8009: note = QStringLiteral("串口默认参数有误。"); break;
-    case 8010: note = QStringLiteral("串口%1被其它设备锁定，无法使用。").arg(named); break;
-    case 8011: note = QStringLiteral("无法分配串口缓冲区。"); break;
-    case 8013: note = QStringLiteral("串口%1已经打开。").arg(named); break;
-    case 8014:
-    case 8015:
-    case 8016: note = QStringLiteral("串口%1拒绝了这个设置。").arg(named); break;
-    case 8019: note = QStringLiteral("串口%1忙，没有响应。").arg(named); break;
-    default: break;
-    }
-    return note.isEmpty() ? text : text + QStringLiteral("\r\n") + note;
-}
-
 } // namespace porterrors

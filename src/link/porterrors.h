@@ -49,11 +49,4 @@ struct OpenCause {
 // not held by anybody; any other known cause as a line after the failure's text.
 QString openFailureText(int number, const QString& portText, const QString& device, const OpenCause& cause);
 
-// The failure as the operator reads it: the established text, and beside it
-// what happened in plain Chinese where that text is a bare word ("发送字符")
-// or English. A line that failed while in use and whose device is gone (or
-// whose server dropped the connection) is said to have gone away, naming
-// the port.
-QString explainedText(int number, const QString& portText, const QString& device);
-
 } // namespace porterrors
