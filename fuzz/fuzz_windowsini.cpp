@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Bytes in(data, size);
     const QString section = in.next() % 2 ? QStringLiteral("LineMonitor") : QStringLiteral("SimPreview");
-    const QString other = section == QStringLiteral("LineMonitor") ? QStringLiteral("SimPreview")
-                                                                   : QStringLiteral("LineMonitor");
+    const QString other =
+        section == QStringLiteral("LineMonitor") ? QStringLiteral("SimPreview") : QStringLiteral("LineMonitor");
     const int x = coordinate(in, false);
     const int y = coordinate(in, false);
     const int w = coordinate(in, true);

@@ -35,6 +35,11 @@ std::optional<ScanResult> ScanDevices(SerialLink& link, Operator& op, const QByt
         op.progress(k + 1, total, QStringLiteral("扫描设备 地址%1").arg(address));
         const bool written = link.writeFrame(ScanProbeFrame(address));
         const QString reply = written ? link.readReply(1, devicescan::kReplyTimeoutMs) : QString();
+        if (link.stopRequested()) {
+            // The operator stopped the scan: it ends quietly, without a report.
+            link.closePort();
+            return std::nullopt;
+        }
         if (!written || !link.isOpen()) {
             // The port failed and has been reported; the machines not asked
             // are not called silent, which would send the operator to them.

@@ -22,7 +22,7 @@ struct ScanResult {
     // The line went away during the scan (already reported): the machines
     // from the one being asked on were never asked.
     bool lineLost = false;
-    QList<int> unasked {};
+    QList<int> unasked{};
     int total() const { return static_cast<int>(connected.size() + silent.size() + unasked.size()); }
 };
 

@@ -129,9 +129,9 @@ bool writeAll(int fd, const QByteArray& bytes, const QString& path)
 int createBeside(const QFileInfo& target, QByteArray& tempName)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        tempName = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                                     QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                                   QLatin1Char('0')));
+        tempName = QFile::encodeName(
+            target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+            QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
         if (!stepAllowed(SaveStep::Create, target.filePath()))
             return -1;
         const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);

@@ -282,7 +282,8 @@ TEST_F(AddressBookFiles, DeleteNeverMovesCheckMarksWhereverItStops)
     for (const Case& c : cases) {
         DeviceAddressBook before;
         for (int i = 0; i < 5; ++i)
-            before.entries.append({QString::number(10 + i), QStringLiteral("d"), i < c.flags.size() && c.flags[i] == u'1'});
+            before.entries.append(
+                {QString::number(10 + i), QStringLiteral("d"), i < c.flags.size() && c.flags[i] == u'1'});
         DeviceAddressBook after = before;
         after.entries.removeAt(c.deleted);
         for (int landed = 0; landed <= 3; ++landed) {

@@ -92,10 +92,16 @@ TEST_F(AddressingCli, ScanAsJsonAndQuiet)
         bool progress;
     };
     const Case cases[] = {
-        {"1110", {"scan", "--json"}, 1,
-         R"({"connected":[2],"lineLost":false,"silent":[1,3],"total":3,"unasked":[]})", true},
-        {"0100", {"-q", "scan", "--json"}, 0,
-         R"({"connected":[2],"lineLost":false,"silent":[],"total":1,"unasked":[]})", false},
+        {"1110",
+         {"scan", "--json"},
+         1,
+         R"({"connected":[2],"lineLost":false,"silent":[1,3],"total":3,"unasked":[]})",
+         true},
+        {"0100",
+         {"-q", "scan", "--json"},
+         0,
+         R"({"connected":[2],"lineLost":false,"silent":[],"total":1,"unasked":[]})",
+         false},
     };
     for (const Case& c : cases) {
         peer.answer(QByteArray::fromHex("5A5B02120000"), {{5, "\x02"}}); // answered once per run

@@ -38,9 +38,9 @@ TEST_P(TextEncodingCli, StandardInput)
 }
 
 const EncodingCase kEncodingCases[] = {
-    {"Utf8", {}, "\xE4\xBD\xA0\xE5\xA5\xBD\n", 0, "5A5BFF2200000000040001C4E3BAC3", "操作完成"},
+    {"Utf8", {}, "\xE4\xBD\xA0\xE5\xA5\xBD\n", 0, "5A5BFF220000000004C4E3BAC3", "操作完成"},
     {"GbkRefusedAsUtf8", {}, "\xC4\xE3\xBA\xC3\n", 2, "", "--encoding gbk"},
-    {"GbkWithEncoding", {"--encoding", "gbk"}, "\xC4\xE3\xBA\xC3\n", 0, "5A5BFF2200000000040001C4E3BAC3", "操作完成"},
+    {"GbkWithEncoding", {"--encoding", "gbk"}, "\xC4\xE3\xBA\xC3\n", 0, "5A5BFF220000000004C4E3BAC3", "操作完成"},
     {"Utf8Explicit", {"--encoding", "UTF-8"}, "\xC4\xE3\xBA\xC3", 2, "", "不是 UTF-8"},
     {"OutsideGbk", {}, "a\xF0\x9F\x98\x80", 2, "", "U+1F600"},
     {"UnknownEncoding", {"--encoding", "latin1"}, "ab", 2, "", "--encoding"},

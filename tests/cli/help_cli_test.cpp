@@ -16,12 +16,9 @@ TEST(HelpCli, EachCommandHasItsOwnPage)
         const char* option;
     };
     const Case cases[] = {
-        {{"help", "scroll"}, "scroll", "--auto-close"},
-        {{"scroll", "--help"}, "scroll", "--auto-close"},
-        {{"scroll", "-h"}, "scroll", "--auto-close"},
-        {{"help", "scan"}, "scan", "--json"},
-        {{"--to", "3", "diag", "--help"}, "diag", "--json"},
-        {{"help", "caption-data"}, "caption-data", "--json"},
+        {{"help", "scroll"}, "scroll", "--auto-close"},      {{"scroll", "--help"}, "scroll", "--auto-close"},
+        {{"scroll", "-h"}, "scroll", "--auto-close"},        {{"help", "scan"}, "scan", "--json"},
+        {{"--to", "3", "diag", "--help"}, "diag", "--json"}, {{"help", "caption-data"}, "caption-data", "--json"},
     };
     for (const Case& c : cases) {
         const CliResult r = runCaptionctl(c.args);

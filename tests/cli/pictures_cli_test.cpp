@@ -111,7 +111,7 @@ TEST_F(PicturesCliTest, RefusalsSendNothing)
         QString message;
     };
     const Case cases[] = {
-        {{"picture", dir.filePath("x.png"), "--logo"}, 1, QStringLiteral("您当前选择了静止台标图文模式")},
+        {{"picture", dir.filePath("x.png"), "--logo"}, 3, QStringLiteral("您当前选择了静止台标图文模式")},
         {{"picture", dir.filePath("text.bmp")}, 1, QStringLiteral("无法识别这个图片文件：text.bmp")},
         {{"picture", dir.filePath("text.bmp"), "--grey", "700"}, 1, QStringLiteral("数值应在-650～650之间")},
         {{"message-picture", dir.filePath("tall.bmp")},

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -76,9 +78,9 @@ TEST_F(ServiceCliTest, DownloadLandsInTheMachineByteForByte)
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("下载完成"))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("只下载前208896字节"))) << r.err.toStdString();
-    // Not a terminal: one progress line per block.
-    EXPECT_TRUE(r.err.contains("] 1/51\n"));
-    EXPECT_TRUE(r.err.contains("] 51/51\n"));
+    // Not a terminal: a line as the download starts and one at its end, not one per block.
+    EXPECT_TRUE(r.err.contains("] 51/51\n")) << r.err.toStdString();
+    EXPECT_LE(r.err.count("/51\n"), 2) << r.err.toStdString();
     EXPECT_EQ(fileBytes(path("out.bin")), fontBytes(300000).left(kImageBytes));
     const QString log = sim.stop();
     EXPECT_EQ(log.count("FontDownloadStart"), 1) << "the refused run sent nothing";
@@ -93,10 +95,15 @@ TEST_F(ServiceCliTest, InterruptCancelsBetweenBlocks)
     ctl.start(QStringLiteral(CAPTIONCTL_PATH), base() + QStringList{"--yes", "font-download", file});
     ctl.setReadChannel(QProcess::StandardError);
     ASSERT_TRUE(ctl.waitForStarted(10000));
+    // Three blocks taken by the machine: the download is under way.
     QByteArray err;
-    while (!err.contains("] 3/51") && ctl.waitForReadyRead(20000))
+    QElapsedTimer clock;
+    clock.start();
+    while (QFileInfo(path("out.bin")).size() < 3 * 4096 && !clock.hasExpired(30000)) {
+        ctl.waitForReadyRead(50);
         err += ctl.readAllStandardError();
-    ASSERT_TRUE(err.contains("] 3/51")) << err.toStdString();
+    }
+    ASSERT_GE(QFileInfo(path("out.bin")).size(), 3 * 4096) << err.toStdString();
     ::kill(static_cast<pid_t>(ctl.processId()), SIGINT);
     ASSERT_TRUE(ctl.waitForFinished(20000));
     err += ctl.readAllStandardError();

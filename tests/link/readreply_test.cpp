@@ -192,7 +192,9 @@ TEST_P(EndlessLineTest, EndsWithTheUnexpectedDataFailure)
 INSTANTIATE_TEST_SUITE_P(Lines, EndlessLineTest,
                          ::testing::Values(StreamCase{"drip", 4096, false, "\x01", 20},
                                            StreamCase{"floodOne", 1, false, QByteArray(512, '\x55'), 2},
-                                           StreamCase{"floodLong", 4096, false, QByteArray(512, '\x55'), 2},
+                                           // Pieces that never add up to exactly 4096 at a look:
+                                           // an exact count of flood bytes would pass for an answer.
+                                           StreamCase{"floodLong", 4096, false, QByteArray(509, '\x55'), 2},
                                            StreamCase{"floodAfterHeader", 4096, true, QByteArray(512, '\x55'), 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -247,7 +247,7 @@ void CaptionController::showOnly(QWidget* panel)
             p->hide();
     }
     // The column beside the window goes with its panel.
-    QWidget* column = panel == m_ui.pictureEditor ? static_cast<QWidget*>(m_ui.pictureFields)
+    QWidget* column = panel == m_ui.pictureEditor  ? static_cast<QWidget*>(m_ui.pictureFields)
                       : panel == m_ui.messagePanel ? static_cast<QWidget*>(m_ui.messageEditor)
                                                    : nullptr;
     for (QWidget* c : {static_cast<QWidget*>(m_ui.pictureFields), static_cast<QWidget*>(m_ui.messageEditor)}) {

@@ -63,7 +63,7 @@ public:
     QPushButton* pictureButton;     // "下载图片"
     QPushButton* previewFileButton; // "预览图片…"
     PicturePreview* preview;
-    QScrollArea* previewBox; // the preview, below the fields and apart from them
+    QScrollArea* previewBox;     // the preview, below the fields and apart from them
     QPlainTextEdit* slotSummary; // what the PC knows of the slots
 
 private:

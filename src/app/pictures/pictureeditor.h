@@ -90,7 +90,7 @@ public:
     QPushButton* displayButton;     // "修改显示参数"
     QPushButton* previewFileButton; // "预览图片…"
     PicturePreview* preview;
-    QScrollArea* previewBox; // the preview, below the fields and apart from them
+    QScrollArea* previewBox;     // the preview, below the fields and apart from them
     QString savedHorizontalText; // SavedHorizontalText
 
 private:

@@ -221,9 +221,10 @@ void Form2::showSizedText(Form2Role role, const QString& title, const QString& t
     }
     const QRect mainFrame = main ? main->frameGeometry() : QRect();
     const QRect mainInner = main ? main->geometry() : QRect();
-    const QMargins deco = main ? QMargins(mainInner.left() - mainFrame.left(), mainInner.top() - mainFrame.top(),
-                                          mainFrame.right() - mainInner.right(), mainFrame.bottom() - mainInner.bottom())
-                               : QMargins();
+    const QMargins deco = main
+                              ? QMargins(mainInner.left() - mainFrame.left(), mainInner.top() - mainFrame.top(),
+                                         mainFrame.right() - mainInner.right(), mainFrame.bottom() - mainInner.bottom())
+                              : QMargins();
     const ReportPlace place = PlaceReport(mainFrame, shownOn->availableGeometry(), window, textBox, deco);
     m_text->setFixedSize(place.textBox);
     resize(place.client);

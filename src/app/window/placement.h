@@ -35,8 +35,8 @@ QRect KeepInside(const QRect& rect, const QRect& area);
 // available geometry allows and never past it. The text box gives up what the
 // window had to give up.
 struct ReportPlace {
-    QRect frame;   // in screen coordinates, decoration included
-    QSize client;  // the window without its decoration
+    QRect frame;  // in screen coordinates, decoration included
+    QSize client; // the window without its decoration
     QSize textBox;
 };
 ReportPlace PlaceReport(const QRect& mainFrame, const QRect& available, const QSize& client, const QSize& textBox,

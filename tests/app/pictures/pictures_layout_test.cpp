@@ -28,16 +28,29 @@ void PrintTo(const ScreenCase& c, std::ostream* os)
     *os << c.name;
 }
 
-const char* const kPictureControls[] = {
-    "PictureText",          "horizontalOption",       "verticalOption",        "pictureBoldBox",
-    "dotsBox",              "pictureSpacingList",     "Combo16",               "Combo15",
-    "Combo17",              "pictureOffsetBox",       "picturePositionBox",    "pictureBackgroundList",
-    "pictureBrightnessList", "greyBox",               "Text15",                "pictureDownloadButton",
-    "textPictureButton",    "pictureDisplayButton",   "picturePreviewFileButton"};
-const char* const kMessageControls[] = {
-    "messageText",     "messageSlotSummary", "messageSizeList",    "messageShiftList",
-    "messageZoomList", "messageSlotList",    "Combo11",            "messageBoldBox",
-    "messageShowBox",  "messageTextButton",  "messagePictureButton", "messagePreviewFileButton"};
+const char* const kPictureControls[] = {"PictureText",
+                                        "horizontalOption",
+                                        "verticalOption",
+                                        "pictureBoldBox",
+                                        "dotsBox",
+                                        "pictureSpacingList",
+                                        "Combo16",
+                                        "Combo15",
+                                        "Combo17",
+                                        "pictureOffsetBox",
+                                        "picturePositionBox",
+                                        "pictureBackgroundList",
+                                        "pictureBrightnessList",
+                                        "greyBox",
+                                        "Text15",
+                                        "pictureDownloadButton",
+                                        "textPictureButton",
+                                        "pictureDisplayButton",
+                                        "picturePreviewFileButton"};
+const char* const kMessageControls[] = {"messageText",       "messageSlotSummary",   "messageSizeList",
+                                        "messageShiftList",  "messageZoomList",      "messageSlotList",
+                                        "Combo11",           "messageBoldBox",       "messageShowBox",
+                                        "messageTextButton", "messagePictureButton", "messagePreviewFileButton"};
 
 class EditorLayout : public CaptionsGui, public ::testing::WithParamInterface<ScreenCase> {
 protected:
@@ -64,9 +77,8 @@ protected:
                 EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(p), nullptr)
                     << names[i] << " is inside " << p->objectName().toStdString();
                 const QRect inParent(w->mapTo(p, QPoint(0, 0)), w->size());
-                EXPECT_TRUE(p->rect().contains(inParent))
-                    << names[i] << " is cut by " << p->metaObject()->className() << " "
-                    << p->objectName().toStdString();
+                EXPECT_TRUE(p->rect().contains(inParent)) << names[i] << " is cut by " << p->metaObject()->className()
+                                                          << " " << p->objectName().toStdString();
             }
             const QRect inWindow(w->mapTo(window.get(), QPoint(0, 0)), w->size());
             EXPECT_TRUE(window->rect().contains(inWindow)) << names[i];
@@ -141,7 +153,8 @@ TEST_P(EditorLayout, MessageEditorShowsEveryControlAndKeepsItsPlaceWhileThePrevi
     ASSERT_NE(editor, nullptr);
     const auto changes = {
         std::function<void()>([&] { editor->previewPictureFile(bmp(400, 32)); }),
-        std::function<void()>([&] { find<QTextEdit>("messageText")->setPlainText("一条很长的图文短信，一条很长的图文短信"); }),
+        std::function<void()>(
+            [&] { find<QTextEdit>("messageText")->setPlainText("一条很长的图文短信，一条很长的图文短信"); }),
         std::function<void()>([&] { find<QComboBox>("messageSizeList")->setCurrentIndex(1); }),
     };
     int step = 0;

@@ -44,9 +44,8 @@ TEST(ReportPlaces, EveryReportOpensWhollyOnTheScreenWithItsWholeTextWhereItFits)
         for (const Screen& s : kScreens) {
             SCOPED_TRACE(std::string(r.name) + " on " + s.name);
             const ReportPlace place = PlaceReport(s.mainFrame, s.available, r.client, r.textBox, kDecoration);
-            EXPECT_TRUE(s.available.contains(place.frame))
-                << place.frame.x() << "," << place.frame.y() << " " << place.frame.width() << "x"
-                << place.frame.height();
+            EXPECT_TRUE(s.available.contains(place.frame)) << place.frame.x() << "," << place.frame.y() << " "
+                                                           << place.frame.width() << "x" << place.frame.height();
             EXPECT_EQ(place.frame.size(), place.client.grownBy(kDecoration));
             const QSize whole = r.client.grownBy(kDecoration);
             // Where the screen has the room, the report is whole; else it gives up only the overflow.
@@ -71,8 +70,7 @@ TEST_F(ReportWindows, ReportsOpenInsideTheScreen)
              form2->showSizedText(Form2Role::CaptionData, QStringLiteral("字幕信息"), QString("1\n").repeated(27),
                                   QSize(window->px(8600), window->px(9500)), QSize(window->px(8300), window->px(8600)));
          }},
-        {"scan report",
-         [this] { emit addressing().reportReady(QStringLiteral("扫描结果")); }},
+        {"scan report", [this] { emit addressing().reportReady(QStringLiteral("扫描结果")); }},
     };
     for (const auto& [name, open] : opens) {
         SCOPED_TRACE(name);
@@ -80,9 +78,9 @@ TEST_F(ReportWindows, ReportsOpenInsideTheScreen)
         QApplication::processEvents();
         ASSERT_TRUE(form2->isVisible());
         const QRect frame = form2->frameGeometry();
-        EXPECT_TRUE(available.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
-                                               << frame.height() << " on " << available.width() << "x"
-                                               << available.height();
+        EXPECT_TRUE(available.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " on "
+            << available.width() << "x" << available.height();
         form2->hide();
     }
 }

@@ -31,7 +31,8 @@ TEST_F(SaveFailureGui, CloseOnAFullDiskKeepsEveryFileAndNamesEach)
 
     for (const QString& f : files) {
         SCOPED_TRACE(f.toStdString());
-        EXPECT_EQ(messages().count(QStringLiteral("错误|无法写入设置文件 ") + f), 1) << messages().join("\n").toStdString();
+        EXPECT_EQ(messages().count(QStringLiteral("错误|无法写入设置文件 ") + f), 1)
+            << messages().join("\n").toStdString();
         EXPECT_EQ(::fileBytes(folder.savePath(f)), before[f]);
     }
 }

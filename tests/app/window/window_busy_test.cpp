@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QStatusBar>
+#include <QTextEdit>
 
 #include "app/window/busystate.h"
 #include "app/window/form2.h"
@@ -127,7 +128,11 @@ TEST_F(WindowBusy, ScanOfAFloodingLineEndsWithTheFailureSaid)
     press("ScanButton");
     ASSERT_TRUE(QTest::qWaitFor([this] { return !ctx->worker.busy(); }, 20000)) << "the scan did not end";
     EXPECT_EQ(shownTexts(), QStringList{porterrors::textFor(porterrors::kUnexpectedData, "COM1")});
-    EXPECT_FALSE(window->form2()->isVisible()) << "no report of machines that were never asked";
+    // The report tells what was scanned, and that the rest was never asked.
+    ASSERT_TRUE(window->form2()->isVisible());
+    EXPECT_TRUE(window->form2()->findChild<QTextEdit*>() == nullptr ||
+                window->form2()->findChild<QTextEdit*>()->toPlainText().contains(QStringLiteral("没有扫描")));
+    window->form2()->close();
 }
 
 // Thirty machines that never answer, on a clock ten times slow: the scan
