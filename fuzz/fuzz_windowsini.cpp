@@ -12,34 +12,11 @@
 
 #include "fuzzbytes.h"
 #include "fuzzcheck.h"
+#include "settings/settingsfolder.h"
 #include "settings/windowsini.h"
 #include "text/codepage.h"
 
 namespace {
-
-// As the settings reader splits: CR LF, LF or CR end a line; a last line without one counts.
-QStringList linesOf(const QString& text)
-{
-    QStringList lines;
-    QString current;
-    bool pending = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == u'\r' || c == u'\n') {
-            lines << current;
-            current.clear();
-            pending = false;
-            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                ++i;
-        } else {
-            current += c;
-            pending = true;
-        }
-    }
-    if (pending)
-        lines << current;
-    return lines;
-}
 
 bool wellFormed(const std::optional<QRect>& frame)
 {
@@ -72,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int w = coordinate(in, true);
     const int h = coordinate(in, true);
     const QRect wanted(x, y, w, h);
-    const QStringList lines = linesOf(cp936::decode(in.rest()));
+    const QStringList lines = SettingsFolder::splitLines(cp936::decode(in.rest()));
 
     const auto before = windowsini::FrameOf(lines, section);
     const auto otherBefore = windowsini::FrameOf(lines, other);
@@ -81,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QStringList written = windowsini::WithFrame(lines, section, wanted);
     require(windowsini::FrameOf(written, section) == wanted, "a frame set is the frame read back");
     require(windowsini::FrameOf(written, other) == otherBefore, "setting one window's frame leaves the other's");
-    const QStringList reread = linesOf(windowsini::FileText(written));
+    const QStringList reread = SettingsFolder::splitLines(windowsini::FileText(written));
     require(windowsini::FrameOf(reread, section) == wanted, "the file's text gives the frame set");
     require(windowsini::WithFrame(written, section, wanted) == written, "setting the same frame again changes nothing");
     return 0;

@@ -34,29 +34,6 @@ struct BoundedRead {
     QStringList lines;
 };
 
-QStringList splitLines(const QString& text)
-{
-    QStringList lines;
-    QString current;
-    bool pending = false; // a line has started (text or a line end seen)
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == u'\r' || c == u'\n') {
-            lines << current;
-            current.clear();
-            pending = false;
-            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                ++i;
-        } else {
-            current += c;
-            pending = true;
-        }
-    }
-    if (pending)
-        lines << current;
-    return lines;
-}
-
 // Never reads more than maxBytes + 1 bytes, and opens regular files only: a
 // fifo would block the open, a device would never end.
 BoundedRead readBounded(const QString& path, qint64 maxBytes)
@@ -89,7 +66,7 @@ BoundedRead readBounded(const QString& path, qint64 maxBytes)
         bytes += file.read(maxBytes + 1 - bytes.size()); // grew since, or a size the file system does not report
     if (bytes.size() > maxBytes)
         return {ReadStatus::TooLarge, {}};
-    return {ReadStatus::Read, splitLines(cp936::decode(bytes))};
+    return {ReadStatus::Read, SettingsFolder::splitLines(cp936::decode(bytes))};
 }
 
 QMutex g_faultMutex;
@@ -181,6 +158,29 @@ bool replaceFile(const QString& path, const QByteArray& bytes)
 }
 
 } // namespace
+
+QStringList SettingsFolder::splitLines(const QString& text)
+{
+    QStringList lines;
+    QString current;
+    bool pending = false; // a line has started (text or a line end seen)
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r' || c == u'\n') {
+            lines << current;
+            current.clear();
+            pending = false;
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+        } else {
+            current += c;
+            pending = true;
+        }
+    }
+    if (pending)
+        lines << current;
+    return lines;
+}
 
 void SetSaveFaultForTests(std::function<bool(SaveStep step, const QString& path)> fails)
 {

@@ -47,6 +47,9 @@ public:
     // The file's lines (CR LF, LF or CR end a line); nullopt when it is
     // missing, no regular file, unreadable or larger than maxBytes.
     static std::optional<QStringList> readLines(const QString& path, qint64 maxBytes = kMaxSettingsFileBytes);
+    // The lines of a text as every reader here splits them: CR LF, LF or CR
+    // end a line; a last line without an end counts.
+    static QStringList splitLines(const QString& text);
     // First line, or nullopt as for readLines.
     static std::optional<QString> readFirstLine(const QString& path);
 
