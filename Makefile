@@ -3,6 +3,8 @@
 # make sanitize - the tests under ASan and UBSan
 # make fuzz  - build the fuzz targets with clang and run each for FUZZ_SECONDS (60)
 # make deb   - the Debian package in $(BUILD)/dist/; make test-deb installs it into a scratch root and tries it
+# make windows - the Windows edition's zip in $(WIN_BUILD)/dist/ (cross-built; Qt for Windows is built once, about an hour)
+# make test-windows - the Windows edition's tests and end-to-end runs under Wine
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -10,9 +12,11 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 WERROR ?= OFF
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+WIN_BUILD ?= build-windows
+QT_WINDOWS ?= $(HOME)/.cache/captiondesk/qt-6.4.2-mingw
 PROGRAMS = captiondesk captionctl captionsim captiondesk_help
 
-.PHONY: all deps configure build programs test run run-plan sanitize fuzz fuzz-build bench deb test-deb clean format
+.PHONY: all deps configure build programs test run run-plan sanitize fuzz fuzz-build bench deb test-deb windows windows-build test-windows clean format
 
 all: build
 
@@ -71,8 +75,24 @@ deb:
 test-deb: deb
 	scripts/test-deb $(BUILD)
 
+windows-build:
+	@QT_WINDOWS=$(QT_WINDOWS) scripts/build-qt-windows
+	@[ -f $(WIN_BUILD)/build.ninja ] || cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DQT_WINDOWS_PREFIX=$(QT_WINDOWS) \
+	    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target captiondesk captionctl captionsim captiondesk_help
+
+windows: windows-build
+	cmake --build $(WIN_BUILD) --target windows_dist
+	@ls -l $(WIN_BUILD)/dist/*.zip
+
+test-windows: windows
+	@$(MAKE) programs
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target windows_tests
+	scripts/test-windows $(WIN_BUILD) $(BUILD)
+
 clean:
-	rm -rf $(BUILD) build-asan $(FUZZ_BUILD)
+	rm -rf $(BUILD) build-asan $(FUZZ_BUILD) $(WIN_BUILD)
 
 format:
 	git ls-files '*.cpp' '*.h' '*.cc' | xargs clang-format -i

@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -232,6 +236,11 @@ std::optional<TextEncoding> parseTextEncoding(const QString& name)
 
 TextEncoding localeTextEncoding()
 {
+#ifdef _WIN32
+    // A pipe on Windows carries the system's code page (936 on a Chinese system).
+    if (::GetACP() == 936)
+        return TextEncoding::Gbk;
+#endif
     // LC_ALL, else LC_CTYPE, else LANG, as the C library reads them.
     QByteArray locale = qgetenv("LC_ALL");
     if (locale.isEmpty())
@@ -248,6 +257,13 @@ TextEncoding localeTextEncoding()
 void keepRawArguments(int argc, char** argv)
 {
     g_rawArguments.clear();
+#ifdef _WIN32
+    // Windows hands the program its arguments as Unicode already; the narrow
+    // ones are a lossy copy in the system's code page.
+    (void)argc;
+    (void)argv;
+    return;
+#endif
     for (int i = 0; i < argc; ++i)
         g_rawArguments << QByteArray(argv[i]);
 }

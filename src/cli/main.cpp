@@ -2,10 +2,13 @@
 #include <optional>
 #include <utility>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <QGuiApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSerialPortInfo>
 
 #include "captiondesk_version.h"
 #include "cli/cli.h"
@@ -58,6 +61,23 @@ void filterMessages(QtMsgType type, const QMessageLogContext& context, const QSt
 
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    // Everything captionctl prints is UTF-8; a console shows it once its
+    // output code page says so, and gets its own page back at the end.
+    struct ConsoleCodePage {
+        UINT previous = ::GetConsoleOutputCP();
+        ConsoleCodePage()
+        {
+            if (previous != 0)
+                ::SetConsoleOutputCP(CP_UTF8);
+        }
+        ~ConsoleCodePage()
+        {
+            if (previous != 0)
+                ::SetConsoleOutputCP(previous);
+        }
+    } consoleCodePage;
+#endif
     // Text drawn as pictures needs fonts, which need a GUI application; it
     // never shows a window, so no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

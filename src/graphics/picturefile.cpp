@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <QBuffer>
 #include <QFile>
@@ -61,6 +63,23 @@ QStringList PictureFilePatterns()
 
 std::optional<PictureFile> ReadPictureFile(const QString& path, QString* problem)
 {
+#ifdef _WIN32
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        tell(problem,
+             info.exists() ? QStringLiteral("not a regular file") : QStringLiteral("No such file or directory"));
+        return std::nullopt;
+    }
+    if (info.size() > kMaxPictureFileBytes) {
+        tell(problem, tooLarge());
+        return std::nullopt;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        tell(problem, f.errorString());
+        return std::nullopt;
+    }
+#else
     // Opened without waiting (a fifo with no writer would block the open) and
     // judged by what was opened, not by a name that may change in between.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -85,6 +104,7 @@ std::optional<PictureFile> ReadPictureFile(const QString& path, QString* problem
         tell(problem, f.errorString());
         return std::nullopt;
     }
+#endif
     return ReadPictureStream(f, QFileInfo(path).fileName(), problem);
 }
 

@@ -1,6 +1,6 @@
 // The local serial port on POSIX systems: termios straight on the device's
 // descriptor. Failures are classified as the serial interface classifies
-// them (QSerialPort's error kinds), so that a port failure carries the same
+// them (porterrors::ErrorKind), so that a port failure carries the same
 // number and words whatever the platform.
 #include "link/line.h"
 
@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSerialPort>
 #include <QStringList>
 
 #include "link/timing.h"
@@ -28,18 +27,19 @@ namespace {
 
 int failureFor(int error)
 {
-    QSerialPort::SerialPortError kind = QSerialPort::UnknownError;
+    using porterrors::ErrorKind;
+    ErrorKind kind = ErrorKind::Unknown;
     switch (error) {
     case ENODEV:
-    case ENOENT: kind = QSerialPort::DeviceNotFoundError; break;
+    case ENOENT: kind = ErrorKind::DeviceNotFound; break;
     case EACCES:
     case EBUSY:
-    case EPERM: kind = QSerialPort::PermissionError; break;
+    case EPERM: kind = ErrorKind::Permission; break;
     case EAGAIN:
     case EIO:
-    case EBADF: kind = QSerialPort::ResourceError; break;
+    case EBADF: kind = ErrorKind::Resource; break;
     case EINVAL:
-    case ENOTTY: kind = QSerialPort::UnsupportedOperationError; break;
+    case ENOTTY: kind = ErrorKind::UnsupportedOperation; break;
     default: break;
     }
     return porterrors::numberFor(kind);

@@ -2,20 +2,20 @@
 
 namespace porterrors {
 
-int numberFor(QSerialPort::SerialPortError error)
+int numberFor(ErrorKind error)
 {
     switch (error) {
-    case QSerialPort::NoError: return kNone;
-    case QSerialPort::DeviceNotFoundError: return kPortMissing;
-    case QSerialPort::PermissionError: return kPortBusy;
-    case QSerialPort::OpenError: return kAlreadyOpen;
-    case QSerialPort::NotOpenError: return kNotOpen;
-    case QSerialPort::WriteError: return kWriteFailure;
-    case QSerialPort::ReadError: return kReadFailure;
-    case QSerialPort::ResourceError: return kReadFailure;
-    case QSerialPort::UnsupportedOperationError: return kSettingsRejected;
-    case QSerialPort::TimeoutError: return 8001;
-    case QSerialPort::UnknownError: return 9000;
+    case ErrorKind::None: return kNone;
+    case ErrorKind::DeviceNotFound: return kPortMissing;
+    case ErrorKind::Permission: return kPortBusy;
+    case ErrorKind::Open: return kAlreadyOpen;
+    case ErrorKind::NotOpen: return kNotOpen;
+    case ErrorKind::Write: return kWriteFailure;
+    case ErrorKind::Read: return kReadFailure;
+    case ErrorKind::Resource: return kReadFailure;
+    case ErrorKind::UnsupportedOperation: return kSettingsRejected;
+    case ErrorKind::Timeout: return 8001;
+    case ErrorKind::Unknown: return 9000;
     }
     return 9000;
 }

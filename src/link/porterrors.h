@@ -1,7 +1,10 @@
 #pragma once
 
-#include <QSerialPort>
 #include <QString>
+
+#if __has_include(<QSerialPort>)
+#include <QSerialPort>
+#endif
 
 // Port failures carry the numbers of the classic serial control so that the
 // operator sees the same words whatever serial interface is underneath.
@@ -25,8 +28,33 @@ inline constexpr int kOverrun = 1006;
 // could expect (a flood, a drip, a wrong peer), so the read was given up.
 inline constexpr int kUnexpectedData = 9001;
 
-// Maps a QSerialPort error onto the failure number of the same meaning.
-int numberFor(QSerialPort::SerialPortError error);
+// The kinds of failure a serial interface tells apart, in the order and with
+// the values of QSerialPort's error kinds, so that every platform's local
+// line sorts its system errors the same way.
+enum class ErrorKind {
+    None,
+    DeviceNotFound,
+    Permission,
+    Open,
+    Write,
+    Read,
+    Resource,
+    UnsupportedOperation,
+    Unknown,
+    Timeout,
+    NotOpen,
+};
+
+// Maps an error kind onto the failure number of the same meaning.
+int numberFor(ErrorKind error);
+#if __has_include(<QSerialPort>)
+inline int numberFor(QSerialPort::SerialPortError error)
+{
+    static_assert(int(ErrorKind::NotOpen) == QSerialPort::NotOpenError &&
+                  int(ErrorKind::Write) == QSerialPort::WriteError);
+    return numberFor(static_cast<ErrorKind>(error));
+}
+#endif
 
 // The text of the port failure message; empty for 0 (nothing is shown).
 // portText is the port list's text ("COM3"), used by 8005.

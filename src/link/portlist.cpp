@@ -1,7 +1,12 @@
 #include "link/portlist.h"
 
 #include <QFileInfo>
+#if __has_include(<QSerialPortInfo>)
 #include <QSerialPortInfo>
+#define CAPTIONDESK_HAS_SERIALPORTINFO 1
+#else
+#include <QSettings>
+#endif
 
 #include "link/line.h"
 #include "link/porterrors.h"
@@ -71,6 +76,18 @@ QList<Mapping> Mappings(const SettingsFolder& folder)
 QList<Device> Devices()
 {
     QList<Device> list;
+#ifndef CAPTIONDESK_HAS_SERIALPORTINFO
+    // The serial devices Windows knows, as its registry lists them.
+    QSettings registry(QStringLiteral("HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM"), QSettings::NativeFormat);
+    for (const QString& key : registry.childKeys()) {
+        Device d;
+        d.path = registry.value(key).toString();
+        d.description = key.section(u'\\', -1);
+        if (!d.path.isEmpty())
+            list << d;
+    }
+    return list;
+#else
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         Device d;
         d.path = info.systemLocation();
@@ -85,6 +102,7 @@ QList<Device> Devices()
         list << d;
     }
     return list;
+#endif
 }
 
 QString EntryText(const Mapping& mapping)

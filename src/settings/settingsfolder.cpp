@@ -1,11 +1,17 @@
 #include "settings/settingsfolder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,6 +51,12 @@ BoundedRead readBounded(const QString& path, qint64 maxBytes)
         return {ReadStatus::Unreadable, {}};
     if (info.size() > maxBytes)
         return {ReadStatus::TooLarge, {}};
+#ifdef _WIN32
+    // No fifos to fear here: a regular file opens without waiting.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {ReadStatus::Unreadable, {}};
+#else
     // The file may have been swapped for a fifo since it was looked at: the
     // open does not wait for a writer, and what was opened is checked again.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -60,6 +72,7 @@ BoundedRead readBounded(const QString& path, qint64 maxBytes)
         ::close(fd);
         return {ReadStatus::Unreadable, {}};
     }
+#endif
     // A buffer of the file's size, not of the bound: most files are far smaller.
     QByteArray bytes = file.read(info.size() + 1);
     if (bytes.size() > info.size())
@@ -83,6 +96,57 @@ bool stepAllowed(SaveStep step, const QString& path)
     return true;
 }
 
+#ifdef _WIN32
+// On Windows the temporary file is a QFile; its handle is flushed to the disk
+// and moved over the old name in one step that replaces it (or its link).
+bool replaceFile(const QString& path, const QByteArray& bytes)
+{
+    const QFileInfo target(path);
+    QFile temp;
+    bool created = false;
+    for (int attempt = 0; attempt < 16 && !created; ++attempt) {
+        if (!stepAllowed(SaveStep::Create, path))
+            return false;
+        temp.setFileName(
+            target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+            QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        created = temp.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
+        if (!created && !temp.exists())
+            return false;
+    }
+    if (!created)
+        return false;
+    bool ok = true;
+    qint64 done = 0;
+    while (ok && done < bytes.size()) {
+        ok = stepAllowed(SaveStep::Write, path);
+        const qint64 n = ok ? temp.write(bytes.constData() + done, bytes.size() - done) : -1;
+        ok = ok && n > 0;
+        done += std::max<qint64>(n, 0);
+    }
+    if (ok) {
+        const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(temp.handle()));
+        ok = stepAllowed(SaveStep::Sync, path) && temp.flush() && ::FlushFileBuffers(handle);
+    }
+    const bool closeAllowed = stepAllowed(SaveStep::Close, path);
+    temp.close();
+    ok = ok && closeAllowed && temp.error() == QFileDevice::NoError;
+    if (ok) {
+        ok =
+            stepAllowed(SaveStep::Rename, path) &&
+            ::MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(temp.fileName()).utf16()),
+                          reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(target.absoluteFilePath()).utf16()),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    }
+    if (!ok) {
+        const int saved = errno;
+        QFile::remove(temp.fileName());
+        errno = saved;
+        return false;
+    }
+    return true;
+}
+#else
 bool writeAll(int fd, const QByteArray& bytes, const QString& path)
 {
     const char* data = bytes.constData();
@@ -156,6 +220,8 @@ bool replaceFile(const QString& path, const QByteArray& bytes)
     }
     return true;
 }
+
+#endif
 
 } // namespace
 

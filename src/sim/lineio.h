@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
+#ifndef _WIN32
 #include "sim/pty.h"
+#endif
 
 class QSerialPort;
 
@@ -28,6 +30,7 @@ public:
     virtual QString error() const { return {}; }
 };
 
+#ifndef _WIN32
 // A pseudo-terminal: the PC's side sets the speed, the machines read it.
 class PtyIo : public LineIo {
 public:
@@ -69,3 +72,4 @@ private:
     std::unique_ptr<QSerialPort> m_port;
     QByteArray m_buffer;
 };
+#endif

@@ -140,10 +140,12 @@ int main(int argc, char** argv)
         "fault", QStringLiteral("For tests, repeatable: ") + QString::fromLatin1(kFaultSyntax) + ".", "FAULT");
     const QCommandLineOption readyOpt("ready-ms", "Delay before the 55 that answers 90 00 (default 0).", "MS", "0");
     const QCommandLineOption blockOpt("block-ms", "Delay before the answer to each font block (default 0).", "MS", "0");
+    const QCommandLineOption bytesOpt(
+        "bytes", "Write the bytes of every frame the PC sends, one frame per line in hex, to FILE.", "FILE");
     const QCommandLineOption fontOutOpt("font-out", "Write every acknowledged font block at 4096 * k into FILE.",
                                         "FILE");
     parser.addOptions({machinesOpt, baudOpt, versionOpt, linkOpt, portOpt, listenOpt, screenOpt, rateOpt, faultOpt,
-                       readyOpt, blockOpt, fontOutOpt});
+                       readyOpt, blockOpt, fontOutOpt, bytesOpt});
     const QCommandLineOption programVersionOpt("version", "Print the program's version (with N: --machine-version N).");
     parser.addOption(programVersionOpt);
     parser.process(MachineVersionArguments(app.arguments()));
@@ -191,7 +193,23 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    QFile bytesOut(parser.value(bytesOpt));
+    if (parser.isSet(bytesOpt) && !bytesOut.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        print("captionsim: cannot write " + bytesOut.fileName());
+        return 1;
+    }
+
     std::unique_ptr<LineIo> io;
+#ifdef _WIN32
+    // No pseudo-terminals here: the machines sit behind a TCP port.
+    struct PtyIo {
+        bool linkTo(const QString&) const { return false; }
+    };
+    if (!parser.isSet(listenOpt)) {
+        print("captionsim: on Windows the machines listen on a TCP port: --listen 127.0.0.1:4001");
+        return 2;
+    }
+#endif
     PtyIo* pty = nullptr;
     if (parser.isSet(listenOpt)) {
         QString host;
@@ -201,7 +219,9 @@ int main(int argc, char** argv)
             return 2;
         }
         io = std::make_unique<TcpListenIo>(host, listenPort, machines->front().baud);
-    } else if (parser.isSet(portOpt)) {
+    }
+#ifndef _WIN32
+    else if (parser.isSet(portOpt)) {
         io = std::make_unique<SerialIo>(parser.value(portOpt), machines->front().baud);
     } else {
         // Until the PC sets its speed the line runs at the first machine's.
@@ -209,6 +229,7 @@ int main(int argc, char** argv)
         pty = p.get();
         io = std::move(p);
     }
+#endif
     SimRunner runner(std::move(io), *machines);
     runner.setRateEmulation(parser.isSet(rateOpt));
     runner.withLine([&](SimLine& line) {
@@ -219,9 +240,13 @@ int main(int argc, char** argv)
         }
         return 0;
     });
-    runner.setEventHandler([&fontOut](const SimLine::Event& e) {
+    runner.setEventHandler([&fontOut, &bytesOut](const SimLine::Event& e) {
         if (fontOut.isOpen())
             recordFontBlock(fontOut, e);
+        if (bytesOut.isOpen()) {
+            bytesOut.write(e.item.bytes.toHex(' ') + '\n');
+            bytesOut.flush();
+        }
         print(eventLine(e));
     });
 

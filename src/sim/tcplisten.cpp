@@ -1,13 +1,10 @@
 #include "sim/tcplisten.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <algorithm>
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 TcpListenIo::TcpListenIo(const QString& host, int port, int baud)
     : m_host(host)
@@ -19,8 +16,6 @@ TcpListenIo::TcpListenIo(const QString& host, int port, int baud)
 TcpListenIo::~TcpListenIo()
 {
     dropClient();
-    if (m_listen >= 0)
-        ::close(m_listen);
 }
 
 bool TcpListenIo::parse(const QString& text, QString& host, int& port)
@@ -31,79 +26,75 @@ bool TcpListenIo::parse(const QString& text, QString& host, int& port)
     bool ok = false;
     port = text.mid(colon + 1).toInt(&ok);
     host = text.left(colon);
-    in_addr probe{};
-    return ok && port >= 0 && port <= 65535 && ::inet_pton(AF_INET, host.toLatin1().constData(), &probe) == 1;
+    QHostAddress probe;
+    return ok && port >= 0 && port <= 65535 && probe.setAddress(host) &&
+           probe.protocol() == QAbstractSocket::IPv4Protocol;
 }
 
 bool TcpListenIo::open()
 {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(quint16(m_port));
-    if (::inet_pton(AF_INET, m_host.toLatin1().constData(), &address.sin_addr) != 1) {
+    QHostAddress address;
+    if (!address.setAddress(m_host) || address.protocol() != QAbstractSocket::IPv4Protocol) {
         m_error = QStringLiteral("not an IPv4 address: ") + m_host;
         return false;
     }
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int one = 1;
-    if (m_listen < 0 || ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_listen, 1) != 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
+    m_server = std::make_unique<QTcpServer>();
+    m_server->setMaxPendingConnections(1);
+    if (!m_server->listen(address, quint16(m_port))) {
+        m_error = m_server->errorString();
+        m_server.reset();
         return false;
     }
-    socklen_t length = sizeof address;
-    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-    m_device = QStringLiteral("tcp://%1:%2").arg(m_host).arg(ntohs(address.sin_port));
+    m_device = QStringLiteral("tcp://%1:%2").arg(m_host).arg(m_server->serverPort());
     return true;
 }
 
 void TcpListenIo::dropClient()
 {
-    if (m_client >= 0)
-        ::close(m_client);
-    m_client = -1;
+    if (m_client) {
+        m_client->abort();
+        m_client.reset();
+    }
 }
 
 QByteArray TcpListenIo::read(int timeoutMs, int maxBytes)
 {
-    pollfd fd{m_client >= 0 ? m_client : m_listen, POLLIN, 0};
-    if (fd.fd < 0 || ::poll(&fd, 1, timeoutMs) <= 0)
+    if (!m_server)
         return {};
-    if (m_client < 0) {
-        m_client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-        if (m_client >= 0) {
-            const int one = 1;
-            ::setsockopt(m_client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (!m_client) {
+        if (!m_server->hasPendingConnections() && !m_server->waitForNewConnection(std::max(timeoutMs, 0)))
+            return {};
+        QTcpSocket* client = m_server->nextPendingConnection();
+        if (client) {
+            client->setParent(nullptr);
+            client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            m_client.reset(client);
         }
         return {};
     }
-    QByteArray buffer(std::max(1, std::min(maxBytes, 65536)), Qt::Uninitialized);
-    const ssize_t got = ::recv(m_client, buffer.data(), size_t(buffer.size()), 0);
-    if (got <= 0) {
+    if (m_client->bytesAvailable() == 0 && !m_client->waitForReadyRead(std::max(timeoutMs, 0))) {
         // The PC went away; the next one may connect.
-        if (got == 0 || (errno != EINTR && errno != EAGAIN))
+        if (m_client->state() != QAbstractSocket::ConnectedState && m_client->bytesAvailable() == 0)
             dropClient();
         return {};
     }
-    buffer.resize(got);
-    return buffer;
+    return m_client->read(std::max(1, std::min(maxBytes, 65536)));
 }
 
 bool TcpListenIo::write(const QByteArray& bytes)
 {
     // With nobody connected the answers go nowhere, as on an unplugged line.
-    if (m_client < 0)
+    if (!m_client)
         return true;
-    qsizetype offset = 0;
-    while (offset < bytes.size()) {
-        const ssize_t sent = ::send(m_client, bytes.constData() + offset, size_t(bytes.size() - offset), MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR)
-                continue;
+    if (m_client->write(bytes) != bytes.size()) {
+        dropClient();
+        return false;
+    }
+    while (m_client->bytesToWrite() > 0) {
+        if (!m_client->waitForBytesWritten(5000)) {
             dropClient();
             return false;
         }
-        offset += sent;
     }
     return true;
 }

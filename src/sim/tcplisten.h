@@ -1,11 +1,15 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include <QByteArray>
 #include <QString>
 
 #include "sim/lineio.h"
+
+class QTcpServer;
+class QTcpSocket;
 
 // The machines behind a raw TCP port, as a serial device server would put
 // them: one PC at a time connects, its bytes are the line's bytes. The line
@@ -38,6 +42,7 @@ private:
     std::atomic<int> m_baud;
     QString m_device;
     QString m_error;
-    int m_listen = -1;
-    int m_client = -1;
+    // Made on the line's own thread (open) and used there in blocking mode.
+    std::unique_ptr<QTcpServer> m_server;
+    std::unique_ptr<QTcpSocket> m_client;
 };

@@ -1,13 +1,17 @@
 #include "text/codepage.h"
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <QStringDecoder>
 #include <QStringEncoder>
+#endif
 
 namespace cp936 {
 
 namespace {
 
-qsizetype codePointCount(QStringView text)
+[[maybe_unused]] qsizetype codePointCount(QStringView text)
 {
     qsizetype count = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -18,6 +22,45 @@ qsizetype codePointCount(QStringView text)
     return count;
 }
 
+#ifdef Q_OS_WIN
+// Windows converts code page 936 itself (Qt has no GBK converter there without
+// ICU). Best-fit guesses are off: a character the code page cannot hold
+// becomes '?', as it does on Linux.
+constexpr UINT kCodePage = 936;
+
+QByteArray encodeSome(QStringView text, bool* lost)
+{
+    BOOL usedDefault = FALSE;
+    const auto* wide = reinterpret_cast<const wchar_t*>(text.utf16());
+    const int length = int(text.size());
+    const int size =
+        ::WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0, "?", &usedDefault);
+    QByteArray out(size, Qt::Uninitialized);
+    usedDefault = FALSE;
+    ::WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, wide, length, out.data(), size, "?", &usedDefault);
+    if (lost)
+        *lost = usedDefault;
+    return out;
+}
+
+// A character that could not be held turns into one '?' per code point, a
+// surrogate pair included, as on Linux: those texts go one code point at a time.
+QByteArray encodeEachCodePoint(QStringView text)
+{
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype len = 1;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            len = 2;
+        bool lost = false;
+        const QByteArray code = encodeSome(text.mid(i, len), &lost);
+        out += (lost || code.isEmpty()) ? QByteArray(1, '?') : code;
+        i += len;
+    }
+    return out;
+}
+#else
 // The converter drops some code points without a trace instead of giving its
 // replacement: format characters it counts as ignorable (U+00AD, U+200B and
 // the like) and a high surrogate at the end of its input. Encoding them one by
@@ -52,10 +95,21 @@ QStringDecoder& threadDecoder()
     return decoder;
 }
 
+#endif
+
 } // namespace
 
 QByteArray encode(const QString& text)
 {
+#ifdef Q_OS_WIN
+    if (text.isEmpty())
+        return {};
+    bool lost = false;
+    const QByteArray whole = encodeSome(text, &lost);
+    if (!lost)
+        return whole;
+    return encodeEachCodePoint(text);
+#else
     QStringEncoder& encoder = threadEncoder();
     const QByteArray whole = encoder.encode(text);
     // Each code point that gave bytes decodes back to exactly one character
@@ -64,11 +118,22 @@ QByteArray encode(const QString& text)
     if (decode(whole).size() == codePointCount(text))
         return whole;
     return encodeEachCodePoint(encoder, text);
+#endif
 }
 
 QString decode(const QByteArray& bytes)
 {
+#ifdef Q_OS_WIN
+    if (bytes.isEmpty())
+        return {};
+    const int size = ::MultiByteToWideChar(kCodePage, 0, bytes.constData(), int(bytes.size()), nullptr, 0);
+    QString out(size, Qt::Uninitialized);
+    ::MultiByteToWideChar(kCodePage, 0, bytes.constData(), int(bytes.size()), reinterpret_cast<wchar_t*>(out.data()),
+                          size);
+    return out;
+#else
     return threadDecoder().decode(bytes);
+#endif
 }
 
 } // namespace cp936

@@ -1,5 +1,17 @@
 #include "app/window/quitsignals.h"
 
+#ifdef _WIN32
+// Windows ends a GUI program at logout with a session-end message, which Qt
+// turns into the session manager's commit request; there are no signals to catch.
+QuitSignals::QuitSignals(QObject* parent)
+    : QObject(parent)
+{
+}
+
+QuitSignals::~QuitSignals() = default;
+
+void QuitSignals::readSignal() {}
+#else
 #include <cerrno>
 #include <csignal>
 
@@ -58,3 +70,4 @@ void QuitSignals::readSignal()
     while (::read(g_pipe[1], &byte, 1) == 1)
         emit quitRequested(byte);
 }
+#endif
