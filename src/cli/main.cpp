@@ -1,4 +1,5 @@
 // captionctl: every device operation from the command line.
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -7,6 +8,7 @@
 #endif
 
 #include <QGuiApplication>
+#include <QSet>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -57,6 +59,29 @@ void filterMessages(QtMsgType type, const QMessageLogContext& context, const QSt
         g_previousHandler(type, context, text);
 }
 
+// Only the commands that draw text into pictures need fonts, and fonts need a
+// GUI application; the others start on a core application, which loads a
+// third of the libraries and no font configuration.
+bool NeedsFonts(int argc, char** argv)
+{
+    static const QSet<QByteArray> withValue{"--dir", "--port", "--baud", "--to", "--encoding"};
+    static const QSet<QByteArray> drawing{"picture", "picture-text", "picture-display", "message", "message-picture",
+                                          "plan",    "glyph"};
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--")
+            return false;
+        if (withValue.contains(a)) {
+            ++i;
+            continue;
+        }
+        if (a.startsWith('-'))
+            continue;
+        return drawing.contains(a);
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -84,8 +109,12 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     cli::keepRawArguments(argc, argv);
     g_previousHandler = qInstallMessageHandler(filterMessages);
-    QGuiApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    std::unique_ptr<QCoreApplication> app;
+    if (NeedsFonts(argc, argv))
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
 
     // The options of captionctl itself may stand anywhere; "--" ends all
     // options, so that what follows (a caption starting with "--") is text.
