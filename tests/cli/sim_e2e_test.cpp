@@ -99,8 +99,12 @@ TEST(SimEndToEnd, ServesASerialDeviceWithoutQtWarnings)
     QByteArray out;
     QElapsedTimer clock;
     clock.start();
-    while (!out.contains("captionsim: line") && !clock.hasExpired(10000) && sim.waitForReadyRead(200))
-        out += sim.readAll();
+    // The frame goes out only once the simulator holds the port: opening it drops waiting input.
+    while (!out.contains("captionsim: line") && !clock.hasExpired(10000)) {
+        if (sim.waitForReadyRead(200))
+            out += sim.readAll();
+    }
+    ASSERT_TRUE(out.contains("captionsim: line")) << out.toStdString();
     const QByteArray frame = QByteArray::fromHex("5A5BFF150500");
     ASSERT_EQ(::write(master, frame.constData(), size_t(frame.size())), frame.size());
     while (!out.contains("DeviceControl") && !clock.hasExpired(20000))
