@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+
 #include "text/codepage.h"
 
 namespace {
@@ -78,6 +80,23 @@ TEST(CodePageEncode, WholeBasicPlaneRoundTrips)
         ASSERT_EQ(cp936::encode(QString(c)), one) << std::hex << unsigned(c.unicode());
     }
     EXPECT_EQ(at, code.size());
+}
+
+// The code of every character of the Basic Multilingual Plane, as one digest:
+// both editions (Qt's converter on Linux, the system's on Windows) must send
+// the machines the very same bytes for every character.
+TEST(CodePageEncode, WholeBasicPlaneGivesTheSameBytesOnEverySystem)
+{
+    QString all;
+    all.reserve(0x10000);
+    for (char32_t cp = 0; cp < 0x10000; ++cp) {
+        if (cp < 0xD800 || cp > 0xDFFF)
+            all += QChar(char16_t(cp));
+    }
+    const QByteArray code = cp936::encode(all);
+    EXPECT_EQ(code.size(), 87428);
+    EXPECT_EQ(QCryptographicHash::hash(code, QCryptographicHash::Sha256).toHex().toStdString(),
+              "8a401a65f1dcdc17ac2acbe254f1bd1421fa8578458f1fb7b2ba1d8512e03b27");
 }
 
 // One converter serves every call on a thread: what a call leaves unfinished
