@@ -4,7 +4,7 @@
 # Tests that need no pseudo-terminal, no child process and no mounted disk run
 # on Windows too; the rest stay POSIX-only.
 set(_posix_only
-    "scriptedpeer\\.h|linefixture\\.h|cliprocess\\.h|simprocess\\.h|smalldisk\\.h|sim/pty\\.h|unistd\\.h|<sys/|<termios|<poll\\.h|QProcess")
+    "scriptedpeer\\.h|linefixture\\.h|picturefilekinds\\.h|cliprocess\\.h|simprocess\\.h|smalldisk\\.h|sim/pty\\.h|unistd\\.h|<sys/|<termios|<poll\\.h|QProcess")
 function(captiondesk_portable out)
   set(_keep)
   foreach(_file ${ARGN})
@@ -51,7 +51,8 @@ add_custom_target(windows_dist
           -DQT_PREFIX=${QT6_INSTALL_PREFIX}
           -DCXX=${CMAKE_CXX_COMPILER}
           -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
-          "-DPROGRAMS=$<TARGET_FILE:captiondesk>;$<TARGET_FILE:captionctl>;$<TARGET_FILE:captionsim>"
+          -DDESK=$<TARGET_FILE:captiondesk> -DCTL=$<TARGET_FILE:captionctl> -DSIM=$<TARGET_FILE:captionsim>
           -P ${PROJECT_SOURCE_DIR}/cmake/windowsdist.cmake
   DEPENDS captiondesk captionctl captionsim
-  COMMENT "Windows folder and zip")
+  COMMENT "Windows folder and zip"
+  VERBATIM)

@@ -1,7 +1,7 @@
 # Lays out the Windows edition's folder and zips it (called by the windows_dist target).
 file(REMOVE_RECURSE ${DIST})
 file(MAKE_DIRECTORY ${DIST})
-file(COPY ${PROGRAMS} DESTINATION ${DIST})
+file(COPY ${DESK} ${CTL} ${SIM} DESTINATION ${DIST})
 
 foreach(_lib Qt6Core Qt6Gui Qt6Widgets Qt6Network)
   file(COPY ${QT_PREFIX}/bin/${_lib}.dll DESTINATION ${DIST})

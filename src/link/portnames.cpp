@@ -76,6 +76,9 @@ QString deviceFor(int portNumber, const SettingsFolder& folder)
     if (looksLikeNetworkName(device))
         return device;
 #ifdef Q_OS_WIN
+    // A mapping names another port ("COM17", beyond the list) or a device.
+    if (!device.isEmpty())
+        return device;
     return QStringLiteral("COM%1").arg(portNumber);
 #else
     // "ttyUSB0" names /dev/ttyUSB0; "sim/tty" a file in the program folder.
