@@ -40,14 +40,14 @@ protected:
 // the state the command needs (its rate, BTL.TXT): each case stands alone.
 struct SubcommandCase {
     const char* name;
-    QStringList machines;             // captionsim --machines
-    const char* btlBefore;            // BTL.TXT before the run, or nullptr
-    QList<QStringList> before;        // commands that set the machine up; each must succeed
-    QStringList args;                 // the command under test, which must succeed
-    const char* btlAfter;             // BTL.TXT afterwards, or nullptr when not concerned
-    QStringList logged;               // lines of the simulator's log afterwards
+    QStringList machines;                        // captionsim --machines
+    const char* btlBefore;                       // BTL.TXT before the run, or nullptr
+    QList<QStringList> before;                   // commands that set the machine up; each must succeed
+    QStringList args;                            // the command under test, which must succeed
+    const char* btlAfter;                        // BTL.TXT afterwards, or nullptr when not concerned
+    QStringList logged;                          // lines of the simulator's log afterwards
     std::function<void(const CliResult&)> check; // what the command printed
-    QStringList afterwards = {};      // a command that must then work as the change left the machine
+    QStringList afterwards = {};                 // a command that must then work as the change left the machine
     QString afterwardsOut = {};
 };
 
@@ -57,11 +57,22 @@ QJsonObject jsonOf(const CliResult& r)
 }
 
 const SubcommandCase kSubcommands[] = {
-    {"DisplayStaticOff", {"5"}, nullptr, {}, {"--to", "5", "display", "static-off"}, nullptr, {},
+    {"DisplayStaticOff",
+     {"5"},
+     nullptr,
+     {},
+     {"--to", "5", "display", "static-off"},
+     nullptr,
+     {},
      [](const CliResult& r) { EXPECT_TRUE(r.err.contains(QStringLiteral("操作完成"))) << r.err.toStdString(); }},
     {"Restart", {"5"}, nullptr, {}, {"restart"}, nullptr, {}, [](const CliResult&) {}},
-    {"PowerOnItemsShowInTheStatus", {"5"}, nullptr, {{"power-on-items", "scroll,logo", "--no-save"}},
-     {"--to", "5", "status", "--json"}, nullptr, {},
+    {"PowerOnItemsShowInTheStatus",
+     {"5"},
+     nullptr,
+     {{"power-on-items", "scroll,logo", "--no-save"}},
+     {"--to", "5", "status", "--json"},
+     nullptr,
+     {},
      [](const CliResult& r) {
          const QJsonObject o = jsonOf(r);
          EXPECT_EQ(o["displayItems"].toInt(), 1); // scroll and logo; the report keeps bits 0 and 1
@@ -69,30 +80,66 @@ const SubcommandCase kSubcommands[] = {
          EXPECT_EQ(o["textLength"].toInt(), 0);
          EXPECT_TRUE(o["report"].toString().contains(QStringLiteral("字幕显示项：仅显示滚动\n")));
      }},
-    {"StatusAsText", {"5"}, nullptr, {}, {"--to", "5", "status"}, nullptr, {},
+    {"StatusAsText",
+     {"5"},
+     nullptr,
+     {},
+     {"--to", "5", "status"},
+     nullptr,
+     {},
      [](const CliResult& r) {
          EXPECT_TRUE(r.out.startsWith(QString(10, u' ') + QStringLiteral("以下是地址码为 5 的字幕信息\n\n")));
          EXPECT_FALSE(r.out.contains(u'\r'));
      }},
-    {"StaticCaptionAsJson", {"5"}, nullptr, {}, {"--to", "5", "static-caption", "--json"}, nullptr, {},
+    {"StaticCaptionAsJson",
+     {"5"},
+     nullptr,
+     {},
+     {"--to", "5", "static-caption", "--json"},
+     nullptr,
+     {},
      [](const CliResult& r) {
          EXPECT_EQ(jsonOf(r)["report"].toString(), QStringLiteral("(地址码 5 的设备)  无静止字幕！"));
      }},
-    {"DeviceParamsTakeRateAndAddress", {"5"}, nullptr, {}, {"--yes", "device-params", "--json"}, "7", {},
+    {"DeviceParamsTakeRateAndAddress",
+     {"5"},
+     nullptr,
+     {},
+     {"--yes", "device-params", "--json"},
+     "7",
+     {},
      [](const CliResult& r) {
          const QJsonObject o = jsonOf(r);
          EXPECT_EQ(o["rate"].toInt(), 115200);
          EXPECT_EQ(o["address"].toInt(), 5);
          EXPECT_EQ(o["versionText"].toString(), "015");
      }},
-    {"BaudMovesTheMachine", {"5"}, nullptr, {}, {"--yes", "--baud", "115200", "baud", "57600"}, "6",
-     {"machine 5 now address 5 at 57600"}, [](const CliResult&) {}},
+    {"BaudMovesTheMachine",
+     {"5"},
+     nullptr,
+     {},
+     {"--yes", "--baud", "115200", "baud", "57600"},
+     "6",
+     {"machine 5 now address 5 at 57600"},
+     [](const CliResult&) {}},
     // BTL.TXT gives the line its speed.
-    {"WriteAddressAtTheSavedRate", {"5@57600"}, "6", {}, {"--yes", "write-address", "12.5"}, nullptr,
-     {"machine 5 now address 12 at 57600"}, [](const CliResult&) {}},
-    {"FactoryResetPutsTheRateBack", {"12@57600"}, "6", {},
-     {"--yes", "factory-reset", "--rate", "115200", "--delete-power-on"}, "7",
-     {"machine 12 now address 12 at 115200"}, [](const CliResult&) {}, {"--to", "12", "static-caption"},
+    {"WriteAddressAtTheSavedRate",
+     {"5@57600"},
+     "6",
+     {},
+     {"--yes", "write-address", "12.5"},
+     nullptr,
+     {"machine 5 now address 12 at 57600"},
+     [](const CliResult&) {}},
+    {"FactoryResetPutsTheRateBack",
+     {"12@57600"},
+     "6",
+     {},
+     {"--yes", "factory-reset", "--rate", "115200", "--delete-power-on"},
+     "7",
+     {"machine 12 now address 12 at 115200"},
+     [](const CliResult&) {},
+     {"--to", "12", "static-caption"},
      QStringLiteral("(地址码 12 的设备)  无静止字幕！\n")},
 };
 
@@ -128,7 +175,9 @@ TEST_P(MaintenanceSubcommand, AgainstTheSimulator)
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, MaintenanceSubcommand, ::testing::ValuesIn(kSubcommands),
-                         [](const ::testing::TestParamInfo<SubcommandCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SubcommandCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(MaintenanceCli, RefusalsAndUsage)
 {

@@ -111,9 +111,8 @@ private:
     {
         const QString fds = QStringLiteral("/proc/%1/fd").arg(m_proc.processId());
         const QStringList entries = QDir(fds).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-        return std::any_of(entries.begin(), entries.end(), [&](const QString& fd) {
-            return QFileInfo(fds + "/" + fd).symLinkTarget() == m_device;
-        });
+        return std::any_of(entries.begin(), entries.end(),
+                           [&](const QString& fd) { return QFileInfo(fds + "/" + fd).symLinkTarget() == m_device; });
     }
     static bool accepts(quint16 port)
     {
@@ -221,9 +220,10 @@ TEST_F(Ser2netTest, FailuresAreReportedAndNothingClaimedSent)
     // Nothing listening there: the port does not exist.
     const quint16 nobody = freePort();
     for (const char* scheme : {"tcp", "rfc2217"}) {
-        const CliResult r = runCaptionctl(
-            {"--dir", dir.path(), "--port", QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(nobody), "scroll", "你好"},
-            {}, 30000);
+        const CliResult r =
+            runCaptionctl({"--dir", dir.path(), "--port", QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(nobody),
+                           "scroll", "你好"},
+                          {}, 30000);
         EXPECT_EQ(r.exitCode, 1) << scheme;
         EXPECT_TRUE(r.err.contains("该串口不存在！")) << scheme << ": " << r.err.toStdString();
         EXPECT_FALSE(r.err.contains("操作完成") || r.out.contains("操作完成")) << scheme;

@@ -140,7 +140,8 @@ TEST(FullSendQueue, LongFrameArrivesWholeAndInOrder)
     std::atomic<bool> writerDone{false};
     // A descriptor of the test's own on the program's side tells when the
     // queue is full: it is no longer writable.
-    const int watch = ::open(QFile::encodeName(far.slavePath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int watch =
+        ::open(QFile::encodeName(far.slavePath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(watch, 0);
     std::atomic<bool> filled{false};
     std::thread reader([&] {

@@ -66,13 +66,25 @@ QList<PictureFileKind> makePictureFileKinds(const QString& folder)
     add("valid .ico", "valid.ico", encoded("ICO"), true);
     add("BMP cut in half", "half.bmp", bmp.left(bmp.size() / 2), false);
     add("GIF cut after 40 bytes", "cut.gif", kGif.left(40), false);
-    add("valid .bmp coded in runs", "runs.bmp", runBmp("08000000080100000800000008010000" "0001"), true);
+    add("valid .bmp coded in runs", "runs.bmp",
+        runBmp("08000000080100000800000008010000"
+               "0001"),
+        true);
     // The decoder takes a jump past the last row to the last row and reads on;
     // a row closed early keeps whatever the decoder's memory held.
     add("BMP coded in runs that jumps past its last row", "runs-jump.bmp",
-        runBmp("08000000" "0002000a" "08010000" "0001"), false);
+        runBmp("08000000"
+               "0002000a"
+               "08010000"
+               "0001"),
+        false);
     add("BMP coded in runs that closes a row early", "runs-short.bmp",
-        runBmp("08000000" "04010000" "08000000" "08010000" "0001"), false);
+        runBmp("08000000"
+               "04010000"
+               "08000000"
+               "08010000"
+               "0001"),
+        false);
 
     // A valid picture followed by zeros up to one byte past the cap; sparse, so cheap to make.
     add("oversize", "big.bmp", bmp, false);

@@ -110,9 +110,9 @@ void PortDevicesDialog::listDevices()
     m_devices->clear();
     const QList<portlist::Device> devices = portlist::Devices();
     for (const portlist::Device& d : devices) {
-        const QString description =
-            d.manufacturer.isEmpty() || d.description.contains(d.manufacturer) ? d.description
-                                                                                : d.description + "（" + d.manufacturer + "）";
+        const QString description = d.manufacturer.isEmpty() || d.description.contains(d.manufacturer)
+                                        ? d.description
+                                        : d.description + "（" + d.manufacturer + "）";
         auto* item = new QTreeWidgetItem(m_devices, {d.path, description, d.usbIds()});
         item->setToolTip(0, d.serialNumber.isEmpty() ? d.path : d.path + QStringLiteral("，序列号 ") + d.serialNumber);
     }
@@ -136,8 +136,8 @@ void PortDevicesDialog::showProblem()
         const porterrors::OpenCause cause = makeLocalLine(device)->openCause();
         if (cause.kind == porterrors::OpenCause::Kind::NoPermission) {
             // The text a failed open shows, so the operator meets one advice for one fault.
-            problem = porterrors::openFailureText(porterrors::kPortBusy, comName(m_com->currentIndex() + 1), device,
-                                                  cause);
+            problem =
+                porterrors::openFailureText(porterrors::kPortBusy, comName(m_com->currentIndex() + 1), device, cause);
             problem.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         } else if (cause.kind != porterrors::OpenCause::Kind::Unknown) {
             problem = device + QStringLiteral(" 不是串口设备");

@@ -33,10 +33,10 @@ private:
     void write();
 
     AreaServices m_s;
-    QComboBox* m_com = nullptr;     // COM1..COM12
+    QComboBox* m_com = nullptr; // COM1..COM12
     QTreeWidget* m_devices = nullptr;
-    QLineEdit* m_path = nullptr;    // the device to write, picked or typed
-    QLabel* m_current = nullptr;    // what the chosen COM name reaches now
-    QLabel* m_problem = nullptr;    // why this user cannot open the device
+    QLineEdit* m_path = nullptr; // the device to write, picked or typed
+    QLabel* m_current = nullptr; // what the chosen COM name reaches now
+    QLabel* m_problem = nullptr; // why this user cannot open the device
     QPushButton* m_write = nullptr;
 };

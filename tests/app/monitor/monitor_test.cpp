@@ -145,8 +145,7 @@ TEST_F(MonitorTest, AFullDiskKeepsTheLastSavedLogAndScreen)
             EXPECT_FALSE(saved) << c.label << " step " << int(failing);
             EXPECT_EQ(readAll(path), before) << c.label << " step " << int(failing);
         }
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".tmp")),
-                  QStringList())
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".tmp")), QStringList())
             << c.label;
     }
 }

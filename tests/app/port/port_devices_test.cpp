@@ -63,7 +63,8 @@ TEST_F(PortDevices, TheDialogWritesTheChosenDeviceAndTheLineFollowsIt)
     openDialog();
     EXPECT_EQ(find<QComboBox>("PortDevicesCom")->currentText(), "COM1"); // the port in use
     EXPECT_EQ(find<QLabel>("PortDevicesCurrent")->text(), peer.device());
-    EXPECT_GE(find<QTreeWidget>("PortDevicesList")->topLevelItemCount(), 1); // devices, or the line saying there are none
+    EXPECT_GE(find<QTreeWidget>("PortDevicesList")->topLevelItemCount(),
+              1); // devices, or the line saying there are none
 
     writeMapping(3, other.device());
     EXPECT_EQ(portmap(), ("COM1=" + peer.device() + "\r\nCOM3=" + other.device() + "\r\n").toUtf8());
