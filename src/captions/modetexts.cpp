@@ -7,7 +7,7 @@ namespace {
 
 std::optional<int> indexIn(const QString& text, int lo, int hi)
 {
-    auto v = parsePlainInt(text);
+    auto v = ParsePlainInt(text);
     if (!v || *v < lo || *v > hi)
         return std::nullopt;
     return v;
@@ -36,7 +36,7 @@ std::optional<StaticTextParamsReadBack> ParseStaticTextParams(const QStringList&
     if (lines.size() != 11)
         return std::nullopt;
     const auto brightness = indexIn(lines[2], 0, 9);
-    const auto dot = parsePlainInt(lines[3]);
+    const auto dot = ParsePlainInt(lines[3]);
     const auto spacing = indexIn(lines[4], 0, 16);
     const auto offset = indexIn(lines[5], 0, 72);
     const auto background = indexIn(lines[9], 0, 16);

@@ -21,7 +21,7 @@ StaticTextSettingsRead LoadStaticTextSettings(const SettingsFolder& folder)
     if (!lines || lines->size() < 5)
         return read;
     auto index = [&](int line, int hi) -> std::optional<int> {
-        auto v = parsePlainInt(lines->at(line));
+        auto v = ParsePlainInt(lines->at(line));
         if (!v || *v < 0 || *v > hi)
             return std::nullopt;
         return v;
@@ -30,7 +30,7 @@ StaticTextSettingsRead LoadStaticTextSettings(const SettingsFolder& folder)
         return read;
     if (!(read.offset = index(1, 72)))
         return read;
-    const auto position = parsePlainInt(lines->at(2));
+    const auto position = ParsePlainInt(lines->at(2));
     if (!position || *position < 0 || !CheckVerticalPosition(QString::number(*position)).accepted)
         return read;
     read.position = QString::number(*position);

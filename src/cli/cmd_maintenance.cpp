@@ -91,7 +91,7 @@ std::optional<int> displayMask(const QString& text)
         return 0;
     if (text == "all")
         return 7;
-    if (const auto n = parsePlainInt(text))
+    if (const auto n = ParsePlainInt(text))
         return *n >= 0 && *n <= 7 ? n : std::nullopt;
     int mask = 0;
     for (const QString& name : text.split(u',')) {
@@ -155,7 +155,7 @@ int runDeviceParams(cli::Context& ctx, cli::Args& args)
 
 int runBaud(cli::Context& ctx, cli::Args& args)
 {
-    const auto rate = onlyPositional(args, 1) ? parsePlainInt(args.positional().first()) : std::nullopt;
+    const auto rate = onlyPositional(args, 1) ? ParsePlainInt(args.positional().first()) : std::nullopt;
     const int index = rate ? baudrates::indexOf(*rate) : -1;
     if (index < 0)
         return ctx.usage("usage: captionctl baud 1200|2400|4800|9600|19200|38400|57600|115200");
@@ -180,7 +180,7 @@ int runFactoryReset(cli::Context& ctx, cli::Args& args)
     if (!onlyPositional(args, 0))
         return ctx.usage(usage);
     if (rateText) {
-        const auto rate = parsePlainInt(*rateText);
+        const auto rate = ParsePlainInt(*rateText);
         in.rateIndex = rate ? baudrates::indexOf(*rate) : -1;
         if (in.rateIndex < 0)
             return ctx.usage(QStringLiteral("--rate 的值应为 1200、2400、4800、9600、19200、38400、57600 或 115200"));

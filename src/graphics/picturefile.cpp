@@ -9,7 +9,6 @@
 #include <unistd.h>
 #endif
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -46,6 +45,40 @@ void tell(QString* problem, const QString& text)
     if (problem)
         *problem = text;
 }
+
+// The file's bytes as the decoder reads them, one request at a time (nothing
+// is read ahead for it), noting a request for bytes past the end: a decoder
+// that asks for more than the file holds has not met its image's end in it,
+// whatever it reports afterwards.
+class WatchedBytes : public QIODevice {
+public:
+    explicit WatchedBytes(const QByteArray& bytes)
+        : m_bytes(bytes)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    qint64 size() const override { return m_bytes.size(); }
+    bool askedPastTheEnd() const { return m_askedPastTheEnd; }
+    // From here on: reading the size may look at the whole file, decoding may not.
+    void watch() { m_askedPastTheEnd = false; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 at = pos();
+        const qint64 n = std::clamp<qint64>(m_bytes.size() - at, 0, maxSize);
+        if (n == 0 && maxSize > 0)
+            m_askedPastTheEnd = true;
+        if (n > 0)
+            std::memcpy(data, m_bytes.constData() + at, size_t(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const QByteArray m_bytes;
+    bool m_askedPastTheEnd = false;
+};
 
 quint8 overWhite(int channel, int alpha)
 {
@@ -144,10 +177,8 @@ PictureLoad DecodePicture(const PictureFile& file, const PictureSizeCheck& check
         load.refusal = undecodable(file);
         return load;
     }
-    QBuffer buffer;
-    buffer.setData(file.bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, PictureFormatName(format));
+    WatchedBytes bytes(file.bytes);
+    QImageReader reader(&bytes, PictureFormatName(format));
     reader.setDecideFormatFromContent(false);
     reader.setAutoTransform(false);
     const QSize declared = reader.size();
@@ -165,7 +196,9 @@ PictureLoad DecodePicture(const PictureFile& file, const PictureSizeCheck& check
     }
     limitDecoderAllocation();
     QImage image;
-    if (!reader.read(&image) || image.isNull() || qint64(image.width()) * image.height() > kMaxDecodedPixels) {
+    bytes.watch();
+    if (!reader.read(&image) || bytes.askedPastTheEnd() || image.isNull() ||
+        qint64(image.width()) * image.height() > kMaxDecodedPixels) {
         load.refusal = undecodable(file);
         return load;
     }

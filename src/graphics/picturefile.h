@@ -44,8 +44,10 @@ struct PictureLoad {
 
 // Decodes the first image of the file at its own size; transparent pixels are
 // laid over white. Files larger than any limit are never decoded, and neither
-// are files in another format than BMP, GIF, JPEG, icon or PNG or whose image
-// is cut short (a decoder would fill the rest with whatever it had).
+// are files in another format than BMP, GIF, JPEG, icon or PNG; a file whose
+// image is cut short (a decoder would fill the rest with whatever it had) is
+// refused, told by its structure and by a decoder that asks for bytes past
+// the end.
 PictureLoad DecodePicture(const PictureFile& file, const PictureSizeCheck& check);
 
 // Pixels no caption machine takes; a file declaring more is refused unread.

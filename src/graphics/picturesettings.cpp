@@ -33,7 +33,7 @@ PictureEditorSettingsRead LoadPictureEditorSettings(const SettingsFolder& folder
         return read;
     PictureEditorSettings& v = read.values;
     auto index = [&](int line, int hi, int& into) {
-        const auto n = parsePlainInt(lines->at(line));
+        const auto n = ParsePlainInt(lines->at(line));
         if (!n || *n < 0 || *n > hi)
             return false;
         into = *n;

@@ -47,29 +47,43 @@ qint64 paletteColours(quint32 bitsPerPixel, quint32 coloursUsed)
     return coloursUsed != 0 ? qint64(coloursUsed) : qint64(1) << bitsPerPixel;
 }
 
-// A run-length coded BMP ends with its end-of-bitmap code, or once every row
-// has been given.
-bool rleComplete(const View& v, qint64 at, qint64 rows, bool fourBit)
+// A run-length coded BMP is taken when its codes give every pixel of every
+// row in turn, each row closed by an end of line (the last one by an end of
+// line or of bitmap). A jump, a row closed early or an end of bitmap before
+// the last pixel leaves pixels the file never gives, which the decoder leaves
+// as its memory held them; a run past the row's end is cut by the decoder,
+// which then reads the codes after it otherwise than they were written.
+bool rleComplete(const View& v, qint64 at, qint64 width, qint64 rows, bool fourBit)
 {
     qint64 row = 0;
+    qint64 x = 0;
     while (row < rows) {
         if (!v.has(at, 2))
             return false;
         const quint32 count = v.u8(at);
         const quint32 code = v.u8(at + 1);
         at += 2;
-        if (count != 0)
-            continue; // a run of one value
-        switch (code) {
-        case 0: ++row; break; // end of line
-        case 1: return true;  // end of bitmap
-        case 2:               // move right and down
-            if (!v.has(at, 2))
+        if (count != 0) { // a run of count pixels of one value
+            x += count;
+            if (x > width)
                 return false;
-            row += v.u8(at + 1);
-            at += 2;
+            continue;
+        }
+        switch (code) {
+        case 0: // end of line
+            if (x != width)
+                return false;
+            ++row;
+            x = 0;
             break;
+        case 1: // end of bitmap
+            return row == rows - 1 && x == width;
+        case 2: // move right and down
+            return false;
         default: { // that many literal pixels, padded to a 16-bit boundary
+            x += code;
+            if (x > width)
+                return false;
             const qint64 bytes = fourBit ? (code + 1) / 2 : code;
             at += (bytes + 1) / 2 * 2;
             if (!v.has(at, 0))
@@ -125,8 +139,8 @@ bool dibComplete(const View& v, qint64 dib, qint64 pixelsAt, bool icon)
             needed += rowBytes(width, 1) * height; // the AND mask
         return v.has(start, needed);
     }
-    case 1: return bitsPerPixel == 8 && rleComplete(v, start, height, false);
-    case 2: return bitsPerPixel == 4 && rleComplete(v, start, height, true);
+    case 1: return bitsPerPixel == 8 && rleComplete(v, start, width, height, false);
+    case 2: return bitsPerPixel == 4 && rleComplete(v, start, width, height, true);
     default: return false;
     }
 }

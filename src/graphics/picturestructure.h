@@ -16,5 +16,6 @@ const char* PictureFormatName(PictureFormat format);
 // image's data blocks up to their terminator, a JPEG up to its end marker, a
 // PNG up to its end chunk, an icon's first image. The decoders fill what is
 // missing with whatever the memory held, grey or black, and report success,
-// so a file cut short has to be caught here, before it is decoded.
+// so a file cut short is caught here, before it is decoded (and DecodePicture
+// refuses a decoder that asked for bytes past the end all the same).
 bool PictureDataComplete(PictureFormat format, const QByteArray& bytes);

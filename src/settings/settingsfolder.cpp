@@ -391,13 +391,13 @@ std::optional<int> SettingsFolder::readSaveIndex(const QString& fileName, int lo
     auto line = readSaveValue(fileName);
     if (!line)
         return std::nullopt;
-    auto value = parsePlainInt(*line);
+    auto value = ParsePlainInt(*line);
     if (!value || *value < lo || *value > hi)
         return std::nullopt;
     return value;
 }
 
-std::optional<int> parsePlainInt(const QString& text)
+std::optional<int> ParsePlainInt(const QString& text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty() || t.size() > 9)

@@ -97,4 +97,4 @@ enum class SaveStep { Create, Write, Sync, Close, Rename };
 void SetSaveFaultForTests(std::function<bool(SaveStep step, const QString& path)> fails);
 
 // Parses a plain decimal integer (optional surrounding blanks); nullopt otherwise.
-std::optional<int> parsePlainInt(const QString& text);
+std::optional<int> ParsePlainInt(const QString& text);

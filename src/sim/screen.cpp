@@ -1,9 +1,10 @@
 #include "sim/screen.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QPainter>
-#include <QSaveFile>
 
+#include "settings/settingsfolder.h"
 #include "text/codepage.h"
 
 namespace screen {
@@ -204,12 +205,13 @@ QImage render(const MachineState& s)
 bool save(const MachineState& state, const QString& path)
 {
     const QImage img = render(state);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!img.save(&buffer, "PNG"))
         return false;
-    if (!img.save(&file, "PNG"))
-        return false;
-    return file.commit();
+    // Replaced whole, so the screen never shows half a picture and a full disk keeps the last one.
+    return SettingsFolder::writeBytes(path, png);
 }
 
 } // namespace screen

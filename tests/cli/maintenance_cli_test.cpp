@@ -1,7 +1,9 @@
 // The maintenance subcommands of captionctl against captionsim.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,57 +36,148 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(MaintenanceCli, EverySubcommandAgainstTheSimulator)
+// Every maintenance subcommand on a simulated machine of its own, found in
+// the state the command needs (its rate, BTL.TXT): each case stands alone.
+struct SubcommandCase {
+    const char* name;
+    QStringList machines;                        // captionsim --machines
+    const char* btlBefore;                       // BTL.TXT before the run, or nullptr
+    QList<QStringList> before;                   // commands that set the machine up; each must succeed
+    QStringList args;                            // the command under test, which must succeed
+    const char* btlAfter;                        // BTL.TXT afterwards, or nullptr when not concerned
+    QStringList logged;                          // lines of the simulator's log afterwards
+    std::function<void(const CliResult&)> check; // what the command printed
+    QStringList afterwards = {};                 // a command that must then work as the change left the machine
+    QString afterwardsOut = {};
+};
+
+QJsonObject jsonOf(const CliResult& r)
 {
-    auto sim = startSim({"--machines", "5"});
-
-    CliResult r = run({"--to", "5", "display", "static-off"});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("操作完成")));
-    EXPECT_EQ(run({"restart"}).exitCode, 0);
-    EXPECT_EQ(run({"power-on-items", "scroll,logo", "--no-save"}).exitCode, 0);
-
-    r = run({"--to", "5", "status", "--json"});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    QJsonObject o = json(r);
-    EXPECT_EQ(o["displayItems"].toInt(), 1); // scroll and logo; the report keeps bits 0 and 1
-    EXPECT_EQ(o["scrollCount"].toInt(), 26);
-    EXPECT_EQ(o["textLength"].toInt(), 0);
-    EXPECT_TRUE(o["report"].toString().contains(QStringLiteral("字幕显示项：仅显示滚动\n")));
-    r = run({"--to", "5", "status"});
-    EXPECT_TRUE(r.out.startsWith(QString(10, u' ') + QStringLiteral("以下是地址码为 5 的字幕信息\n\n")));
-    EXPECT_FALSE(r.out.contains(u'\r'));
-
-    r = run({"--to", "5", "static-caption", "--json"});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(json(r)["report"].toString(), QStringLiteral("(地址码 5 的设备)  无静止字幕！"));
-
-    r = run({"--yes", "device-params", "--json"});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    o = json(r);
-    EXPECT_EQ(o["rate"].toInt(), 115200);
-    EXPECT_EQ(o["address"].toInt(), 5);
-    EXPECT_EQ(o["versionText"].toString(), "015");
-    EXPECT_EQ(btl(), "7");
-
-    r = run({"--yes", "--baud", "115200", "baud", "57600"});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(btl(), "6");
-    // BTL.TXT now gives the line its speed.
-    r = run({"--yes", "write-address", "12.5"});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    r = run({"--yes", "factory-reset", "--rate", "115200", "--delete-power-on"});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(btl(), "7");
-    r = run({"--to", "12", "static-caption"});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, QStringLiteral("(地址码 12 的设备)  无静止字幕！\n"));
-
-    const QString log = sim->stop();
-    EXPECT_TRUE(log.contains("machine 5 now address 5 at 57600")) << log.toStdString();
-    EXPECT_TRUE(log.contains("machine 5 now address 12 at 57600")) << log.toStdString();
-    EXPECT_TRUE(log.contains("machine 12 now address 12 at 115200")) << log.toStdString();
+    return QJsonDocument::fromJson(r.out.toUtf8()).object();
 }
+
+const SubcommandCase kSubcommands[] = {
+    {"DisplayStaticOff",
+     {"5"},
+     nullptr,
+     {},
+     {"--to", "5", "display", "static-off"},
+     nullptr,
+     {},
+     [](const CliResult& r) { EXPECT_TRUE(r.err.contains(QStringLiteral("操作完成"))) << r.err.toStdString(); }},
+    {"Restart", {"5"}, nullptr, {}, {"restart"}, nullptr, {}, [](const CliResult&) {}},
+    {"PowerOnItemsShowInTheStatus",
+     {"5"},
+     nullptr,
+     {{"power-on-items", "scroll,logo", "--no-save"}},
+     {"--to", "5", "status", "--json"},
+     nullptr,
+     {},
+     [](const CliResult& r) {
+         const QJsonObject o = jsonOf(r);
+         EXPECT_EQ(o["displayItems"].toInt(), 1); // scroll and logo; the report keeps bits 0 and 1
+         EXPECT_EQ(o["scrollCount"].toInt(), 26);
+         EXPECT_EQ(o["textLength"].toInt(), 0);
+         EXPECT_TRUE(o["report"].toString().contains(QStringLiteral("字幕显示项：仅显示滚动\n")));
+     }},
+    {"StatusAsText",
+     {"5"},
+     nullptr,
+     {},
+     {"--to", "5", "status"},
+     nullptr,
+     {},
+     [](const CliResult& r) {
+         EXPECT_TRUE(r.out.startsWith(QString(10, u' ') + QStringLiteral("以下是地址码为 5 的字幕信息\n\n")));
+         EXPECT_FALSE(r.out.contains(u'\r'));
+     }},
+    {"StaticCaptionAsJson",
+     {"5"},
+     nullptr,
+     {},
+     {"--to", "5", "static-caption", "--json"},
+     nullptr,
+     {},
+     [](const CliResult& r) {
+         EXPECT_EQ(jsonOf(r)["report"].toString(), QStringLiteral("(地址码 5 的设备)  无静止字幕！"));
+     }},
+    {"DeviceParamsTakeRateAndAddress",
+     {"5"},
+     nullptr,
+     {},
+     {"--yes", "device-params", "--json"},
+     "7",
+     {},
+     [](const CliResult& r) {
+         const QJsonObject o = jsonOf(r);
+         EXPECT_EQ(o["rate"].toInt(), 115200);
+         EXPECT_EQ(o["address"].toInt(), 5);
+         EXPECT_EQ(o["versionText"].toString(), "015");
+     }},
+    {"BaudMovesTheMachine",
+     {"5"},
+     nullptr,
+     {},
+     {"--yes", "--baud", "115200", "baud", "57600"},
+     "6",
+     {"machine 5 now address 5 at 57600"},
+     [](const CliResult&) {}},
+    // BTL.TXT gives the line its speed.
+    {"WriteAddressAtTheSavedRate",
+     {"5@57600"},
+     "6",
+     {},
+     {"--yes", "write-address", "12.5"},
+     nullptr,
+     {"machine 5 now address 12 at 57600"},
+     [](const CliResult&) {}},
+    {"FactoryResetPutsTheRateBack",
+     {"12@57600"},
+     "6",
+     {},
+     {"--yes", "factory-reset", "--rate", "115200", "--delete-power-on"},
+     "7",
+     {"machine 12 now address 12 at 115200"},
+     [](const CliResult&) {},
+     {"--to", "12", "static-caption"},
+     QStringLiteral("(地址码 12 的设备)  无静止字幕！\n")},
+};
+
+class MaintenanceSubcommand : public MaintenanceCli, public ::testing::WithParamInterface<SubcommandCase> {};
+
+TEST_P(MaintenanceSubcommand, AgainstTheSimulator)
+{
+    const SubcommandCase& c = GetParam();
+    auto sim = startSim({"--machines", c.machines.join(',')});
+    if (c.btlBefore) {
+        SettingsFolder folder(dir.path());
+        ASSERT_TRUE(folder.ensureSaveDir());
+        ASSERT_TRUE(folder.writeSaveValue("BTL.TXT", QString::fromLatin1(c.btlBefore)));
+    }
+    for (const QStringList& args : c.before) {
+        const CliResult r = run(args);
+        ASSERT_EQ(r.exitCode, 0) << args.join(' ').toStdString() << ": " << r.err.toStdString();
+    }
+    const CliResult r = run(c.args);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    c.check(r);
+    if (c.btlAfter) {
+        EXPECT_EQ(btl(), QString::fromLatin1(c.btlAfter));
+    }
+    if (!c.afterwards.isEmpty()) {
+        const CliResult then = run(c.afterwards);
+        EXPECT_EQ(then.exitCode, 0) << then.err.toStdString();
+        EXPECT_EQ(then.out, c.afterwardsOut);
+    }
+    const QString log = sim->stop();
+    for (const QString& line : c.logged)
+        EXPECT_TRUE(log.contains(line)) << log.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, MaintenanceSubcommand, ::testing::ValuesIn(kSubcommands),
+                         [](const ::testing::TestParamInfo<SubcommandCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(MaintenanceCli, RefusalsAndUsage)
 {

@@ -3,7 +3,13 @@
 // Loopback only; skipped where ser2net is not installed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -19,6 +25,20 @@
 #include "text/codepage.h"
 
 namespace {
+
+// Waits until done() holds, looking again every few milliseconds; false once
+// the ceiling has passed (a loaded machine only waits longer).
+bool waitUntil(const std::function<bool()>& done, int ceilingMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.hasExpired(ceilingMs))
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
 
 quint16 freePort()
 {
@@ -52,18 +72,20 @@ public:
                        .arg(line)
                        .toUtf8());
         file.close();
+        m_device = QFileInfo(device).canonicalFilePath();
         m_proc.setProcessChannelMode(QProcess::MergedChannels);
         m_proc.start(ser2netPath(), {"-n", "-d", "-c", config});
         if (!m_proc.waitForStarted(5000))
             return;
-        // Ready once both ports take connections; a bounded wait.
-        for (int i = 0; i < 50 && !m_ready; ++i) {
-            m_ready = accepts(rawPort) && accepts(rfc2217Port);
-            if (!m_ready)
-                QThread::msleep(100);
-        }
-        // ser2net lets go of the device a moment after a client leaves.
-        QThread::msleep(200);
+        // Ready once both ports take connections and the probing connections
+        // have let go of the device again.
+        m_ready = waitUntil([this] { return accepts(rawPort) && accepts(rfc2217Port); }, 30000) && waitIdle();
+    }
+    // The server lets go of the device a moment after its client has left;
+    // until then a new connection finds it busy. False if it never does.
+    bool waitIdle() const
+    {
+        return waitUntil([this] { return !holdsDevice(); }, 30000);
     }
     ~Ser2net() { kill(); }
     bool ready() const { return m_ready; }
@@ -84,6 +106,14 @@ public:
     const quint16 rfc2217Port = freePort();
 
 private:
+    // Whether the server has the device open, told by its descriptors.
+    bool holdsDevice() const
+    {
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(m_proc.processId());
+        const QStringList entries = QDir(fds).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+        return std::any_of(entries.begin(), entries.end(),
+                           [&](const QString& fd) { return QFileInfo(fds + "/" + fd).symLinkTarget() == m_device; });
+    }
     static bool accepts(quint16 port)
     {
         QTcpSocket probe;
@@ -92,6 +122,7 @@ private:
     }
 
     QProcess m_proc;
+    QString m_device;
     bool m_ready = false;
 };
 
@@ -102,11 +133,13 @@ protected:
         if (ser2netPath().isEmpty())
             GTEST_SKIP() << "ser2net is not installed (scripts/install-deps)";
     }
-    // captionctl with --port; waits for ser2net to let go of the device first.
-    CliResult run(const QString& port, const QStringList& args)
+    // captionctl with --port through server; then waits for the server to
+    // let go of the device, so that the next run finds it free.
+    CliResult run(const Ser2net& server, const char* scheme, const QStringList& args)
     {
-        const CliResult r = runCaptionctl(QStringList{"--dir", dir.path(), "--port", port} + args, {}, 30000);
-        QThread::msleep(300);
+        const CliResult r =
+            runCaptionctl(QStringList{"--dir", dir.path(), "--port", server.url(scheme)} + args, {}, 30000);
+        EXPECT_TRUE(server.waitIdle()) << "the server kept the device after " << args.join(' ').toStdString();
         return r;
     }
 
@@ -123,10 +156,9 @@ TEST_F(Ser2netTest, ScrollAndScanThroughBothAccepters)
     writeFileBytes(dir.filePath("savefiles/Lv1Checked.TXT"), "11");
 
     for (const char* scheme : {"tcp", "rfc2217"}) {
-        const QString url = server.url(scheme);
-        CliResult r = run(url, {"--to", "7", "scroll", "你好"});
+        CliResult r = run(server, scheme, {"--to", "7", "scroll", "你好"});
         EXPECT_EQ(r.exitCode, 0) << scheme << ": " << r.err.toStdString();
-        r = run(url, {"scan"});
+        r = run(server, scheme, {"scan"});
         EXPECT_EQ(r.exitCode, 0) << scheme << ": " << r.err.toStdString();
         EXPECT_TRUE(r.out.contains("已连接设备：2个")) << scheme << ": " << r.out.toStdString();
     }
@@ -145,7 +177,7 @@ TEST_F(Ser2netTest, StatusReadBackThroughBothAccepters)
     ASSERT_TRUE(server.ready());
     for (const char* scheme : {"tcp", "rfc2217"}) {
         for (int i = 0; i < 5; ++i) {
-            const CliResult r = run(server.url(scheme), {"--to", "1", "status"});
+            const CliResult r = run(server, scheme, {"--to", "1", "status"});
             EXPECT_EQ(r.exitCode, 0) << scheme << " run " << i << ": " << r.err.toStdString();
             EXPECT_TRUE(r.out.contains(QStringLiteral("以下是地址码为 1 的字幕信息"))) << scheme << " run " << i;
         }
@@ -173,7 +205,7 @@ TEST_F(Ser2netTest, RateReachesTheMachineThroughTheServer)
     };
     for (const Case& c : cases) {
         const CliResult r =
-            run(server.url(c.scheme), {"--baud", c.baud, "raw", "5A5B03120000", "--reply", "1", "--timeout", "500"});
+            run(server, c.scheme, {"--baud", c.baud, "raw", "5A5B03120000", "--reply", "1", "--timeout", "500"});
         EXPECT_EQ(r.out.trimmed(), c.reply) << c.scheme << " at " << c.baud << ": " << r.err.toStdString();
     }
     const QString log = sim.stop();
@@ -188,7 +220,10 @@ TEST_F(Ser2netTest, FailuresAreReportedAndNothingClaimedSent)
     // Nothing listening there: the port does not exist.
     const quint16 nobody = freePort();
     for (const char* scheme : {"tcp", "rfc2217"}) {
-        const CliResult r = run(QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(nobody), {"scroll", "你好"});
+        const CliResult r =
+            runCaptionctl({"--dir", dir.path(), "--port", QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(nobody),
+                           "scroll", "你好"},
+                          {}, 30000);
         EXPECT_EQ(r.exitCode, 1) << scheme;
         EXPECT_TRUE(r.err.contains("该串口不存在！")) << scheme << ": " << r.err.toStdString();
         EXPECT_FALSE(r.err.contains("操作完成") || r.out.contains("操作完成")) << scheme;
@@ -235,16 +270,15 @@ TEST_F(Ser2netTest, LongFramesArriveWholeBeforeTheConnectionCloses)
     const int rounds = 2;
     for (const char* scheme : {"rfc2217", "tcp"}) {
         for (int i = 0; i < rounds; ++i) {
-            CliResult r = run(server.url(scheme), {"message", text});
+            CliResult r = run(server, scheme, {"message", text});
             EXPECT_EQ(r.exitCode, 0) << scheme << ": " << r.err.toStdString();
-            r = run(server.url(scheme), {"picture", dir.filePath("full.bmp")});
+            r = run(server, scheme, {"picture", dir.filePath("full.bmp")});
             EXPECT_EQ(r.exitCode, 0) << scheme << ": " << r.err.toStdString();
         }
     }
     const QStringList whole{"PictureMessage to all: large slot 1 cells 41", "StaticPicture to all: temporary 512x518"};
     // The last frame is logged once the emulated line has carried it.
-    for (int wait = 0; wait < 100 && sim.log().count(whole.last()) < 2 * rounds; ++wait)
-        QThread::msleep(100);
+    waitUntil([&] { return sim.log().count(whole.last()) >= 2 * rounds; }, 30000);
     const QString log = sim.stop();
     for (const QString& frame : whole)
         EXPECT_EQ(log.count(frame), 2 * rounds) << log.toStdString();

@@ -4,9 +4,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "addressbook/devicescan.h"
@@ -18,16 +24,48 @@
 
 namespace {
 
+// The machines' pseudo-terminal, counting the bytes they have answered.
+class CountingPtyIo : public PtyIo {
+public:
+    using PtyIo::PtyIo;
+    bool write(const QByteArray& bytes) override
+    {
+        const bool ok = PtyIo::write(bytes);
+        {
+            std::lock_guard lock(m_mutex);
+            m_written += bytes.size();
+        }
+        m_changed.notify_all();
+        return ok;
+    }
+    // Waits until the machines have answered count bytes in all.
+    bool waitForWritten(qint64 count, int timeoutMs)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_written >= count; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    qint64 m_written = 0;
+};
+
 class LineRate : public ::testing::Test {
 protected:
     // lineBaud: the speed the pseudo-terminal was left at by its last user.
     void start(const QList<MachineSetup>& machines, int lineBaud, bool rate)
     {
-        sim = std::make_unique<SimRunner>(std::make_unique<PtyIo>(lineBaud), machines);
+        auto counting = std::make_unique<CountingPtyIo>(lineBaud);
+        io = counting.get();
+        sim = std::make_unique<SimRunner>(std::move(counting), machines);
         sim->setRateEmulation(rate);
         sim->setEventHandler([this](const SimLine::Event& e) {
-            std::lock_guard lock(mutex);
-            events.append(e);
+            {
+                std::lock_guard lock(mutex);
+                events.append(e);
+            }
+            arrived.notify_all();
         });
         ASSERT_TRUE(sim->start());
         link.setDevice(sim->device());
@@ -36,21 +74,17 @@ protected:
     // Waits until the machines have seen `count` items (frames, junk, pieces).
     QList<SimLine::Event> waitForEvents(int count, int timeoutMs)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;) {
-            {
-                std::lock_guard lock(mutex);
-                if (events.size() >= count || std::chrono::steady_clock::now() > until)
-                    return events;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        std::unique_lock lock(mutex);
+        arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return events.size() >= count; });
+        return events;
     }
 
+    CountingPtyIo* io = nullptr; // owned by sim
     std::unique_ptr<SimRunner> sim;
     SerialLink link;
     RecordingOperator op;
     std::mutex mutex;
+    std::condition_variable arrived;
     QList<SimLine::Event> events;
 };
 
@@ -91,8 +125,8 @@ TEST_F(LineRate, ShortFrameClosedAtOnceIsTakenWholeAt9600)
     expectTakenWhole(waitForEvents(1, 10000), 130);
 }
 
-// A reader that takes nothing for a second fills the system's send queue;
-// the write waits for room instead of giving up.
+// A reader that takes nothing until the system's send queue is full, then
+// little at a time: the write waits for room instead of giving up.
 TEST(FullSendQueue, LongFrameArrivesWholeAndInOrder)
 {
     Pty far;
@@ -104,9 +138,22 @@ TEST(FullSendQueue, LongFrameArrivesWholeAndInOrder)
         frame[i] = char((i * 7) % 251);
     QByteArray received;
     std::atomic<bool> writerDone{false};
+    // A descriptor of the test's own on the program's side tells when the
+    // queue is full: it is no longer writable.
+    const int watch =
+        ::open(QFile::encodeName(far.slavePath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    std::atomic<bool> filled{false};
     std::thread reader([&] {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        // Then a few bytes at a time, the way a slow line drains the queue.
+        // Nothing taken until the write has filled the queue ...
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!filled && std::chrono::steady_clock::now() < until) {
+            pollfd p{watch, POLLOUT, 0};
+            filled = ::poll(&p, 1, 0) == 0;
+            if (!filled)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        // ... then a few bytes at a time, the way a slow line drains the queue.
         while (received.size() < frame.size()) {
             const QByteArray bytes = far.read(50, 32);
             if (bytes.isEmpty() && writerDone)
@@ -121,6 +168,8 @@ TEST(FullSendQueue, LongFrameArrivesWholeAndInOrder)
     link.closePort();
     writerDone = true;
     reader.join();
+    ::close(watch);
+    EXPECT_TRUE(filled) << "the queue never filled: the write was not made to wait";
     EXPECT_TRUE(written);
     EXPECT_TRUE(op.messages().isEmpty());
     EXPECT_EQ(received.size(), frame.size());
@@ -143,7 +192,8 @@ TEST_F(LineRate, LateAnswerIsNotTakenForTheNextOne)
     ASSERT_TRUE(link.writeFrame(probe2));
     EXPECT_EQ(link.readReply(1, 300), "Err");
     link.closePort();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The late answer is on the line before the next operation opens it.
+    ASSERT_TRUE(io->waitForWritten(1, 30000)) << "machine 2 never answered";
     ASSERT_TRUE(link.openPort(op));
     ASSERT_TRUE(link.writeFrame(probe9));
     EXPECT_EQ(link.readReply(1, 300), "Err");

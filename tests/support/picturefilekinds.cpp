@@ -31,6 +31,23 @@ const QByteArray kGif =
     QByteArray::fromHex("47494638396106000400800000ffffff0000002c000000000600040000020e44881061c08001"
                         "11224418306050003b");
 
+// BMP, 8 x 4, 8 bits coded in runs, two colours, with the runs after the
+// headers. Every row given by a run of 8 and closed, then the end of bitmap.
+QByteArray runBmp(const char* runs)
+{
+    const QByteArray data = QByteArray::fromHex(runs);
+    QByteArray bmp = QByteArray::fromHex("424d00000000000000003e000000"
+                                         "28000000080000000400000001000800010000000000000013"
+                                         "0b0000130b00000200000000000000ffffff0000000000");
+    const auto put32 = [&bmp](int at, qsizetype v) {
+        for (int i = 0; i < 4; ++i)
+            bmp[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    put32(2, bmp.size() + data.size());
+    put32(34, data.size());
+    return bmp + data;
+}
+
 } // namespace
 
 QList<PictureFileKind> makePictureFileKinds(const QString& folder)
@@ -49,6 +66,25 @@ QList<PictureFileKind> makePictureFileKinds(const QString& folder)
     add("valid .ico", "valid.ico", encoded("ICO"), true);
     add("BMP cut in half", "half.bmp", bmp.left(bmp.size() / 2), false);
     add("GIF cut after 40 bytes", "cut.gif", kGif.left(40), false);
+    add("valid .bmp coded in runs", "runs.bmp",
+        runBmp("08000000080100000800000008010000"
+               "0001"),
+        true);
+    // The decoder takes a jump past the last row to the last row and reads on;
+    // a row closed early keeps whatever the decoder's memory held.
+    add("BMP coded in runs that jumps past its last row", "runs-jump.bmp",
+        runBmp("08000000"
+               "0002000a"
+               "08010000"
+               "0001"),
+        false);
+    add("BMP coded in runs that closes a row early", "runs-short.bmp",
+        runBmp("08000000"
+               "04010000"
+               "08000000"
+               "08010000"
+               "0001"),
+        false);
 
     // A valid picture followed by zeros up to one byte past the cap; sparse, so cheap to make.
     add("oversize", "big.bmp", bmp, false);

@@ -32,7 +32,7 @@ std::optional<int> DisplayCountdown::countingTotal(const QLineEdit* box) const
 void DisplayCountdown::start(QLineEdit* box, bool onPicturePanel)
 {
     // A box that is counting shows what is left, not its value.
-    const int total = countingTotal(box).value_or(parsePlainInt(box->text()).value_or(0));
+    const int total = countingTotal(box).value_or(ParsePlainInt(box->text()).value_or(0));
     // A box left behind by a restart would keep its half-counted number for the next send.
     if (m_timer->isActive())
         finish();

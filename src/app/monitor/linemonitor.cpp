@@ -6,11 +6,11 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "link/seriallink.h"
+#include "settings/settingsfolder.h"
 
 namespace {
 // A frame still open this long after its last piece has stopped for good.
@@ -175,14 +175,9 @@ bool LineMonitor::saveTo(const QString& path) const
 {
     QString content = text();
     content.replace('\n', QStringLiteral("\r\n"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     // UTF-8 with a byte-order mark: read as it is on Linux and by Windows editors alike.
-    const QByteArray bytes = "\xEF\xBB\xBF" + content.toUtf8() + "\r\n";
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    // Replaced whole: a disk that runs full keeps the old file.
+    return SettingsFolder::writeBytes(path, "\xEF\xBB\xBF" + content.toUtf8() + "\r\n");
 }
 
 void LineMonitor::clear()

@@ -2,16 +2,20 @@
 
 #include <memory>
 
+#include <QAction>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/port/portdevicesdialog.h"
 #include "app/window/appcontext.h"
 #include "app/window/devicerunner.h"
 #include "app/window/form2.h"
 #include "app/window/twipsscale.h"
 #include "link/baudrates.h"
+#include "link/portlist.h"
 #include "link/portnames.h"
 #include "link/seriallink.h"
 
@@ -23,12 +27,14 @@ PortController::PortController(const AreaServices& services, QWidget* parent, QP
     , m_portButton(portButton)
 {
     const TwipsScale& scale = m_s.scale;
+    // The list shows where each COM name leads; COM.TXT and the messages keep the bare name.
     m_portList = new QComboBox(parent);
     m_portList->setObjectName("Combo1");
     m_portList->setToolTip(QStringLiteral("选择或关闭串口"));
     m_portList->addItem(QStringLiteral("关闭"));
     for (int n = 1; n <= 12; ++n)
-        m_portList->addItem(QStringLiteral("COM%1").arg(n));
+        m_portList->addItem(comName(n));
+    showPortNames();
     m_portList->setGeometry(scale.rect(120, 520, 1400, 300));
     m_portList->hide();
     connect(m_portList, qOverload<int>(&QComboBox::activated), this, &PortController::choosePort);
@@ -55,13 +61,56 @@ PortController::PortController(const AreaServices& services, QWidget* parent, QP
     // A port choice tests the port; a baud choice tells every machine its new rate.
     m_s.ctx.busy.add({m_portButton, m_portList, m_baudList});
 
+    // The serial devices of the system and the mapping of a COM name, from the
+    // port button's or the status panel's context menu.
+    auto* devices = new QAction(QStringLiteral("串口设备…"), this);
+    devices->setObjectName("PortDevicesAction");
+    connect(devices, &QAction::triggered, this, &PortController::openDevices);
+    for (QWidget* w : {static_cast<QWidget*>(m_portButton), static_cast<QWidget*>(m_statusPanel)}) {
+        w->addAction(devices);
+        w->setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
+
     connect(m_portButton, &QPushButton::clicked, this, [this] {
         // Only the drop-down shows, under the button; the list itself stays hidden.
+        showPortNames(); // portmap.txt may have changed since
         m_portList->setEnabled(true);
         m_portList->setGeometry(m_portButton->x(), m_portButton->y() + m_s.scale.px(160), m_portButton->width(),
                                 m_portList->height());
         m_portList->showPopup();
     });
+}
+
+QString PortController::comName(int number)
+{
+    return QStringLiteral("COM%1").arg(number);
+}
+
+void PortController::showPortNames()
+{
+    for (const portlist::Mapping& m : portlist::Mappings(m_s.ctx.folder))
+        m_portList->setItemText(m.number, portlist::EntryText(m));
+    // The drop-down is as wide as the button; its entries may need more.
+    m_portList->view()->setMinimumWidth(m_portList->view()->sizeHintForColumn(0) + m_s.scale.px(300));
+}
+
+void PortController::openDevices()
+{
+    if (!m_devices) {
+        m_devices = new PortDevicesDialog(m_s, m_portButton->window());
+        connect(m_devices, &PortDevicesDialog::mappingWritten, this, [this](int number) {
+            showPortNames();
+            // The port in use now leads elsewhere: the link follows at once.
+            if (number == m_portList->currentIndex()) {
+                m_s.ctx.link.setDevice(portnames::deviceFor(number, m_s.ctx.folder));
+                updateStatus();
+            }
+        });
+    }
+    m_devices->showFor(m_portList->currentIndex());
+    m_devices->show();
+    m_devices->raise();
+    m_devices->activateWindow();
 }
 
 bool PortController::portClosed() const
@@ -72,7 +121,9 @@ bool PortController::portClosed() const
 void PortController::updateStatus()
 {
     // A port mapped to a serial device server shows where it really goes.
-    const QString port = portnames::statusName(m_portList->currentIndex(), m_portList->currentText(), m_s.ctx.folder);
+    const int index = m_portList->currentIndex();
+    const QString port =
+        portnames::statusName(index, index > 0 ? comName(index) : m_portList->currentText(), m_s.ctx.folder);
     m_statusLabel->setText(QStringLiteral("  串 口：") + port + "\r\n\r\n" + QStringLiteral("  波特率：") +
                            m_baudList->currentText() + "BPS");
 }
@@ -91,7 +142,7 @@ void PortController::choosePort(int index)
     SerialLink& link = m_s.ctx.link;
     link.setPortNumber(index);
     link.setDevice(portnames::deviceFor(index, folder));
-    link.setPortText(m_portList->itemText(index));
+    link.setPortText(comName(index));
 
     auto finish = [this, index] {
         const SettingsFolder& f = m_s.ctx.folder;

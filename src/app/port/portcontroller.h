@@ -5,6 +5,7 @@
 #include "app/window/areaservices.h"
 
 class Form2;
+class PortDevicesDialog;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -34,6 +35,9 @@ public:
     void showRate(int index);
     // The port list and both drop-downs out of the way.
     void closeLists();
+    // The serial devices dialog ("串口设备"), on the port in use.
+    void openDevices();
+    PortDevicesDialog* devicesDialog() const { return m_devices; }
 
 signals:
     // A pick in the baud list. The rate of every machine on the line changes
@@ -41,6 +45,10 @@ signals:
     void ratePicked(int index);
 
 private:
+    static QString comName(int number);
+    // The port list's entries: "COM1 → /dev/ttyUSB0", as portmap.txt or the default says.
+    void showPortNames();
+
     AreaServices m_s;
     const Form2& m_reportWindow;
     QPushButton* m_portButton;
@@ -48,4 +56,5 @@ private:
     QComboBox* m_baudList = nullptr;
     QFrame* m_statusPanel = nullptr;
     QLabel* m_statusLabel = nullptr; // Label25
+    PortDevicesDialog* m_devices = nullptr;
 };

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -18,10 +21,17 @@
 #include "app/monitor/monitorcontroller.h"
 #include "app/monitor/simpreview.h"
 #include "link/portnames.h"
+#include "settings/settingsfolder.h"
 #include "sim/screen.h"
 #include "sim/simrunner.h"
 
 namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 QByteArray hex(const char* text)
 {
@@ -102,6 +112,42 @@ TEST_F(MonitorTest, OffUntilOpenedThenShowsFramesAndReplies)
     EXPECT_EQ(saved.count("\r\n"), 5);
     EXPECT_TRUE(saved.contains(QStringLiteral("滚动字幕 → 全部").toUtf8()));
     EXPECT_EQ(QString::fromUtf8(saved.mid(3)).replace("\r\n", "\n"), monitor->text() + "\n");
+}
+
+// The monitor's log and the simulated screen are saved as every other file
+// is: a disk that runs full leaves the last saved file whole and the save says so.
+TEST_F(MonitorTest, AFullDiskKeepsTheLastSavedLogAndScreen)
+{
+    window->monitor().openLineMonitor();
+    LineMonitor* monitor = window->monitor().lineMonitor();
+    struct Case {
+        const char* label;
+        const char* file;
+        std::function<bool(const QString&)> save;
+    };
+    MachineState shown;
+    const Case cases[] = {
+        {"line monitor", "log.txt", [monitor](const QString& path) { return monitor->saveTo(path); }},
+        {"simulated screen", "screen.png", [&shown](const QString& path) { return screen::save(shown, path); }},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        ASSERT_TRUE(c.save(path)) << c.label;
+        const QByteArray before = readAll(path);
+        ASSERT_FALSE(before.isEmpty()) << c.label;
+
+        monitor->record(QDateTime::currentDateTime(), true, hex("5A5B0C120000"));
+        shown.videoSource = 2;
+        for (const SaveStep failing : {SaveStep::Write, SaveStep::Sync, SaveStep::Rename}) {
+            SetSaveFaultForTests([failing](SaveStep step, const QString&) { return step == failing; });
+            const bool saved = c.save(path);
+            SetSaveFaultForTests({});
+            EXPECT_FALSE(saved) << c.label << " step " << int(failing);
+            EXPECT_EQ(readAll(path), before) << c.label << " step " << int(failing);
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".tmp")), QStringList())
+            << c.label;
+    }
 }
 
 TEST_F(MonitorTest, LogsTheSilenceOfAMachineThatNeverAnswers)
