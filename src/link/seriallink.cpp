@@ -448,7 +448,7 @@ QString SerialLink::readReply(int n, int timeoutMs, const std::atomic<bool>* can
 
 void SerialLink::reportPortError(Operator& op, int number)
 {
-    showFailure(op, number, porterrors::textFor(number, portText()));
+    showFailure(op, number, porterrors::operatorText(number, portText(), device()));
 }
 
 void SerialLink::showFailure(Operator& op, int number, const QString& text)
