@@ -62,7 +62,8 @@ namespace {
 // "COM3", or "COM3（/dev/ttyUSB0）" when the port list's name stands for another device.
 QString namedPort(const QString& portText, const QString& device)
 {
-    return device.isEmpty() || device == portText ? portText : portText + QStringLiteral("（") + device + QStringLiteral("）");
+    return device.isEmpty() || device == portText ? portText
+                                                  : portText + QStringLiteral("（") + device + QStringLiteral("）");
 }
 
 // A line that stopped moving bytes: a server that dropped the connection, a
@@ -121,8 +122,7 @@ QString operatorText(int number, const QString& portText, const QString& device)
     case 8011: return QStringLiteral("无法为串口%1分配收发缓冲区。").arg(named) + code;
     case kAlreadyOpen: return QStringLiteral("串口%1已经打开，无法再次打开。").arg(named) + code;
     case 8014: return QStringLiteral("串口%1无法开启通信通知。").arg(named) + code;
-    case kSettingsRejected:
-        return QStringLiteral("串口%1拒绝了通信参数（波特率、数据位等）的设置。").arg(named) + code;
+    case kSettingsRejected: return QStringLiteral("串口%1拒绝了通信参数（波特率、数据位等）的设置。").arg(named) + code;
     case 8016: return QStringLiteral("串口%1无法设置通信事件。").arg(named) + code;
     case kDeviceBusy:
         if (network)

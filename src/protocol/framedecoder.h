@@ -105,7 +105,6 @@ using ValueNames = std::function<QString(CodedValue value, int index)>;
 // With names, coded values show the operator's value beside the code
 // ("次数 22（30次）") and a display-items frame its power-on list entry.
 QString DescribeFrame(const DecodedFrame& frame, Wording wording = Wording::English, const ValueNames& names = {});
-QString DescribeItem(const FrameDecoder::Item& item, Wording wording = Wording::English,
-                     const ValueNames& names = {});
+QString DescribeItem(const FrameDecoder::Item& item, Wording wording = Wording::English, const ValueNames& names = {});
 // Upper-case hexadecimal with a blank between bytes, cut after maxBytes.
 QString SpacedHex(const QByteArray& bytes, int maxBytes = 64, Wording wording = Wording::English);

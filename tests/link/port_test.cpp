@@ -84,7 +84,11 @@ TEST(PortErrors, OperatorTextIsChineseAndNamesThePort)
         QString contains;
     };
     const Case cases[] = {
-        {"writeDeviceGone", 1, gone, {}, QStringLiteral("发送字符\r\n串口COM3（") + gone + QStringLiteral("）已经断开")},
+        {"writeDeviceGone",
+         1,
+         gone,
+         {},
+         QStringLiteral("发送字符\r\n串口COM3（") + gone + QStringLiteral("）已经断开")},
         {"writeDevicePresent", 1, present, {}, QStringLiteral("发送字符\r\n串口COM3（") + present + "）读写失败"},
         {"writeServerDropped", 1, server, {}, QStringLiteral("串口服务器COM3（") + server + "）断开了连接"},
         {"readDeviceGone", 8020, gone, {}, QStringLiteral("已经断开：设备已不存在")},
@@ -119,8 +123,8 @@ TEST(PortErrors, OperatorTextIsChineseAndNamesThePort)
         EXPECT_TRUE(hasChinese(text)) << text.toStdString();
     }
     // No number shows its classic English text, on any kind of line.
-    for (int number : {1, 7, 1006, 1008, 8000, 8001, 8002, 8003, 8004, 8005, 8006, 8007, 8008, 8009, 8010, 8011,
-                       8012, 8013, 8014, 8015, 8016, 8017, 8018, 8019, 8020, 9000, 9001}) {
+    for (int number : {1,    7,    1006, 1008, 8000, 8001, 8002, 8003, 8004, 8005, 8006, 8007, 8008, 8009,
+                       8010, 8011, 8012, 8013, 8014, 8015, 8016, 8017, 8018, 8019, 8020, 9000, 9001}) {
         for (const QString& device : {present, gone, server}) {
             const QString text = porterrors::operatorText(number, "COM3", device);
             const QString classic = porterrors::textFor(number, "COM3");

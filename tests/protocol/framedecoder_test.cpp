@@ -267,7 +267,7 @@ TEST(FrameDescriptions, LongHexIsCutWithAnEllipsis)
 TEST(FrameDescription, CodedValuesAreNamedByTheirListIndex)
 {
     const ValueNames stub = [](CodedValue value, int index) {
-        static const char* const kLists[] = {"次数表", "亮度表", "背景表", "速度表",
+        static const char* const kLists[] = {"次数表", "亮度表", "背景表",   "速度表",
                                              "偏移表", "视频表", "无视频表", "开机表"};
         return QStringLiteral("%1[%2]").arg(QString::fromUtf8(kLists[int(value)])).arg(index);
     };
