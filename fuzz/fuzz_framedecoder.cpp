@@ -62,8 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (item.kind == FrameDecoder::Item::Kind::Frame && item.frame.raw() != item.bytes)
             abort(); // a frame whose parts are not its bytes
         joined += item.bytes;
-        describeItem(item);
-        describeItem(item, Wording::Chinese);
+        DescribeItem(item);
+        DescribeItem(item, Wording::Chinese);
+        DescribeItem(item, Wording::Chinese, [](CodedValue, int index) {
+            if (index < 0 || index > 255)
+                abort(); // a list index no byte can carry
+            return QStringLiteral("值");
+        });
     }
     if (joined != bytes)
         abort(); // a byte lost, doubled or moved

@@ -71,6 +71,11 @@ QStringList noVideoFallbacks()
     return list;
 }
 
+QStringList scrollOffsets()
+{
+    return numbers(0, 63);
+}
+
 QStringList numbers(int from, int to)
 {
     QStringList list;

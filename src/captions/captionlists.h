@@ -47,6 +47,7 @@ QStringList scrollBrightness();        // 6 entries
 QStringList scrollSpeeds();            // 16 entries
 QStringList videoSources();            // 8 entries, "外部视频输入" first
 QStringList noVideoFallbacks();        // 19 entries
+QStringList scrollOffsets();           // "0".."63", the horizontal offset
 QStringList numbers(int from, int to); // "0", "1", ...
 
 // The list of the top button "视频选择": the eight sources, then "退出".

@@ -135,6 +135,9 @@ const Command* findCommand(const QString& name);
 // The page of one command: synopsis, what it does, options, examples and
 // exit codes.
 QString commandHelp(const Command& command);
+// The page of captionctl --help: the global options and every command with
+// what it does, in Chinese; command and option names stay as they are typed.
+QString globalHelp();
 // "--help" or "-h" among a command's own arguments (before "--").
 bool asksForHelp(const QStringList& args);
 

@@ -102,7 +102,63 @@ const QHash<QString, Page>& pages()
     return table;
 }
 
+// One line on each command that has no page of its own, for the list of commands.
+const QHash<QString, const char*>& summaries()
+{
+    static const QHash<QString, const char*> table{
+        {"glyph", "用 gai.txt 的字模修改一个字（modify），或用 backup_char.txt 恢复（restore）。"},
+        {"history", "列出程序文件夹中记下的发送（计划、窗口和 captionctl 的）。"},
+        {"plan", "check：列出计划在今后 24 小时内的发送，不发送；run：按计划发送，直到收到 SIGTERM。"},
+        {"where", "显示与窗口共用的程序文件夹和帮助文件所在的文件夹。"},
+    };
+    return table;
+}
+
+// What a command does, in one line: the first line of its page.
+QString summaryOf(const Command& command, const QString& englishSummary)
+{
+    const auto page = pages().constFind(command.name);
+    if (page != pages().cend())
+        return QString::fromUtf8(page->what).section(u'\n', 0, 0);
+    const auto line = summaries().constFind(command.name);
+    return line != summaries().cend() ? QString::fromUtf8(*line) : englishSummary;
+}
+
 } // namespace
+
+QString globalHelp()
+{
+    QString page = QStringLiteral(
+        "用法：captionctl [--dir 文件夹] [--port 设备] [--baud 波特率] [--to all|地址|book] [--yes] [-q]\n"
+        "                 命令 [参数...]\n"
+        "      captionctl --version | --help | help 命令 | 命令 --help\n"
+        "\n"
+        "全局选项：\n"
+        "  --dir 文件夹           放 savefiles/ 和 data.txt 的程序文件夹（必须已经存在）；不给时依次用\n"
+        "                         $CAPTIONDESK_DIR、便携副本所在的文件夹、~/.local/share/captiondesk（与窗口共用）\n"
+        "  --port 设备            设备路径、COMn、tcp://主机:端口 或 rfc2217://主机:端口（串口服务器）；\n"
+        "                         不给时用窗口中选的串口\n"
+        "  --baud 波特率          不给时用窗口中选的波特率\n"
+        "  --to all|地址|book     发给全部设备、一台设备或地址簿中打勾的设备\n"
+        "  --yes                  需要确认的命令不再询问（不给时只显示问题，退出码 3）\n"
+        "  -q                     不显示进度和提示；消息、报告和错误照常打印\n"
+        "  --encoding utf-8|gbk   文字参数和标准输入的编码（默认按语言环境）；不是有效 UTF-8 的文字\n"
+        "                         被拒绝，不会发送成问号\n"
+        "  --                     选项到此为止，后面的都是文字，即使以 -- 开头\n"
+        "\n"
+        "命令：\n");
+    // A synopsis is the arguments, a run of blanks, then what the command does.
+    static const QRegularExpression gap(QStringLiteral("\\s{3,}"));
+    for (const Command& c : commands()) {
+        const QStringList parts = c.synopsis.trimmed().split(gap);
+        page += QStringLiteral("  ") + c.name;
+        if (parts.size() > 1 && !parts.first().isEmpty())
+            page += u' ' + parts.first();
+        page += QStringLiteral("\n      ") + summaryOf(c, parts.mid(parts.size() > 1 ? 1 : 0).join(u' ')) + u'\n';
+    }
+    page += u'\n' + exitCodeTable();
+    return page;
+}
 
 QString exitCodeTable()
 {

@@ -22,27 +22,7 @@ namespace {
 
 void printHelp(QTextStream& out)
 {
-    out << "usage: captionctl [--dir FOLDER] [--port DEVICE] [--baud RATE] [--to all|ADDRESS|book] [--yes] [-q]\n"
-           "                  COMMAND [ARGS...]\n"
-           "       captionctl --version | --help | help COMMAND | COMMAND --help\n"
-           "-q: no progress and no notices; messages, reports and errors are still printed\n"
-           "--encoding utf-8|gbk: how text arguments and standard input are read (default: the locale's;\n"
-           "        text that is not valid UTF-8 is refused, never sent as question marks)\n"
-           "FOLDER: holds savefiles/ and data.txt; without --dir, $CAPTIONDESK_DIR, else the program's\n"
-           "        folder when it is a portable copy, else ~/.local/share/captiondesk (shared with the window)\n"
-           "DEVICE: a device path, COMn, tcp://HOST:PORT or rfc2217://HOST:PORT (serial device server)\n"
-           "--: ends the options; what follows is text even when it begins with --\n\ncommands:\n";
-    // A synopsis is the arguments, a run of blanks, then what the command does.
-    static const QRegularExpression gap(QStringLiteral("\\s{3,}"));
-    for (const cli::Command& c : cli::commands()) {
-        const QStringList parts = c.synopsis.trimmed().split(gap);
-        out << "  " << c.name;
-        if (parts.size() > 1)
-            out << " " << parts.first() << "\n      " << parts.mid(1).join(' ') << "\n";
-        else
-            out << "\n      " << parts.value(0) << "\n";
-    }
-    out << "\n" << cli::exitCodeTable();
+    out << cli::globalHelp();
     out.flush();
 }
 

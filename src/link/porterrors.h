@@ -56,9 +56,18 @@ inline int numberFor(QSerialPort::SerialPortError error)
 }
 #endif
 
-// The text of the port failure message; empty for 0 (nothing is shown).
-// portText is the port list's text ("COM3"), used by 8005.
+// The classic text of a failure number, as the table of the serial control
+// has it (several rows are English); empty for 0. portText is the port list's
+// text ("COM3"), used by 8005. The operator is shown operatorText instead.
 QString textFor(int number, const QString& portText);
+
+// The failure as the operator reads it, always in Chinese: the classic text
+// where it is Chinese, kept as it is; in place of an English row (or a bare
+// number) a Chinese explanation naming the port, with the failure number in
+// brackets for the technician. A line that failed while in use says whether
+// its device is gone or its server dropped the connection. device is the
+// device or server behind portText ("/dev/ttyUSB0", "tcp://host:4001").
+QString operatorText(int number, const QString& portText, const QString& device);
 
 inline const char* const kTitle = "警告！";
 
@@ -72,7 +81,7 @@ struct OpenCause {
     QString group;
 };
 
-// The message of a failed open. The failure's own text where it names the
+// The message of a failed open. The failure's operator text where it names the
 // cause; a permission refusal in place of the "busy" text, since the port is
 // not held by anybody; any other known cause as a line after the failure's text.
 QString openFailureText(int number, const QString& portText, const QString& device, const OpenCause& cause);

@@ -54,6 +54,7 @@ void SerialLink::setLineSettings(const QString& settings)
 {
     std::lock_guard lock(m_mutex);
     m_lineSettings = settings;
+    m_baudRate = settings.section(u',', 0, 0).toInt();
 }
 
 QString SerialLink::lineSettings() const
@@ -64,8 +65,7 @@ QString SerialLink::lineSettings() const
 
 int SerialLink::baudRate() const
 {
-    const QString settings = lineSettings();
-    return settings.section(u',', 0, 0).toInt();
+    return m_baudRate.load();
 }
 
 void SerialLink::setPortMissingHandler(std::function<void()> handler)
@@ -448,7 +448,7 @@ QString SerialLink::readReply(int n, int timeoutMs, const std::atomic<bool>* can
 
 void SerialLink::reportPortError(Operator& op, int number)
 {
-    showFailure(op, number, porterrors::textFor(number, portText()));
+    showFailure(op, number, porterrors::operatorText(number, portText(), device()));
 }
 
 void SerialLink::showFailure(Operator& op, int number, const QString& text)

@@ -43,6 +43,8 @@ public:
     // "115200,N,8,1": the baud rate and fixed framing.
     void setLineSettings(const QString& settings);
     QString lineSettings() const;
+    // The rate of the line settings. Never takes the link's lock, so a
+    // monitor may ask it while it sees a frame go out.
     int baudRate() const;
     static QString lineSettingsFor(int baud) { return QString::number(baud) + ",N,8,1"; }
 
@@ -152,6 +154,7 @@ private:
     QString m_device;
     QString m_portText;
     QString m_lineSettings = QStringLiteral("115200,N,8,1");
+    std::atomic<int> m_baudRate{115200}; // m_lineSettings' rate
     std::function<void()> m_portMissing;
     Monitor m_monitor;
     SilenceMonitor m_silenceMonitor;

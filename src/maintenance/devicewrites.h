@@ -41,8 +41,8 @@ QByteArray SetBaudRateFrame(int rateIndex);
 // The rate change once the list has moved to entry k: TryOpenPort, the frame,
 // "操作完成" for 1.5 s, ClosePort, BTL.TXT, then the line at the new rate.
 // False when the port would not open (reported), k is not a rate, or the
-// line's rate is not the program's to set (refused with "Property is read only
-// at runtime" before anything is sent); the line and BTL.TXT are then as they were.
+// line's rate is not the program's to set (refused as failure 8004, a read-only
+// setting, before anything is sent); the line and BTL.TXT are then as they were.
 bool ChangeBaudRate(SerialLink& link, Operator& op, const SettingsFolder& folder, int rateIndex);
 
 namespace factoryreset {

@@ -44,6 +44,15 @@ constexpr Layout kLayouts[] = {
     {Command::FontBlock, 5, -1, "FontBlock", "字库数据块"},
 };
 
+// How the scroll parameters carry list indices: the repeat count's index
+// plus 2, the offset's times 4; the yellow-green and yellow characters go out
+// as brightness 3 and 2 over the bar ⒕ (13).
+constexpr int kScrollCountBias = 2;
+constexpr int kOffsetStep = 4;
+constexpr int kColouredCharacterBar = 13;
+// The power-on list: eight saved entries and "取消退出", then the same unsaved.
+constexpr int kUnsavedPowerOnEntries = 9;
+
 // FontDownloadStart 55 09 reads the static caption back.
 constexpr const char* kStaticCaptionName = "ReadStaticCaption";
 constexpr const char* kStaticCaptionZhName = "读静止字幕";
@@ -177,15 +186,74 @@ QString pictureKindName(Wording w, quint8 kind)
     }
 }
 
+// The operator's value beside a code: "次数 22（30次）"; the code alone where
+// no list names it.
+QString withValue(Wording w, const QString& coded, const QString& value)
+{
+    if (value.isEmpty())
+        return coded;
+    return coded + (w == Wording::Chinese ? QStringLiteral("（") + value + QStringLiteral("）")
+                                          : QStringLiteral(" (") + value + ')');
+}
+
+QString nameOf(const ValueNames& names, CodedValue value, int index)
+{
+    return names && index >= 0 ? names(value, index) : QString();
+}
+
+QStringList scrollParameterFields(const QByteArray& p, Wording w, const ValueNames& names)
+{
+    const int count = byteAt(p, 0);
+    const int brightness = byteAt(p, 3);
+    const int bar = byteAt(p, 4);
+    const int offset = byteAt(p, 8);
+    const int fallback = byteAt(p, 10) >> 1;
+    // The two coloured characters go out as a plain brightness over the bar
+    // ⒕: such a pair may be either.
+    QString brightnessName = nameOf(names, CodedValue::ScrollBrightness, brightness);
+    if (bar == kColouredCharacterBar && (brightness == 2 || brightness == 3)) {
+        const QString coloured = nameOf(names, CodedValue::ScrollBrightness, brightness == 3 ? 4 : 5);
+        if (!brightnessName.isEmpty() && !coloured.isEmpty())
+            brightnessName += say(w, " or ", "或") + coloured;
+    }
+    return {withValue(w, say(w, "count %1", "次数 %1").arg(count),
+                      nameOf(names, CodedValue::ScrollCount, count - kScrollCountBias)),
+            say(w, "vpos %1", "垂直位置 %1").arg(byteAt(p, 1) * 256 + byteAt(p, 2)),
+            withValue(w, say(w, "brightness %1", "亮度 %1").arg(brightness), brightnessName),
+            withValue(w, say(w, "bar %1", "背景条 %1").arg(bar), nameOf(names, CodedValue::ScrollBar, bar)),
+            say(w, "above %1", "上部高度 %1").arg(byteAt(p, 5)),
+            say(w, "below %1", "下部高度 %1").arg(byteAt(p, 6)),
+            withValue(w, say(w, "speed %1", "速度 %1").arg(byteAt(p, 7)),
+                      nameOf(names, CodedValue::ScrollSpeed, byteAt(p, 7))),
+            withValue(w, say(w, "offset %1", "水平偏移 %1").arg(offset),
+                      offset % kOffsetStep == 0 ? nameOf(names, CodedValue::ScrollOffset, offset / kOffsetStep)
+                                                : QString()),
+            withValue(w, say(w, "video %1", "视频 %1").arg(byteAt(p, 9) & 0x0F),
+                      nameOf(names, CodedValue::VideoSource, byteAt(p, 9) & 0x0F)),
+            withValue(w, say(w, "fallback %1", "无视频 %1").arg(fallback),
+                      nameOf(names, CodedValue::NoVideoFallback, fallback)),
+            say(w, "save %1", "保存 %1").arg(byteAt(p, 10) & 1),
+            say(w, "pause %1", "间歇 %1 秒").arg(byteAt(p, 11) * 256 + byteAt(p, 12))};
+}
+
 // The frame's fields as phrases: joined by blanks for developers, by commas in the window.
-QStringList fields(const DecodedFrame& f, Wording w)
+QStringList fields(const DecodedFrame& f, Wording w, const ValueNames& names)
 {
     const QByteArray& p = f.payload;
     switch (f.command()) {
     case Command::WriteAddress: return {say(w, "new address %1", "新地址码 %1").arg(f.at(5))};
-    case Command::DisplayItems:
+    case Command::DisplayItems: {
+        // A mask 0..7 is an entry of the power-on list: saved ones first, the
+        // unsaved ones after the first "取消退出".
+        if (f.at(5) <= 7) {
+            const QString entry =
+                nameOf(names, CodedValue::PowerOnEntry, f.at(5) + (f.at(4) ? 0 : kUnsavedPowerOnEntries));
+            if (!entry.isEmpty())
+                return {entry};
+        }
         // A saved choice is one of the power-on list's "（保存）" entries.
         return {displayCodeName(w, f.at(5)) + (f.at(4) ? say(w, " (saved)", "（保存）") : QString())};
+    }
     case Command::VideoSource: return {say(w, "source %1", "视频源 %1").arg(f.at(4))};
     case Command::DeviceControl:
         return {f.at(4) == 5   ? say(w, "restart", "设备重启")
@@ -199,18 +267,7 @@ QStringList fields(const DecodedFrame& f, Wording w)
     case Command::ScrollParameters:
         if (p.size() < 13)
             return {};
-        return {say(w, "count %1", "次数 %1").arg(byteAt(p, 0)),
-                say(w, "vpos %1", "垂直位置 %1").arg(byteAt(p, 1) * 256 + byteAt(p, 2)),
-                say(w, "brightness %1", "亮度 %1").arg(byteAt(p, 3)),
-                say(w, "bar %1", "背景条 %1").arg(byteAt(p, 4)),
-                say(w, "above %1", "上部高度 %1").arg(byteAt(p, 5)),
-                say(w, "below %1", "下部高度 %1").arg(byteAt(p, 6)),
-                say(w, "speed %1", "速度 %1").arg(byteAt(p, 7)),
-                say(w, "offset %1", "水平偏移 %1").arg(byteAt(p, 8)),
-                say(w, "video %1", "视频 %1").arg(byteAt(p, 9) & 0x0F),
-                say(w, "fallback %1", "无视频 %1").arg(byteAt(p, 10) >> 1),
-                say(w, "save %1", "保存 %1").arg(byteAt(p, 10) & 1),
-                say(w, "pause %1", "间歇 %1 秒").arg(byteAt(p, 11) * 256 + byteAt(p, 12))};
+        return scrollParameterFields(p, w, names);
     case Command::ScrollText:
         return {f.at(5) == 0   ? say(w, "refresh", "刷新")
                 : f.at(5) == 1 ? say(w, "append", "追加")
@@ -446,7 +503,7 @@ int replyLength(const DecodedFrame& f)
 
 } // namespace framelayout
 
-QString spacedHex(const QByteArray& bytes, int maxBytes, Wording wording)
+QString SpacedHex(const QByteArray& bytes, int maxBytes, Wording wording)
 {
     QString hex = QString::fromLatin1(bytes.left(maxBytes).toHex(' ').toUpper());
     if (bytes.size() > maxBytes)
@@ -454,7 +511,7 @@ QString spacedHex(const QByteArray& bytes, int maxBytes, Wording wording)
     return hex;
 }
 
-QString describeFrame(const DecodedFrame& f, Wording wording)
+QString DescribeFrame(const DecodedFrame& f, Wording wording, const ValueNames& names)
 {
     const bool chinese = wording == Wording::Chinese;
     QString target = f.address() == 255 ? say(wording, "all", "全部") : QString::number(f.address());
@@ -462,26 +519,26 @@ QString describeFrame(const DecodedFrame& f, Wording wording)
         target = say(wording, "queue [", "地址队列 [") + queueText(f.queue) + "]";
     QString line = framelayout::commandName(f.command(), f.at(4), wording) +
                    (chinese ? QStringLiteral(" → ") : QStringLiteral(" to ")) + target;
-    const QStringList detail = fields(f, wording);
+    const QStringList detail = fields(f, wording, names);
     if (!detail.isEmpty())
         line += (chinese ? QStringLiteral("：") : QStringLiteral(": ")) +
                 detail.join(chinese ? QStringLiteral("，") : QStringLiteral(" "));
     return line;
 }
 
-QString describeItem(const FrameDecoder::Item& item, Wording wording)
+QString DescribeItem(const FrameDecoder::Item& item, Wording wording, const ValueNames& names)
 {
     switch (item.kind) {
-    case FrameDecoder::Item::Kind::Frame: return describeFrame(item.frame, wording);
+    case FrameDecoder::Item::Kind::Frame: return DescribeFrame(item.frame, wording, names);
     case FrameDecoder::Item::Kind::Truncated:
         return say(wording, "truncated %1 (%2 bytes): %3", "不完整的%1（%2 字节）：%3")
             .arg(framelayout::commandName(item.frame.command(), item.frame.at(4), wording))
             .arg(item.bytes.size())
-            .arg(spacedHex(item.bytes, 16, wording));
+            .arg(SpacedHex(item.bytes, 16, wording));
     case FrameDecoder::Item::Kind::Junk:
         return say(wording, "junk (%1 bytes): %2", "无法识别的字节（%1 字节）：%2")
             .arg(item.bytes.size())
-            .arg(spacedHex(item.bytes, 16, wording));
+            .arg(SpacedHex(item.bytes, 16, wording));
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -80,9 +82,29 @@ int replyLength(const DecodedFrame& frame);
 
 } // namespace framelayout
 
+// Values a frame carries as codes that the operator picks by name from a list
+// of the window. The code is turned into the list's index here (a repeat
+// count goes out as index + 2, a horizontal offset as index × 4); the list
+// itself belongs to the panel that shows it.
+enum class CodedValue {
+    ScrollCount,      // the repeat count list: 22 → index 20, "30次"
+    ScrollBrightness, // the scroll brightness list
+    ScrollBar,        // the background list
+    ScrollSpeed,      // the speed list
+    ScrollOffset,     // the horizontal offset list
+    VideoSource,      // the video source list
+    NoVideoFallback,  // the no-video list: 7 → "循环切换5秒"
+    PowerOnEntry,     // the power-on display-items list: save flag 0, code 4 → index 13
+};
+// The list entry at an index, or empty when the list has none there. A
+// description without names shows the codes alone.
+using ValueNames = std::function<QString(CodedValue value, int index)>;
+
 // One line for people: command, target and fields.
 // "ScrollText to all: refresh large 26 bytes ..." or "滚动字幕 → 全部：刷新，大号，26 字节 ...".
-QString describeFrame(const DecodedFrame& frame, Wording wording = Wording::English);
-QString describeItem(const FrameDecoder::Item& item, Wording wording = Wording::English);
+// With names, coded values show the operator's value beside the code
+// ("次数 22（30次）") and a display-items frame its power-on list entry.
+QString DescribeFrame(const DecodedFrame& frame, Wording wording = Wording::English, const ValueNames& names = {});
+QString DescribeItem(const FrameDecoder::Item& item, Wording wording = Wording::English, const ValueNames& names = {});
 // Upper-case hexadecimal with a blank between bytes, cut after maxBytes.
-QString spacedHex(const QByteArray& bytes, int maxBytes = 64, Wording wording = Wording::English);
+QString SpacedHex(const QByteArray& bytes, int maxBytes = 64, Wording wording = Wording::English);

@@ -73,14 +73,14 @@ std::optional<QList<MachineSetup>> parseMachines(const QString& text, int baud, 
 QString eventLine(const SimLine::Event& e)
 {
     QString line = QStringLiteral("%1 @%2 ").arg(e.atMs / 1000.0, 9, 'f', 3).arg(e.lineSpeed);
-    line += describeItem(e.item);
+    line += DescribeItem(e.item);
     if (e.item.kind == FrameDecoder::Item::Kind::Frame) {
         QStringList heard;
         for (quint8 a : e.heardBy)
             heard << QString::number(a);
         line += " -> " + (heard.isEmpty() ? QStringLiteral("nobody") : "machine " + heard.join(','));
         if (!e.reply.isEmpty())
-            line += " reply " + spacedHex(e.reply, 24);
+            line += " reply " + SpacedHex(e.reply, 24);
         for (const SimLine::Event::Change& c : e.changes) {
             line += QStringLiteral("; machine %1 now address %2 at %3").arg(c.before).arg(c.address).arg(c.baud);
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "support/cliprocess.h"
@@ -28,7 +29,7 @@ TEST(HelpCli, EachCommandHasItsOwnPage)
         EXPECT_TRUE(r.out.contains(c.option)) << shown;
         EXPECT_TRUE(r.out.contains(QStringLiteral("例子："))) << shown;
         EXPECT_TRUE(r.out.contains(QStringLiteral("3  需要确认，但没有给出 --yes"))) << shown;
-        EXPECT_FALSE(r.out.contains("commands:")) << "the global page: " << shown;
+        EXPECT_FALSE(r.out.contains(QStringLiteral("\n命令：\n"))) << "the global page: " << shown;
     }
 }
 
@@ -37,7 +38,7 @@ TEST(HelpCli, GlobalPageListsExitCodesAndUnknownPagesAreUsageErrors)
     for (const QStringList& args : {QStringList{"help"}, QStringList{"--help"}}) {
         const CliResult r = runCaptionctl(args);
         EXPECT_EQ(r.exitCode, 0);
-        EXPECT_TRUE(r.out.contains("commands:"));
+        EXPECT_TRUE(r.out.contains(QStringLiteral("\n命令：\n")));
         EXPECT_TRUE(r.out.contains(QStringLiteral("退出码："))) << r.out.toStdString();
     }
     const CliResult r = runCaptionctl({"help", "frobnicate"});
@@ -78,6 +79,43 @@ TEST(HelpCli, NoRuntimeDirWarning)
         qputenv("XDG_RUNTIME_DIR", saved);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_FALSE(r.err.contains("XDG_RUNTIME_DIR")) << r.err.toStdString();
+}
+
+bool hasChinese(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF)
+            return true;
+    }
+    return false;
+}
+
+// The global page speaks Chinese like the pages of the commands: every
+// command says what it does in Chinese under its name and options, which stay
+// as they are typed (the bash completion reads them from this page).
+TEST(HelpCli, GlobalPageIsChinese)
+{
+    const CliResult r = runCaptionctl({"--help"});
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("用法：captionctl"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("全局选项：")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("--encoding utf-8|gbk")));
+    const QStringList lines = r.out.split('\n');
+    const qsizetype first = lines.indexOf(QStringLiteral("命令："));
+    ASSERT_GT(first, 0);
+    int commands = 0;
+    for (qsizetype i = first + 1; i + 1 < lines.size() && !lines.at(i).isEmpty(); i += 2) {
+        SCOPED_TRACE(lines.at(i).toStdString());
+        // "  NAME ARGS" as the completion finds it, then what it does.
+        EXPECT_TRUE(lines.at(i).startsWith("  ") && lines.at(i).at(2).isLower());
+        EXPECT_TRUE(lines.at(i + 1).startsWith("      "));
+        EXPECT_TRUE(hasChinese(lines.at(i + 1))) << lines.at(i + 1).toStdString();
+        ++commands;
+    }
+    EXPECT_GE(commands, 30);
+    // An exact match of the whole line.
+    for (const char* name : {"scroll", "plan", "history", "where", "glyph", "ports"})
+        EXPECT_GE(lines.indexOf(QRegularExpression(QStringLiteral("  %1( .*)?").arg(name))), 0) << name;
 }
 
 } // namespace

@@ -249,7 +249,8 @@ TEST_F(MaintenanceCli, RawTcpLineNeverMovesTheMachines)
                                     QStringList{"factory-reset", "--rate", "115200", "--delete-power-on"}}) {
         const CliResult r = runAt(args);
         EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
-        EXPECT_TRUE(r.err.contains("Property is read only at runtime")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("波特率由串口服务器决定"))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("Property is read only at runtime")) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QStringLiteral("操作完成"))) << r.err.toStdString();
     }
 

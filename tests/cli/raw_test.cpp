@@ -71,7 +71,7 @@ TEST(CaptionctlRaw, FailuresAndUsage)
         {{"raw", "5A5B", "--reply", "0"}, 2, "--reply"},
         {{"raw", "5A5B", "--bogus"}, 2, "未知选项 --bogus"},
         {{"frobnicate"}, 2, "未知命令 frobnicate"},
-        {{}, 2, "usage"},
+        {{}, 2, "用法：captionctl"},
         {{"--baud", "fast", "raw", "5A5B"}, 2, "--baud"},
     };
     for (const Case& c : cases) {

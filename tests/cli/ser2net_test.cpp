@@ -244,7 +244,8 @@ TEST_F(Ser2netTest, FailuresAreReportedAndNothingClaimedSent)
     EXPECT_EQ(ctl.exitCode(), 1);
     EXPECT_EQ(QString::fromUtf8(ctl.readAllStandardOutput()).trimmed(), "Err");
     const QString err = QString::fromUtf8(ctl.readAllStandardError());
-    EXPECT_EQ(err.count("Error reading comm device"), 1) << err.toStdString();
+    EXPECT_EQ(err.count(QStringLiteral("断开了连接")), 1) << err.toStdString();
+    EXPECT_FALSE(err.contains("Error reading comm device")) << err.toStdString();
 }
 
 // The server has a long frame long before its serial line has sent it: the

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "link/porterrors.h"
@@ -53,6 +54,87 @@ TEST(PortErrors, EveryRowOfTheTable)
     for (const auto& [number, text] : rows)
         EXPECT_EQ(porterrors::textFor(number, "COM3"), QString::fromUtf8(text)) << number;
     EXPECT_TRUE(porterrors::textFor(0, "COM3").isEmpty());
+}
+
+bool hasChinese(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF)
+            return true;
+    }
+    return false;
+}
+
+// What the operator reads for every kind of failure: the classic Chinese
+// texts as they are, everything else a Chinese explanation naming the port,
+// never the classic English text.
+TEST(PortErrors, OperatorTextIsChineseAndNamesThePort)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString present = dir.filePath("ttyUSB0");
+    ASSERT_TRUE(writeFileBytes(present, "x"));
+    const QString gone = dir.filePath("ttyUSB9");
+    const QString server = "rfc2217://studio-b.example:4001";
+    struct Case {
+        const char* name;
+        int number;
+        QString device;
+        QString text; // exact, or empty: only the checks below
+        QString contains;
+    };
+    const Case cases[] = {
+        {"writeDeviceGone",
+         1,
+         gone,
+         {},
+         QStringLiteral("发送字符\r\n串口COM3（") + gone + QStringLiteral("）已经断开")},
+        {"writeDevicePresent", 1, present, {}, QStringLiteral("发送字符\r\n串口COM3（") + present + "）读写失败"},
+        {"writeServerDropped", 1, server, {}, QStringLiteral("串口服务器COM3（") + server + "）断开了连接"},
+        {"readDeviceGone", 8020, gone, {}, QStringLiteral("已经断开：设备已不存在")},
+        {"readServerDropped", 8020, server, {}, QStringLiteral("断开了连接")},
+        {"eof", 7, gone, {}, QStringLiteral("已经断开")},
+        {"overrun", 1006, present, QStringLiteral("端口溢出"), {}},
+        {"bufferOverflow", 1008, present, QStringLiteral("接收缓冲区溢出"), {}},
+        {"missing", 8002, present, QStringLiteral("该串口不存在！"), {}},
+        {"missingServer", 8002, server, {}, QStringLiteral("该串口不存在！\r\n无法连接串口服务器COM3（")},
+        {"busy", 8005, present, QStringLiteral("串口COM3已被其它程序占用"), {}},
+        {"notOpenPickRate", 8012, present, QStringLiteral("串口还没打开，先选好波特率！"), {}},
+        {"notOpen", 8018, present, QStringLiteral("串口尚未打开!"), {}},
+        {"flood", 9001, present, porterrors::textFor(9001, {}), {}},
+        {"rateFixedByServer", 8004, "tcp://10.0.0.7:4001", {}, QStringLiteral("波特率由串口服务器决定")},
+        {"readOnly", 8004, present, {}, QStringLiteral("只读")},
+        {"rateUnsupported", 8007, present, {}, QStringLiteral("不支持这个波特率。（错误代码 8007）")},
+        {"settingsRejected", 8015, present, {}, QStringLiteral("拒绝了通信参数")},
+        {"serverSilent", 8019, server, {}, QStringLiteral("串口服务器COM3（") + server + "）没有响应"},
+        {"deviceBusy", 8019, present, {}, QStringLiteral("忙")},
+        {"unknown", 9000, present, {}, QStringLiteral("出错（错误代码 9000）")},
+        {"unlisted", 42, present, {}, QStringLiteral("（错误代码 42）")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = porterrors::operatorText(c.number, "COM3", c.device);
+        if (!c.text.isEmpty()) {
+            EXPECT_EQ(text, c.text);
+        }
+        if (!c.contains.isEmpty()) {
+            EXPECT_TRUE(text.contains(c.contains)) << text.toStdString();
+        }
+        EXPECT_TRUE(hasChinese(text)) << text.toStdString();
+    }
+    // No number shows its classic English text, on any kind of line.
+    for (int number : {1,    7,    1006, 1008, 8000, 8001, 8002, 8003, 8004, 8005, 8006, 8007, 8008, 8009,
+                       8010, 8011, 8012, 8013, 8014, 8015, 8016, 8017, 8018, 8019, 8020, 9000, 9001}) {
+        for (const QString& device : {present, gone, server}) {
+            const QString text = porterrors::operatorText(number, "COM3", device);
+            const QString classic = porterrors::textFor(number, "COM3");
+            EXPECT_TRUE(hasChinese(text)) << number << ": " << text.toStdString();
+            if (!hasChinese(classic) && classic.contains(QRegularExpression("[A-Za-z]"))) {
+                EXPECT_FALSE(text.contains(classic)) << number << ": " << text.toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(porterrors::operatorText(0, "COM3", present).isEmpty());
 }
 
 TEST(PortErrors, QtErrorsMapByMeaning)
@@ -108,8 +190,12 @@ TEST(SerialLinkOpen, TheCauseBehindTheNumberIsNamed)
         bool needsNonRoot = false;
     };
     const Case cases[] = {
-        {"directory", directory, 9000, "9000\r\nCOM7（" + directory + QStringLiteral("） 不是串口设备，是一个文件夹")},
-        {"loop", loop, 9000, "9000\r\nCOM7（" + loop + QStringLiteral("） 不是串口设备：符号链接循环")},
+        {"directory", directory, 9000,
+         QStringLiteral("串口COM7（") + directory + QStringLiteral("）出错（错误代码 9000）\r\nCOM7（") + directory +
+             QStringLiteral("） 不是串口设备，是一个文件夹")},
+        {"loop", loop, 9000,
+         QStringLiteral("串口COM7（") + loop + QStringLiteral("）出错（错误代码 9000）\r\nCOM7（") + loop +
+             QStringLiteral("） 不是串口设备：符号链接循环")},
         {"plainFile", plain, 0, "\r\nCOM7（" + plain + QStringLiteral("） 不是串口设备")},
         {"noPermission", locked.device(), 8005,
          QStringLiteral("没有权限打开串口COM7（") + locked.device() +
@@ -130,7 +216,7 @@ TEST(SerialLinkOpen, TheCauseBehindTheNumberIsNamed)
         if (c.number != 0) {
             EXPECT_EQ(number, c.number);
         }
-        const QString expected = c.number != 0 ? c.text : porterrors::textFor(number, "COM7") + c.text;
+        const QString expected = c.number != 0 ? c.text : porterrors::operatorText(number, "COM7", c.device) + c.text;
         EXPECT_EQ(op.messageTexts(), QStringList{expected});
         EXPECT_FALSE(link.isOpen());
     }
@@ -191,8 +277,10 @@ TEST(SerialLinkVanish, PortGoneMidOperationIsReportedOnceAndNothingHangs)
     EXPECT_TRUE(anyFailed);
     ASSERT_EQ(op.messages().size(), 1);
     EXPECT_EQ(op.messages()[0].title, "警告！");
-    // It failed while sending, and says so.
-    EXPECT_EQ(op.messages()[0].text, "发送字符");
+    // It failed while sending, and says so, and that the device has gone.
+    const QString text = op.messages()[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("发送字符\r\n串口COM1（"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("已经断开"))) << text.toStdString();
 }
 
 TEST(WriteFramePacing, PiecesOf64WithTwoMillisecondPauses)

@@ -214,7 +214,10 @@ TEST(ReadReply, VanishedLineEndsTheWaitAtOnce)
     ASSERT_EQ(read.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_EQ(read.get(), "Err");
     ASSERT_EQ(op.messages().size(), 1);
-    EXPECT_EQ(op.messages().at(0).text, "Error reading comm device");
+    // In Chinese, naming the port and saying that it went away.
+    const QString text = op.messages().at(0).text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("串口COM1（"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("已经断开"))) << text.toStdString();
     link.closePort();
 }
 

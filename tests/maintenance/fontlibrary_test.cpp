@@ -1,3 +1,4 @@
+#include <future>
 #include <map>
 #include <memory>
 
@@ -6,6 +7,7 @@
 #include <QFile>
 
 #include "support/linefixture.h"
+#include "link/porterrors.h"
 #include "maintenance/fontlibrary.h"
 
 namespace {
@@ -224,6 +226,42 @@ TEST_F(FontDownloadTest, CancelDuringBlockTenFinishesTheBlockOnly)
     EXPECT_FALSE(line.contains(hex("5A5BFF910B")));
     ASSERT_EQ(op.messages().size(), 1);
     EXPECT_TRUE(op.messages().first().text.contains(QStringLiteral("第0至第9块")));
+}
+
+// The pseudo-terminal hangs up in the middle of the download: the operator
+// reads, in Chinese, that the port went away, and no English text of the
+// serial control at all.
+TEST(FontDownloadHangUp, PortGoneIsToldInChinese)
+{
+    auto peer = std::make_unique<ScriptedPeer>();
+    peer->setRule([](const QByteArray& rx) -> QList<ScriptedPeer::Send> {
+        // Blocks 0 and 1 are acknowledged; the machine then says nothing more.
+        const qsizetype blocks = rx.size() / kBlockFrame;
+        if (rx.size() % kBlockFrame == 0 && blocks >= 1 && blocks <= 2)
+            return {{0, QByteArray(1, fontlib::kAck)}};
+        return {};
+    });
+    SerialLink link;
+    link.setDevice(peer->device());
+    link.setPortText("COM4");
+    RecordingOperator op;
+    const QByteArray image = fontBytes(fontlib::kImageBytes);
+    CancelFlag cancel = MakeCancelFlag();
+    auto download = std::async(std::launch::async, [&] { return DownloadFontBlocks(link, op, {image, cancel}); });
+    // Block 2 is on the line, waiting for an answer that will not come: the terminal hangs up.
+    ASSERT_TRUE(peer->waitForBytes(static_cast<int>(3 * kBlockFrame), 20000));
+    peer.reset();
+    ASSERT_EQ(download.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const FontDownloadResult r = download.get();
+    EXPECT_NE(r.outcome, FontDownloadResult::Outcome::Done);
+    const QStringList texts = op.messageTexts();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts.first().startsWith(QStringLiteral("串口COM4（"))) << texts.first().toStdString();
+    EXPECT_TRUE(texts.first().contains(QStringLiteral("已经断开"))) << texts.first().toStdString();
+    for (const QString& text : texts) {
+        EXPECT_FALSE(text.contains(porterrors::textFor(7, "COM4"))) << text.toStdString();
+        EXPECT_FALSE(text.contains("Error reading comm device")) << text.toStdString();
+    }
 }
 
 } // namespace

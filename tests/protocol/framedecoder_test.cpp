@@ -245,8 +245,8 @@ TEST(FrameDescription, NamesCommandTargetAndFieldsInBothWordings)
         if (items.isEmpty())
             items = d.flush();
         ASSERT_EQ(items.size(), 1) << c.frame;
-        EXPECT_EQ(describeItem(items[0]), QString::fromUtf8(c.english));
-        EXPECT_EQ(describeItem(items[0], Wording::Chinese), QString::fromUtf8(c.chinese));
+        EXPECT_EQ(DescribeItem(items[0]), QString::fromUtf8(c.english));
+        EXPECT_EQ(DescribeItem(items[0], Wording::Chinese), QString::fromUtf8(c.chinese));
     }
 }
 
@@ -255,8 +255,56 @@ TEST(FrameDescription, NamesCommandTargetAndFieldsInBothWordings)
 TEST(FrameDescriptions, LongHexIsCutWithAnEllipsis)
 {
     const QByteArray bytes(70, '\x11');
-    EXPECT_TRUE(spacedHex(bytes).endsWith(QStringLiteral(" … (70 bytes)"))) << spacedHex(bytes).toStdString();
-    EXPECT_TRUE(spacedHex(bytes, 64, Wording::Chinese).endsWith(QStringLiteral(" …（共 70 字节）")));
+    EXPECT_TRUE(SpacedHex(bytes).endsWith(QStringLiteral(" … (70 bytes)"))) << SpacedHex(bytes).toStdString();
+    EXPECT_TRUE(SpacedHex(bytes, 64, Wording::Chinese).endsWith(QStringLiteral(" …（共 70 字节）")));
+}
+
+// Coded values are turned into the index of the list they were picked from
+// before a list names them: a repeat count went out as index + 2, an offset as
+// index × 4, the no-video choice in the upper bits of its byte, an unsaved
+// power-on choice after the nine saved entries. The stub names each list and
+// index, so a wrong conversion shows as a wrong index.
+TEST(FrameDescription, CodedValuesAreNamedByTheirListIndex)
+{
+    const ValueNames stub = [](CodedValue value, int index) {
+        static const char* const kLists[] = {"次数表", "亮度表", "背景表",   "速度表",
+                                             "偏移表", "视频表", "无视频表", "开机表"};
+        return QStringLiteral("%1[%2]").arg(QString::fromUtf8(kLists[int(value)])).arg(index);
+    };
+    struct Case {
+        const char* name;
+        const char* frame;
+        const char* chinese;
+    };
+    const Case cases[] = {
+        {"scrollParameters", "5A5BFF2000 16022B0203190C0B04700F001E",
+         "滚动参数 → 全部：次数 22（次数表[20]），垂直位置 555，亮度 2（亮度表[2]），背景条 3（背景表[3]），"
+         "上部高度 25，下部高度 12，速度 11（速度表[11]），水平偏移 4（偏移表[1]），视频 0（视频表[0]），"
+         "无视频 7（无视频表[7]），保存 1，间歇 30 秒"},
+        // Brightness 3 over the bar ⒕ is also how the yellow-green characters go out.
+        {"colouredCharacters", "5A5BFF2000 02022B030D190C0000100200 05",
+         "滚动参数 → 全部：次数 2（次数表[0]），垂直位置 555，亮度 3（亮度表[3]或亮度表[4]），"
+         "背景条 13（背景表[13]），上部高度 25，下部高度 12，速度 0（速度表[0]），水平偏移 0（偏移表[0]），"
+         "视频 0（视频表[0]），无视频 1（无视频表[1]），保存 0，间歇 5 秒"},
+        // An offset that is no multiple of four is no entry of the list; a count below 2 neither.
+        {"offsetBetweenEntries", "5A5BFF2000 01022B0203190C0B05700F001E",
+         "滚动参数 → 全部：次数 1，垂直位置 555，亮度 2（亮度表[2]），背景条 3（背景表[3]），"
+         "上部高度 25，下部高度 12，速度 11（速度表[11]），水平偏移 5，视频 0（视频表[0]），"
+         "无视频 7（无视频表[7]），保存 1，间歇 30 秒"},
+        {"powerOnUnsaved", "5A5BFF13000400", "显示项目 → 全部：开机表[13]"},
+        {"powerOnSaved", "5A5BFF13010300", "显示项目 → 全部：开机表[3]"},
+        // Display functions are no entries of the power-on list.
+        {"displayFunction", "5A5BFF13000800", "显示项目 → 全部：取消间歇滚动"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameDecoder d;
+        const auto items = d.feed(hex(c.frame));
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_EQ(DescribeItem(items[0], Wording::Chinese, stub), QString::fromUtf8(c.chinese));
+        // Without names the codes stand alone, as the simulator's log has them.
+        EXPECT_FALSE(DescribeItem(items[0], Wording::English).contains(u'['));
+    }
 }
 
 } // namespace

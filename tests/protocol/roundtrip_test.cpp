@@ -221,7 +221,7 @@ TEST_P(SenderRoundTrip, DecodedFrameGivesBackWhatTheSenderWasGiven)
     }
     ASSERT_EQ(items.size(), 1);
     const FrameDecoder::Item& item = items.first();
-    ASSERT_EQ(item.kind, FrameDecoder::Item::Kind::Frame) << describeItem(item).toStdString();
+    ASSERT_EQ(item.kind, FrameDecoder::Item::Kind::Frame) << DescribeItem(item).toStdString();
     EXPECT_FALSE(decoder.hasPending());
     EXPECT_EQ(item.bytes.toHex(' '), all.toHex(' '));
 

@@ -32,7 +32,7 @@ ScrollParamsPanel::ScrollParamsPanel(const TwipsScale& scale, QWidget* parent)
     aboveList = makeList(this, "ScrollBarAbove", captionlists::numbers(0, 45));
     belowList = makeList(this, "ScrollBarBelow", captionlists::numbers(0, 45));
     speedList = makeList(this, "ScrollSpeed", captionlists::scrollSpeeds());
-    offsetList = makeList(this, "ScrollOffset", captionlists::numbers(0, 63));
+    offsetList = makeList(this, "ScrollOffset", captionlists::scrollOffsets());
     videoList = makeList(this, "ScrollVideo", captionlists::videoSources());
     fallbackList = makeList(this, "ScrollFallback", captionlists::noVideoFallbacks());
     pauseBox = new QLineEdit(QStringLiteral("30"), this);

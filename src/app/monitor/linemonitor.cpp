@@ -9,12 +9,35 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/monitor/operatorvalues.h"
 #include "link/seriallink.h"
 #include "settings/settingsfolder.h"
 
 namespace {
 // A frame still open this long after its last piece has stopped for good.
 constexpr int kQuietMs = 500;
+
+// What an item is named by: its command, or what the bytes are when they are none.
+QString itemName(const FrameDecoder::Item& item)
+{
+    if (item.kind == FrameDecoder::Item::Kind::Junk)
+        return QStringLiteral("无法识别的字节");
+    return framelayout::commandName(item.frame.command(), item.frame.at(4), Wording::Chinese);
+}
+
+QString pieceLabel(int piece, int total)
+{
+    return QStringLiteral("（第%1段，共%2段）").arg(piece).arg(total);
+}
+
+// The meaning with the piece's label right after the command's name:
+// "滚动字幕（第3段，共3段） → 全部：…".
+QString labelled(const QString& meaning, const QString& name, int piece, int total)
+{
+    if (meaning.startsWith(name))
+        return name + pieceLabel(piece, total) + meaning.mid(name.size());
+    return name + pieceLabel(piece, total) + QStringLiteral("：") + meaning;
+}
 } // namespace
 
 LineMonitor::LineMonitor(SerialLink& link, QWidget* parent)
@@ -90,13 +113,16 @@ void LineMonitor::attach(bool on)
     }
     // The link calls this on the device thread; the log lives on the GUI thread.
     QPointer<LineMonitor> self(this);
-    m_link.setMonitor([self](bool outgoing, const QByteArray& bytes) {
+    SerialLink* link = &m_link;
+    m_link.setMonitor([self, link](bool outgoing, const QByteArray& bytes) {
         const QDateTime at = QDateTime::currentDateTime();
+        // The rate now, while the frame goes out: a factory reset sends one at every rate.
+        const int rate = link->baudRate();
         QMetaObject::invokeMethod(
             self.data(),
-            [self, at, outgoing, bytes] {
+            [self, at, outgoing, bytes, rate] {
                 if (self)
-                    self->record(at, outgoing, bytes);
+                    self->record(at, outgoing, bytes, rate);
             },
             Qt::QueuedConnection);
     });
@@ -117,11 +143,11 @@ void LineMonitor::append(const QDateTime& at, const QString& arrow, const QByteA
     // What it means comes first, where the eye finds it in a narrow window; the bytes follow.
     QString line = at.toString(QStringLiteral("HH:mm:ss.zzz")) + ' ' + arrow + ' ' + meaning;
     if (!bytes.isEmpty())
-        line += QStringLiteral("    ") + spacedHex(bytes, 48, Wording::Chinese);
+        line += QStringLiteral("    ") + SpacedHex(bytes, 48, Wording::Chinese);
     m_log->appendPlainText(line);
 }
 
-void LineMonitor::record(const QDateTime& at, bool outgoing, const QByteArray& bytes)
+void LineMonitor::record(const QDateTime& at, bool outgoing, const QByteArray& bytes, int lineRate)
 {
     if (!outgoing) {
         finishPending();
@@ -134,18 +160,47 @@ void LineMonitor::record(const QDateTime& at, bool outgoing, const QByteArray& b
         return;
     }
     // A frame often goes out in several writes (header, queue, payload): each
-    // write gets its line, the frame's meaning comes with the write that ends it.
-    QStringList meanings;
-    for (const FrameDecoder::Item& item : m_decoder.feed(bytes)) {
-        meanings << describeItem(item, Wording::Chinese);
-        if (item.kind == FrameDecoder::Item::Kind::Frame)
-            m_lastCommand = framelayout::commandName(item.frame.command(), item.frame.at(4), Wording::Chinese);
-    }
-    if (meanings.isEmpty() && m_decoder.hasPending())
-        meanings << QStringLiteral("帧的一部分");
-    append(at, QStringLiteral("->"), bytes, meanings.join(QStringLiteral("；")));
-    if (m_decoder.hasPending())
+    // write gets its line, named as a piece of its frame; the frame's meaning
+    // comes with the write that ends it.
+    const QList<FrameDecoder::Item> items = m_decoder.feed(bytes);
+    if (items.isEmpty() && m_decoder.hasPending()) {
+        m_pieces.append({at, bytes});
         m_quiet->start();
+        return;
+    }
+    QStringList meanings;
+    for (const FrameDecoder::Item& item : items) {
+        QString meaning = DescribeItem(item, Wording::Chinese, OperatorValueName);
+        if (meanings.isEmpty() && (!m_pieces.isEmpty() || m_piecesShown > 0)) {
+            const int total = m_piecesShown + int(m_pieces.size()) + 1;
+            showPieces(item, total);
+            meaning = labelled(meaning, itemName(item), total, total);
+        }
+        if (item.kind == FrameDecoder::Item::Kind::Frame) {
+            m_lastCommand = framelayout::commandName(item.frame.command(), item.frame.at(4), Wording::Chinese);
+            if (item.frame.command() == protocol::Command::SetBaudRate && lineRate > 0)
+                meaning += QStringLiteral("（以 %1 BPS 发出）").arg(lineRate);
+        }
+        meanings << meaning;
+    }
+    m_piecesShown = 0;
+    if (m_decoder.hasPending()) {
+        // This write also begins the next frame.
+        m_piecesShown = 1;
+        meanings << QStringLiteral("下一帧的第1段");
+        m_quiet->start();
+    }
+    append(at, QStringLiteral("->"), bytes, meanings.join(QStringLiteral("；")));
+}
+
+void LineMonitor::showPieces(const FrameDecoder::Item& item, int total)
+{
+    const QString name = itemName(item);
+    int piece = m_piecesShown;
+    for (const Piece& p : std::as_const(m_pieces))
+        append(p.at, QStringLiteral("->"), p.bytes, name + pieceLabel(++piece, total));
+    m_pieces.clear();
+    m_piecesShown = 0;
 }
 
 void LineMonitor::recordSilence(const QDateTime& at, int waitedMs)
@@ -162,8 +217,13 @@ void LineMonitor::finishPending()
     m_quiet->stop();
     if (!m_decoder.hasPending())
         return;
-    for (const FrameDecoder::Item& item : m_decoder.flush())
-        m_log->appendPlainText(QStringLiteral("             ") + describeItem(item, Wording::Chinese));
+    const QList<FrameDecoder::Item> items = m_decoder.flush();
+    // The frame stopped before its end: its pieces are all the writes there were.
+    if (!items.isEmpty() && (!m_pieces.isEmpty() || m_piecesShown > 0))
+        showPieces(items.last(), m_piecesShown + int(m_pieces.size()));
+    for (const FrameDecoder::Item& item : items)
+        m_log->appendPlainText(QStringLiteral("             ") +
+                               DescribeItem(item, Wording::Chinese, OperatorValueName));
 }
 
 QString LineMonitor::text() const

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/window/busystate.h"
+#include "app/window/helpwindow.h"
 #include "app/window/placement.h"
 #include "link/baudrates.h"
 
@@ -54,10 +55,32 @@ Form2::Form2(BusyGate& busy, QWidget* parent)
 
     buildWriteAddressRole(busy);
     buildFactoryResetRole(busy);
+    buildHelpLinks();
     layout->addWidget(m_addressRole);
     layout->addWidget(m_resetRole);
+    layout->addWidget(m_helpLinks);
     m_addressRole->hide();
     m_resetRole->hide();
+    m_helpLinks->hide();
+}
+
+void Form2::buildHelpLinks()
+{
+    m_helpLinks = new QWidget(this);
+    m_helpLinks->setObjectName("HelpLinks");
+    auto* row = new QHBoxLayout(m_helpLinks);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(QStringLiteral("其它帮助："), m_helpLinks));
+    int n = 0;
+    for (const HelpTopic& topic : GeneralHelpTopics()) {
+        auto* link = new QPushButton(topic.title, m_helpLinks);
+        link->setObjectName(QStringLiteral("HelpLink%1").arg(++n));
+        link->setFlat(true);
+        link->setCursor(Qt::PointingHandCursor);
+        connect(link, &QPushButton::clicked, this, [this, topic] { emit helpTopicPicked(topic.file, topic.title); });
+        row->addWidget(link);
+    }
+    row->addStretch(1);
 }
 
 void Form2::buildWriteAddressRole(BusyGate& busy)
@@ -142,6 +165,7 @@ void Form2::showStartup()
     resize(420, 160);
     m_addressRole->hide();
     m_resetRole->hide();
+    m_helpLinks->hide();
     show();
 }
 
@@ -154,6 +178,7 @@ void Form2::clearContent()
     m_text->hide();
     m_addressRole->hide();
     m_resetRole->hide();
+    m_helpLinks->hide();
 }
 
 void Form2::showOwnControls(QWidget* controls, Form2Role role, const QString& title)
@@ -197,6 +222,7 @@ void Form2::showText(const QString& title, const QString& text)
     m_text->show();
     m_addressRole->hide();
     m_resetRole->hide();
+    m_helpLinks->hide();
     show();
     raise();
 }
@@ -208,7 +234,14 @@ void Form2::showSizedText(Form2Role role, const QString& title, const QString& t
     m_role = role;
     // The box sits in the middle of the window with the room that is left around it.
     const int side = std::max(0, (window.width() - textBox.width()) / 2);
-    const int edge = std::max(0, (window.height() - textBox.height()) / 2);
+    int edge = std::max(0, (window.height() - textBox.height()) / 2);
+    if (role == Form2Role::Help) {
+        // The row of general help pages takes its room from the margins above
+        // and below the text, so the window and its text box keep their sizes.
+        m_helpLinks->show();
+        const int row = m_helpLinks->sizeHint().height() + layout()->spacing();
+        edge = std::max(0, (2 * edge - row) / 2);
+    }
     layout()->setContentsMargins(side, edge, side, edge);
     // Wholly on the screen, beside the main window as the line monitor is;
     // the text box shrinks only where the screen is smaller than the report.

@@ -53,6 +53,8 @@ signals:
     void writeAddressPressed(const QString& box);
     // "确定" of the factory-reset role with the options chosen.
     void factoryResetPressed(const FactoryResetInput& in);
+    // One of the general help pages under a help text.
+    void helpTopicPicked(const QString& file, const QString& title);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -61,6 +63,7 @@ protected:
 private:
     void buildWriteAddressRole(BusyGate& busy);
     void buildFactoryResetRole(BusyGate& busy);
+    void buildHelpLinks();
     void releaseTextBoxSize();
     // Hides the form's own labels and text box, and the controls of the roles that bring their own.
     void clearContent();
@@ -76,6 +79,8 @@ private:
     QWidget* m_addressRole = nullptr;
     QLineEdit* m_addressBox = nullptr;
     QPushButton* m_writeButton = nullptr;
+    // The help role: the general help pages, in a row under the text.
+    QWidget* m_helpLinks = nullptr;
     // The factory-reset role.
     QWidget* m_resetRole = nullptr;
     QCheckBox* m_deleteCheck = nullptr; // A

@@ -25,6 +25,13 @@ HelpTopic HelpTopicFor(CentrePanel activePanel, SendMode sendMode, const QString
     return {QStringLiteral("edit_jztw_readme.txt"), sendModeCaption};
 }
 
+QList<HelpTopic> GeneralHelpTopics()
+{
+    return {{QStringLiteral("linux_ports_readme.txt"), QStringLiteral("串口和串口服务器")},
+            {QStringLiteral("monitor_readme.txt"), QStringLiteral("线路监视和模拟字幕机")},
+            {QStringLiteral("captionctl_readme.txt"), QStringLiteral("命令行 captionctl")}};
+}
+
 QString ReadHelpFile(const QString& path)
 {
     if (!SettingsFolder::exists(path))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include "app/window/centrepanel.h"
@@ -15,6 +16,11 @@ struct HelpTopic {
 
 // By the editing panel when it is not the send panel, else by the send mode.
 HelpTopic HelpTopicFor(CentrePanel activePanel, SendMode sendMode, const QString& sendModeCaption);
+
+// The help pages on what no panel of the window shows: COM names, devices and
+// serial device servers on this system, the line monitor and the simulated
+// machine, captionctl. The help window offers them under every help text.
+QList<HelpTopic> GeneralHelpTopics();
 
 // A help text is shown whole however long it has grown; only a larger file is
 // taken for something else than a help text.

@@ -130,6 +130,7 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
     connect(serviceKey, &QShortcut::activated, this, &MainWindow::openServiceWindow);
 
     connect(m_addressing, &AddressingController::helpRequested, this, &MainWindow::showHelp);
+    connect(m_form2, &Form2::helpTopicPicked, this, &MainWindow::showHelp);
     connect(m_addressing, &AddressingController::reportReady, this, &MainWindow::showReportWindow);
     connect(m_addressing->otherFunctions(), &OtherFunctionsPanel::pointerOverPanel, m_port,
             &PortController::closeLists);

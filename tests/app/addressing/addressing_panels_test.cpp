@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -191,6 +193,65 @@ TEST(HelpFiles, AllTopicsShipInCodePage936)
         EXPECT_EQ(cp936::encode(cp936::decode(bytes)), bytes) << name.toStdString();
         EXPECT_FALSE(cp936::decode(bytes).contains(QChar(0xFFFD))) << name.toStdString();
     }
+}
+
+// Every help topic the window offers (by panel and send mode, the address
+// book's, the other functions', and the general pages under every help text)
+// names a file that ships in help/, in code page 936 with CR LF line ends.
+TEST(HelpFiles, EveryTopicTheWindowOffersResolvesToAFileInCodePage936)
+{
+    QList<HelpTopic> topics = GeneralHelpTopics();
+    for (CentrePanel panel : {CentrePanel::Send, CentrePanel::ScrollParams, CentrePanel::PictureEditor,
+                              CentrePanel::PowerOnScroll, CentrePanel::PictureMessages}) {
+        for (int mode = 0; mode < captionlists::kModeCount; ++mode)
+            topics << HelpTopicFor(panel, static_cast<SendMode>(mode), "MODE");
+    }
+    topics << HelpTopic{"edit_addr_readme.txt", "编辑设备地址"} << HelpTopic{"other_readme.txt", "其他功能"};
+    ASSERT_GE(GeneralHelpTopics().size(), 3);
+    for (const HelpTopic& topic : topics) {
+        SCOPED_TRACE(topic.file.toStdString());
+        QFile f(QStringLiteral(HELP_SOURCE_DIR) + "/" + topic.file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        EXPECT_GT(bytes.size(), 500);
+        EXPECT_EQ(QByteArray(bytes).replace("\r\n", "").count('\n'), 0);
+        EXPECT_EQ(QByteArray(bytes).replace("\r\n", "").count('\r'), 0);
+        EXPECT_EQ(cp936::encode(cp936::decode(bytes)), bytes);
+        EXPECT_FALSE(cp936::decode(bytes).contains(QChar(0xFFFD)));
+        EXPECT_FALSE(topic.title.isEmpty());
+    }
+}
+
+// Under every help text the window offers the general pages; a click shows
+// the page in the same window, at the same sizes.
+TEST_F(AddressingWindow, HelpWindowOffersTheGeneralPages)
+{
+    for (const HelpTopic& topic : GeneralHelpTopics()) {
+        QFile f(QStringLiteral(HELP_SOURCE_DIR) + "/" + topic.file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << topic.file.toStdString();
+        writeFile("help/" + topic.file, f.readAll());
+    }
+    start();
+    click("Command4");
+    Form2* form2 = window->form2();
+    ASSERT_TRUE(form2->isVisible());
+    int n = 0;
+    for (const HelpTopic& topic : GeneralHelpTopics()) {
+        SCOPED_TRACE(topic.file.toStdString());
+        auto* link = find<QPushButton>(QStringLiteral("HelpLink%1").arg(++n));
+        ASSERT_TRUE(link->isVisible());
+        EXPECT_EQ(link->text(), topic.title);
+        QTest::mouseClick(link, Qt::LeftButton);
+        EXPECT_EQ(form2->windowTitle(), QStringLiteral("使用帮助---") + topic.title);
+        EXPECT_EQ(form2->textBox()->toPlainText(),
+                  ReadHelpFile(HelpFilePath(ctx->folder, topic.file)).replace("\r\n", "\n"));
+        EXPECT_NE(form2->textBox()->toPlainText(), "帮助文件未找到");
+        EXPECT_EQ(form2->size(), QSize(window->px(8600), window->px(9300)));
+        EXPECT_EQ(form2->textBox()->size(), QSize(window->px(8300), window->px(8600)));
+    }
+    // The row belongs to the help: a report does not show it.
+    form2->showText("报告", "内容");
+    EXPECT_FALSE(find<QWidget>("HelpLinks")->isVisible());
 }
 
 } // namespace

@@ -94,8 +94,9 @@ TEST_F(MonitorTest, OffUntilOpenedThenShowsFramesAndReplies)
     ASSERT_EQ(lines.size(), 5) << monitor->text().toStdString();
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral("-> 读地址码 → 12    5A 5B 0C 12 00 00")));
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("<- 读地址码的应答，1 字节 = 12    0C")));
-    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("-> 帧的一部分    5A 5B FF 22 00 00")));
-    EXPECT_TRUE(lines[4].endsWith(QStringLiteral("-> 滚动字幕 → 全部：刷新，大号，4 字节 \"你好\"    C4 E3 BA C3")));
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("-> 滚动字幕（第1段，共3段）    5A 5B FF 22 00 00")));
+    EXPECT_TRUE(lines[4].endsWith(
+        QStringLiteral("-> 滚动字幕（第3段，共3段） → 全部：刷新，大号，4 字节 \"你好\"    C4 E3 BA C3")));
 
     // Closed: the line is no longer watched.
     monitor->close();
@@ -110,7 +111,7 @@ TEST_F(MonitorTest, OffUntilOpenedThenShowsFramesAndReplies)
     // UTF-8 with a byte-order mark, so that a Linux editor shows the Chinese as it is.
     EXPECT_TRUE(saved.startsWith("\xEF\xBB\xBF"));
     EXPECT_EQ(saved.count("\r\n"), 5);
-    EXPECT_TRUE(saved.contains(QStringLiteral("滚动字幕 → 全部").toUtf8()));
+    EXPECT_TRUE(saved.contains(QStringLiteral("滚动字幕（第3段，共3段） → 全部").toUtf8()));
     EXPECT_EQ(QString::fromUtf8(saved.mid(3)).replace("\r\n", "\n"), monitor->text() + "\n");
 }
 
@@ -229,6 +230,33 @@ TEST_F(MonitorTest, TheScreenSaysWhenNoSimulatorPaintsItAnyMore)
     EXPECT_TRUE(preview.showsStale());
     other.kill();
     other.waitForFinished(30000);
+}
+
+// The rate a frame went at is the line's at the moment it was written, read
+// on the device thread as the frame goes out.
+TEST_F(MonitorTest, RateChangeFramesSayTheLinesRateAtTheirWrite)
+{
+    window->monitor().openLineMonitor();
+    LineMonitor* monitor = window->monitor().lineMonitor();
+    ASSERT_TRUE(window->runDevice([](SerialLink& link, Operator& op) {
+        const QString remembered = link.lineSettings();
+        for (int rate : {1200, 4800}) {
+            link.closePort();
+            link.setLineSettings(SerialLink::lineSettingsFor(rate));
+            if (!link.openPort(op))
+                return;
+            link.writeFrame(QByteArray::fromHex("5A5BFF177707"));
+        }
+        link.closePort();
+        link.setLineSettings(remembered);
+    }));
+    window->waitDeviceIdle();
+    EXPECT_TRUE(QTest::qWaitFor([monitor] { return monitor->text().split('\n').size() == 2; }, 10000))
+        << monitor->text().toStdString();
+    const QStringList lines = monitor->text().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("波特率 115200（以 1200 BPS 发出）"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("波特率 115200（以 4800 BPS 发出）"))) << lines[1].toStdString();
 }
 
 } // namespace
