@@ -1,4 +1,5 @@
 # make run   - build the three programs and start CaptionDesk (on the simulated caption machine unless PORT= names a real one)
+# make run-plan / run-plan-window - three simulated lines driven by a demo plan, by captionctl / from the plan window
 # make test  - build everything and run every test
 # make sanitize - the tests under ASan and UBSan
 # make fuzz  - build the fuzz targets with clang and run each for FUZZ_SECONDS (60)
@@ -16,7 +17,7 @@ WIN_BUILD ?= build-windows
 QT_WINDOWS ?= $(HOME)/.cache/captiondesk/qt-6.4.2-mingw
 PROGRAMS = captiondesk captionctl captionsim captiondesk_help
 
-.PHONY: all deps configure build programs test run run-plan sanitize fuzz fuzz-build bench deb test-deb windows windows-build test-windows clean format
+.PHONY: all deps configure build programs test run run-plan run-plan-window sanitize fuzz fuzz-build bench deb test-deb windows windows-build test-windows clean format
 
 all: build
 
@@ -45,6 +46,9 @@ run: programs
 
 run-plan: programs
 	@scripts/run-plan $(BUILD)
+
+run-plan-window: programs
+	@scripts/run-plan $(BUILD) --window
 
 sanitize:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DCAPTIONDESK_SANITIZE=ON"

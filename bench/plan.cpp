@@ -136,6 +136,15 @@ void benchHistory()
         std::count_if(december.begin(), december.end(), [](const HistoryRecord& r) { return r.item.endsWith(" 7"); });
     std::printf("history: since December %lld read, %lld of one item, in %.3f s\n",
                 static_cast<long long>(december.size()), matching, seconds(t));
+    // What the window's history view does: everything read, then its filter and the CSV export.
+    t = Clock::now();
+    HistoryFilter filter;
+    filter.source = QStringLiteral("plan");
+    filter.text = QStringLiteral("影片 7");
+    const auto shown = FilterHistory(history.read(), filter);
+    const QStringList csv = HistoryCsvLines(shown);
+    std::printf("history: the view's filter over all %d, %lld shown, CSV %lld lines, in %.3f s\n", kRecords,
+                static_cast<long long>(shown.size()), static_cast<long long>(csv.size()), seconds(t));
 }
 
 } // namespace

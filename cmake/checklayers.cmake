@@ -14,7 +14,7 @@ set(_allowed_maintenance maintenance ${_allowed_protocol})
 set(_allowed_plan plan captions addressbook graphics maintenance ${_allowed_protocol})
 set(_allowed_sim sim ${_allowed_protocol})
 set(_allowed_cli cli plan captions addressbook graphics maintenance ${_allowed_protocol})
-set(_allowed_app app plan captions addressbook graphics maintenance ${_allowed_protocol})
+set(_allowed_app app plan sim captions addressbook graphics maintenance ${_allowed_protocol})
 
 file(GLOB _rooms RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
 set(_broken "")

@@ -53,13 +53,6 @@ std::optional<qint64> parseSince(const QString& text)
     return std::nullopt;
 }
 
-QString csvField(const QString& text)
-{
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
 int runHistory(cli::Context& ctx, cli::Args& args)
 {
     const auto since = args.value("--since");
@@ -71,19 +64,16 @@ int runHistory(cli::Context& ctx, cli::Args& args)
     if (since && !(from = parseSince(*since)))
         return ctx.usage("--since takes a date or a date and time, e.g. 2026-12-17 or 2026-12-17T09:00");
     const QList<HistoryRecord> records = History(History::folderFor(ctx.folder.saveDir())).read(*from);
-    if (csv)
-        ctx.out << "time,source,item,line,target,bytes,result,detail\n";
+    if (csv) {
+        for (const QString& line : HistoryCsvLines(records))
+            ctx.out << line << '\n';
+        ctx.out.flush();
+        return cli::kDone;
+    }
     for (const HistoryRecord& r : records) {
         const QString when = QDateTime::fromMSecsSinceEpoch(r.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (json) {
             ctx.out << QString::fromUtf8(r.toJsonLine());
-        } else if (csv) {
-            const QStringList fields{when,     r.source, r.item, r.line, r.target, QString::number(r.bytes),
-                                     r.result, r.detail};
-            QStringList quoted;
-            for (const QString& f : fields)
-                quoted << csvField(f);
-            ctx.out << quoted.join(u',') << '\n';
         } else {
             // The texts came from files and machines: nothing in them may drive the terminal.
             ctx.out << cli::visible(QStringLiteral("%1  %2  %3  [%4] -> %5  %6 bytes  %7%8")

@@ -80,6 +80,12 @@ void SerialLink::setMonitor(Monitor monitor)
     m_monitor = std::move(monitor);
 }
 
+void SerialLink::setWriteTap(WriteTap tap)
+{
+    std::lock_guard lock(m_mutex);
+    m_writeTap = std::move(tap);
+}
+
 void SerialLink::setSilenceMonitor(SilenceMonitor monitor)
 {
     std::lock_guard lock(m_mutex);
@@ -235,6 +241,8 @@ bool SerialLink::writeFrame(const QByteArray& bytes)
         std::lock_guard lock(m_mutex);
         if (m_monitor)
             m_monitor(true, bytes);
+        if (m_writeTap)
+            m_writeTap(bytes);
     }
     // The pauses between pieces run on a grid of deadlines from the first
     // piece on, so a late wake-up is made up by the next pause instead of

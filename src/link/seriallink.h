@@ -52,6 +52,10 @@ public:
     void setPortMissingHandler(std::function<void()> handler);
     void setMonitor(Monitor monitor);
     void setSilenceMonitor(SilenceMonitor monitor);
+    // Observes every frame handed to the line, beside the monitor: what the
+    // window keeps in the send history whether the line monitor shows or not.
+    using WriteTap = std::function<void(const QByteArray& frame)>;
+    void setWriteTap(WriteTap tap);
     // Makes the line for a device name at each open; by default Line::create
     // (tests put a line in memory there).
     using LineMaker = std::function<std::unique_ptr<Line>(const QString& device)>;
@@ -158,6 +162,7 @@ private:
     std::function<void()> m_portMissing;
     Monitor m_monitor;
     SilenceMonitor m_silenceMonitor;
+    WriteTap m_writeTap;
     LineMaker m_lineMaker;
 
     std::unique_ptr<Line> m_line;

@@ -30,7 +30,50 @@ bool appendBytes(const QString& path, const QByteArray& bytes)
     return file.write(out) == out.size() && file.flush();
 }
 
+QString csvField(const QString& text)
+{
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
 } // namespace
+
+bool HistoryFilter::matches(const HistoryRecord& r) const
+{
+    if (r.time < since || (until > 0 && r.time >= until))
+        return false;
+    if ((!source.isEmpty() && r.source != source) || (!result.isEmpty() && r.result != result))
+        return false;
+    if (text.isEmpty())
+        return true;
+    for (const QString* field : {&r.item, &r.line, &r.target, &r.detail})
+        if (field->contains(text, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+QList<HistoryRecord> FilterHistory(const QList<HistoryRecord>& records, const HistoryFilter& filter)
+{
+    QList<HistoryRecord> out;
+    for (const HistoryRecord& r : records)
+        if (filter.matches(r))
+            out << r;
+    return out;
+}
+
+QStringList HistoryCsvLines(const QList<HistoryRecord>& records)
+{
+    QStringList lines{QStringLiteral("time,source,item,line,target,bytes,result,detail")};
+    for (const HistoryRecord& r : records) {
+        const QString when = QDateTime::fromMSecsSinceEpoch(r.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QStringList quoted;
+        for (const QString& f : {when, r.source, r.item, r.line, r.target, QString::number(r.bytes), r.result, r.detail})
+            quoted << csvField(f);
+        lines << quoted.join(u',');
+    }
+    return lines;
+}
 
 QByteArray HistoryRecord::toJsonLine() const
 {

@@ -27,6 +27,21 @@ struct HistoryRecord {
 // A record larger than this is not one (texts are at most a few KB).
 inline constexpr qsizetype kMaxHistoryRecordBytes = 64 * 1024;
 
+// What the history view and captionctl history keep of the records.
+struct HistoryFilter {
+    qint64 since = 0; // ms since the epoch; 0 from the first record
+    qint64 until = 0; // before this; 0 to the last record
+    QString source;   // plan, window, captionctl; empty for any
+    QString result;   // written, failed …; empty for any
+    QString text;     // found in the item, line, target or detail (any case); empty for any
+    bool matches(const HistoryRecord& record) const;
+};
+QList<HistoryRecord> FilterHistory(const QList<HistoryRecord>& records, const HistoryFilter& filter);
+
+// The records as CSV lines, the header first: time (local), source, item,
+// line, target, bytes, result, detail; fields quoted where they must be.
+QStringList HistoryCsvLines(const QList<HistoryRecord>& records);
+
 class History {
 public:
     // dir: the folder the monthly files live in (savefiles/history).

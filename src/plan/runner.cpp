@@ -45,7 +45,9 @@ public:
     QString answer;
 };
 
-AddressingInput addressingFor(const LineTarget& t)
+} // namespace
+
+AddressingInput PlanAddressing(const LineTarget& t)
 {
     AddressingInput in;
     switch (t.mode) {
@@ -62,6 +64,8 @@ AddressingInput addressingFor(const LineTarget& t)
     }
     return in;
 }
+
+namespace {
 
 QString describeLineTarget(const PlanItem& item, const LineTarget& t)
 {
@@ -102,7 +106,7 @@ struct LineJob {
 class LineWorker {
 public:
     LineWorker(PlanLine line, QString baseDir, const SettingsFolder& folder, History* history, PlanClock clock,
-               PlanRunner::Log log, RetryPolicy retry)
+               PlanRunner::Log log, RetryPolicy retry, PlanRunner::Recorded recorded)
         : m_line(std::move(line))
         , m_baseDir(std::move(baseDir))
         , m_folder(folder)
@@ -110,6 +114,7 @@ public:
         , m_clock(std::move(clock))
         , m_log(std::move(log))
         , m_retry(retry)
+        , m_recorded(std::move(recorded))
         , m_thread(QThread::create([this] { run(); }))
     {
         // A QThread rather than a bare one: the port's notifiers need Qt's thread data.
@@ -129,6 +134,11 @@ public:
     {
         std::lock_guard lock(m_mutex);
         return m_jobs.empty() && !m_busy;
+    }
+    PlanLineState state() const
+    {
+        std::lock_guard lock(m_mutex);
+        return {m_line.name, m_busy, int(m_jobs.size())};
     }
     void stop()
     {
@@ -174,7 +184,7 @@ private:
         for (int attempt = 1; attempt <= m_retry.attempts; ++attempt) {
             PlanOperator op;
             bytes = 0;
-            const bool sent = RunPlanItem(link, op, m_folder, job.item, addressingFor(job.target), m_baseDir);
+            const bool sent = RunPlanItem(link, op, m_folder, job.item, PlanAddressing(job.target), m_baseDir);
             if (sent) {
                 record(job, bytes, kResultWritten, QStringList{job.note, op.answer}.join(' ').trimmed());
                 return;
@@ -207,6 +217,8 @@ private:
         r.result = QString::fromLatin1(result);
         r.detail = detail;
         const bool kept = !m_history || m_history->append(r);
+        if (m_recorded)
+            m_recorded(r);
         m_log(QStringLiteral("%1 %2 [%3] %4 -> %5: %6, %7 bytes%8%9")
                   .arg(QDateTime::fromMSecsSinceEpoch(r.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.source,
                        r.line, r.item, r.target, r.result)
@@ -222,6 +234,7 @@ private:
     PlanClock m_clock;
     PlanRunner::Log m_log;
     RetryPolicy m_retry;
+    PlanRunner::Recorded m_recorded;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<LineJob> m_jobs;
@@ -231,15 +244,17 @@ private:
 };
 
 PlanRunner::PlanRunner(Plan plan, const SettingsFolder& folder, History* history, PlanClock clock, Log log,
-                       RetryPolicy retry)
+                       RetryPolicy retry, Recorded recorded)
     : m_plan(std::move(plan))
     , m_history(history)
     , m_clock(std::move(clock))
     , m_log(std::move(log))
+    , m_recorded(std::move(recorded))
     , m_scheduler(m_plan, m_clock())
 {
     for (const PlanLine& line : m_plan.lines)
-        m_workers << std::make_shared<LineWorker>(line, m_plan.baseDir, folder, history, m_clock, m_log, retry);
+        m_workers << std::make_shared<LineWorker>(line, m_plan.baseDir, folder, history, m_clock, m_log, retry,
+                                                  m_recorded);
 }
 
 PlanRunner::~PlanRunner()
@@ -251,6 +266,14 @@ void PlanRunner::stop()
 {
     for (const auto& w : m_workers)
         w->stop();
+}
+
+QList<PlanLineState> PlanRunner::lineStates() const
+{
+    QList<PlanLineState> out;
+    for (const auto& w : m_workers)
+        out << w->state();
+    return out;
 }
 
 bool PlanRunner::idle() const
@@ -297,6 +320,8 @@ void PlanRunner::dispatch(const PlanEvent& e)
         r.detail = "missed: due " + due + (e.missed > 1 ? QStringLiteral(", %1 times").arg(e.missed) : QString());
         if (m_history)
             m_history->append(r);
+        if (m_recorded)
+            m_recorded(r);
         m_log(QStringLiteral("plan %1 -> %2: skipped (%3)").arg(r.item, r.target, r.detail));
         return;
     }

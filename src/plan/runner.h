@@ -13,12 +13,23 @@
 #include "settings/settingsfolder.h"
 
 class LineWorker;
+struct AddressingInput;
+
+// The addressing a line's send of an item uses, as the window's addressing area would give it.
+AddressingInput PlanAddressing(const LineTarget& target);
 
 // A failed send is tried again after a pause that doubles each time, up to a
 // bounded number of attempts; the pause never holds up another line.
 struct RetryPolicy {
     int attempts = 3;
     int firstPauseMs = 2000;
+};
+
+// What one line of a running plan is doing, for a window that shows it.
+struct PlanLineState {
+    QString name;
+    bool sending = false; // a send (or its retry pause) is in progress
+    int waiting = 0;      // sends queued behind it
 };
 
 // Runs a plan: the scheduler decides what is due, and each line's worker
@@ -28,9 +39,11 @@ struct RetryPolicy {
 class PlanRunner {
 public:
     using Log = std::function<void(const QString& line)>;
+    // Each record as it is kept, on the thread that made it (a line's worker, or tick's caller).
+    using Recorded = std::function<void(const HistoryRecord& record)>;
 
     PlanRunner(Plan plan, const SettingsFolder& folder, History* history, PlanClock clock, Log log,
-               RetryPolicy retry = {});
+               RetryPolicy retry = {}, Recorded recorded = {});
     ~PlanRunner();
     PlanRunner(const PlanRunner&) = delete;
     PlanRunner& operator=(const PlanRunner&) = delete;
@@ -42,6 +55,8 @@ public:
     std::optional<qint64> nextDue() const { return m_scheduler.nextDue(); }
     // True when no line has a send running or waiting (retries included).
     bool idle() const;
+    // The lines in the plan's order.
+    QList<PlanLineState> lineStates() const;
     // Ends the workers once their send in progress is done; what waits is
     // dropped and logged. Called by the destructor too.
     void stop();
@@ -53,6 +68,7 @@ private:
     History* m_history;
     PlanClock m_clock;
     Log m_log;
+    Recorded m_recorded;
     PlanScheduler m_scheduler;
     QList<std::shared_ptr<LineWorker>> m_workers; // in the order of m_plan.lines
 };

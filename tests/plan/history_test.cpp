@@ -118,6 +118,43 @@ TEST(History, DISABLED_AppendsUntilKilled)
         QThread::sleep(1);
 }
 
+TEST(History, FiltersByTimeSourceResultAndText)
+{
+    QList<HistoryRecord> records{record(at(2026, 12, 1), "开场"), record(at(2026, 12, 2), "提示", "failed"),
+                                 record(at(2026, 12, 3), "谢幕")};
+    records[1].source = "window";
+    records[2].detail = "Port Missing";
+    struct Case {
+        const char* name;
+        HistoryFilter filter;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"everything", {}, {"开场", "提示", "谢幕"}},
+        {"since", {at(2026, 12, 2), 0, {}, {}, {}}, {"提示", "谢幕"}},
+        {"until, before it", {0, at(2026, 12, 2), {}, {}, {}}, {"开场"}},
+        {"source", {0, 0, "window", {}, {}}, {"提示"}},
+        {"result", {0, 0, {}, "written", {}}, {"开场", "谢幕"}},
+        {"text in the detail, any case", {0, 0, {}, {}, "port missing"}, {"谢幕"}},
+        {"text in the item", {0, 0, {}, {}, "提示"}, {"提示"}},
+        {"text in the target", {0, 0, {}, {}, "大厅"}, {"开场", "提示", "谢幕"}},
+        {"all at once", {at(2026, 12, 2), 0, "plan", "written", "port"}, {"谢幕"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(items(FilterHistory(records, c.filter)), c.expected) << c.name;
+}
+
+TEST(History, CsvQuotesWhatWouldBreakARowAndKeepsLocalTime)
+{
+    HistoryRecord r = record(at(2026, 12, 1, 9), "开场");
+    r.detail = "say \"hi\", then\nstop";
+    const QStringList lines = HistoryCsvLines({r});
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "time,source,item,line,target,bytes,result,detail");
+    EXPECT_EQ(lines[1], "2026-12-01 09:00:00,plan,开场,分店,\"group 大厅 (3,7)\",42,written,\"say \"\"hi\"\", then\nstop\"")
+        << lines[1].toStdString();
+}
+
 TEST(History, AKillDuringAppendsLosesAtMostTheRecordInFlight)
 {
     QTemporaryDir dir;

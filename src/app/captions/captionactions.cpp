@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QCheckBox>
+#include <QJsonObject>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -102,6 +103,47 @@ void CaptionController::sendClicked(SendKind kind)
         });
     if (!started)
         m_s.notice.hide();
+}
+
+std::optional<PlanItem> CaptionController::planItem()
+{
+    Operator& op = m_s.op;
+    const SendPanel* p = m_ui.sendPanel;
+    const SendMode m = mode();
+    if (!IsTextMode(m))
+        return std::nullopt;
+    const QString text = p->editorText();
+    const bool scrolling = IsScrollMode(m);
+    // Refused as a send of it would be, so that the plan never holds what cannot go out.
+    const QString position = scrolling ? QStringLiteral("0") : p->positionBox->text();
+    if (auto refusal =
+            PrecheckCaptionSend(m, SendKind::Refresh, p->powerOnTick->isChecked(), text, position)) {
+        op.message(refusal->text, refusal->title, Operator::Icon::Critical);
+        return std::nullopt;
+    }
+    PlanItem item;
+    item.op = scrolling ? QStringLiteral("scroll") : QStringLiteral("static");
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QJsonObject params{{"text", plain}, {"small", m == SendMode::ScrollSmall || m == SendMode::StaticSmall}};
+    if (p->powerOnTick->isChecked())
+        params.insert("powerOn", true);
+    if (const int close = autoCloseSeconds(m_peers.countdown, p->autoCloseBox); close > 0)
+        params.insert("autoClose", close);
+    if (!scrolling) {
+        const StaticTextLook look = p->look();
+        params.insert("spacing", look.spacing);
+        params.insert("offset", look.offset);
+        params.insert("position", look.position);
+        params.insert("brightness", look.brightness);
+        params.insert("background", look.background);
+    }
+    item.params = params;
+    // Named by the start of its first line, as the operator will recognise it in the table.
+    constexpr int kNameChars = 16;
+    const QString first = plain.section(u'\n', 0, 0).trimmed();
+    item.name = first.size() > kNameChars ? first.left(kNameChars) + QStringLiteral("…") : first;
+    return item;
 }
 
 void CaptionController::sendScrollParameters()

@@ -192,6 +192,10 @@ void CaptionController::connectWidgets()
     }
     connect(send->refreshButton, &QPushButton::clicked, this, [this] { sendClicked(SendKind::Refresh); });
     connect(send->appendButton, &QPushButton::clicked, this, [this] { sendClicked(SendKind::Append); });
+    connect(send->addToPlanButton, &QPushButton::clicked, this, [this] {
+        if (auto item = planItem())
+            emit addToPlanRequested(*item);
+    });
     connect(m_ui.modeButton, &QPushButton::clicked, this, &CaptionController::openModeSelector);
     connect(m_ui.modeList, qOverload<int>(&QComboBox::activated), this, [this] {
         m_ui.modeList->hidePopup();

@@ -10,6 +10,7 @@
 #include "captions/captionlists.h"
 #include "captions/textsend.h"
 #include "graphics/picturemessage.h"
+#include "plan/plan.h"
 
 class AddressingController;
 class DisplayCountdown;
@@ -66,6 +67,9 @@ public:
     void openVideoSourceList();
     void selectVideoSource(int index);
     void savePowerOnScroll();
+    // "加入计划": what the editor holds now, with the panel's settings, as a cued plan
+    // item; nullopt (the refusal shown) for a text the send buttons would refuse.
+    std::optional<PlanItem> planItem();
 
     // Startup and shutdown steps.
     void startupText();
@@ -84,6 +88,8 @@ signals:
     // The window's client width the shown panel needs, in pixels; 0 for the
     // window's own width. The picture editors want a column beside the window.
     void widthWanted(int pixels);
+    // "加入计划" was pressed with content a send would take.
+    void addToPlanRequested(const PlanItem& item);
 
 private:
     void build(QWidget* parent);

@@ -54,6 +54,9 @@ SendPanel::SendPanel(const TwipsScale& scale, QWidget* parent)
     appendButton->setObjectName("SendButton1");
     refreshButton = new QPushButton(QStringLiteral("刷新发送"), this);
     refreshButton->setObjectName("SendButton0");
+    addToPlanButton = new QPushButton(QStringLiteral("加入计划"), this);
+    addToPlanButton->setObjectName("AddToPlanButton");
+    addToPlanButton->setToolTip(QStringLiteral("把编辑框里的字幕连同当前的设置加入播出计划"));
     powerOnTick = new QCheckBox(QStringLiteral("并保存为开机信息"), this);
     powerOnTick->setObjectName("SavePowerOnTick");
     autoCloseBox = new QLineEdit(QStringLiteral("0"), this);
@@ -121,7 +124,8 @@ SendPanel::SendPanel(const TwipsScale& scale, QWidget* parent)
     heightenList = makeList(this, "StaticHeighten", heighten, 0);
     heightenList->hide();
 
-    // Right column, shared by both layouts.
+    // Right column, shared by both layouts; "加入计划" sits in the title line above the send buttons.
+    addToPlanButton->setGeometry(m_scale.rect(7100, 0, 1600, 290));
     powerOnTick->setGeometry(m_scale.rect(7100, 1520, 2200, 300));
     autoCloseBox->setGeometry(m_scale.rect(7100, 1880, 700, 300));
     autoCloseLabel->setGeometry(m_scale.rect(7850, 1880, 1400, 300));

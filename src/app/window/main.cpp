@@ -9,6 +9,7 @@
 #include "app/window/appcontext.h"
 #include "app/window/guioperator.h"
 #include "app/window/localisation.h"
+#include "app/plan/planwindow.h"
 #include "app/window/mainwindow.h"
 #include "app/window/quitsignals.h"
 #include "app/monitor/monitorcontroller.h"
@@ -71,6 +72,8 @@ int main(int argc, char** argv)
                                      "Open the service window: font library download, glyphs, diagnostic reads, "
                                      "video test and product model.");
     parser.addOption(serviceOption);
+    QCommandLineOption planOption("plan", "Open the plan window \"播出计划\" with the plan FILE.json.", "FILE.json");
+    parser.addOption(planOption);
     parser.process(app);
 
     AppContext ctx(SettingsFolder::defaultProgramDir(parser.value(dirOption)));
@@ -79,6 +82,13 @@ int main(int argc, char** argv)
         const QString png = parser.value(previewOption);
         QObject::connect(&window, &MainWindow::startupFinished, &window,
                          [&window, png] { window.monitor().openSimPreviewAtStart(png); });
+    }
+    if (parser.isSet(planOption)) {
+        const QString plan = parser.value(planOption);
+        QObject::connect(&window, &MainWindow::startupFinished, &window, [&window, plan] {
+            window.planWindow().openFile(plan);
+            window.openPlanWindow();
+        });
     }
     if (parser.isSet(serviceOption))
         QObject::connect(&window, &MainWindow::startupFinished, &window, [&window] { window.openServiceWindow(); });

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindowStateChangeEvent>
 
 #include "app/addressing/addressbookpanel.h"
@@ -28,8 +30,10 @@
 #include "app/window/noticebox.h"
 #include "app/window/operatorguards.h"
 #include "app/maintenance/otherfunctionspanel.h"
+#include "app/plan/planwindow.h"
 #include "app/port/portcontroller.h"
 #include "app/maintenance/servicewindow.h"
+#include "app/window/sendhistory.h"
 #include "graphics/glyphs.h"
 #include "link/linechoice.h"
 #include "link/seriallink.h"
@@ -58,6 +62,7 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
     : QMainWindow(parent)
     , m_ctx(ctx)
     , m_scale(scale)
+    , m_history(std::make_unique<History>(History::folderFor(ctx.folder.saveDir())))
 {
     setObjectName("Form1");
     // Before any widget is made: every list of every window of the program gets the guards when it is polished.
@@ -100,6 +105,18 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
     m_addressing = new AddressingController(services, central, m_port->statusPanel());
     m_captions =
         new CaptionController(services, central, {*m_countdown, *m_port, *m_addressing, *m_form2, m_videoButton});
+    // Left of the monitor's buttons, in their style (theirs keep their place at the right end): the plan window.
+    auto* planButton = new QToolButton(this);
+    planButton->setObjectName("PlanButton");
+    planButton->setText(QStringLiteral("播出计划"));
+    planButton->setToolTip(QStringLiteral("定时、循环和按 GO 发送的字幕，以及发送历史"));
+    planButton->setCursor(Qt::PointingHandCursor);
+    statusBar()->addPermanentWidget(planButton);
+    connect(planButton, &QToolButton::clicked, this, &MainWindow::openPlanWindow);
+    connect(m_captions, &CaptionController::addToPlanRequested, this, [this](const PlanItem& item) {
+        planWindow().addItem(item, m_addressing->input());
+        openPlanWindow();
+    });
     m_monitor = new MonitorController(services, this, statusBar());
     connect(m_monitor, &MonitorController::saveFailed, m_op,
             [op = m_op](const QString& file) { op->saveFailed(file); });
@@ -206,15 +223,33 @@ QComboBox* MainWindow::baudList() const
 
 bool MainWindow::runDevice(Job job, std::function<void()> done)
 {
+    return submitDevice(std::move(job), std::move(done), true);
+}
+
+bool MainWindow::submitDevice(Job job, std::function<void()> done, bool keepInHistory)
+{
     SerialLink& link = m_ctx.link;
     Operator& op = *m_op;
     // A stop belongs to the action it was asked for.
     if (!m_ctx.worker.busy())
         link.clearStop();
+    History* history = keepInHistory ? m_history.get() : nullptr;
     const bool started = m_ctx.worker.submit(
-        [&link, &op, job = std::move(job)] {
+        [&link, &op, history, job = std::move(job)] {
             StoppableOperator stoppable(op, link);
-            job(link, stoppable);
+            if (!history) {
+                job(link, stoppable);
+                return;
+            }
+            // Every action of the window ends here: what it put on the line goes into the history.
+            SendTally tally;
+            link.setWriteTap([&tally](const QByteArray& frame) { tally.add(frame); });
+            HistoryWitness witness(stoppable);
+            job(link, witness);
+            link.setWriteTap({});
+            if (auto record =
+                    WindowSendRecord(tally, witness, link.portText(), QDateTime::currentMSecsSinceEpoch()))
+                history->append(*record);
         },
         [this, done = std::move(done)] {
             if (done)
@@ -326,11 +361,14 @@ void MainWindow::continueStartup()
     m_startupDone = true;
 
     // The final port test reports a missing or busy port once.
+    // It sends nothing: the history does not keep it.
     if (portList->currentIndex() >= 1) {
-        runDevice([](SerialLink& l, Operator& op) {
-            if (l.openPort(op))
-                l.closePort();
-        });
+        submitDevice(
+            [](SerialLink& l, Operator& op) {
+                if (l.openPort(op))
+                    l.closePort();
+            },
+            {}, false);
     }
     emit startupFinished();
     showFolderNotices();
@@ -342,6 +380,30 @@ void MainWindow::showFolderNotices()
     const QStringList notices = m_ctx.folder.takeNotices();
     if (!notices.isEmpty())
         m_op->message(notices.join(QStringLiteral("\r\n")), QStringLiteral("警告！"), Operator::Icon::Warning);
+}
+
+PlanWindow& MainWindow::planWindow()
+{
+    if (!m_plan) {
+        const AreaServices services{m_ctx, *m_op, m_scale, *this, *m_notice};
+        m_plan = new PlanWindow(services, this);
+        m_plan->setDefaultLine([this] {
+            PlanLine line;
+            line.name = QStringLiteral("本机串口");
+            line.port = m_ctx.link.portText();
+            line.baud = m_ctx.link.baudRate();
+            return line;
+        });
+    }
+    return *m_plan;
+}
+
+void MainWindow::openPlanWindow()
+{
+    PlanWindow& plan = planWindow();
+    plan.show();
+    plan.raise();
+    plan.activateWindow();
 }
 
 void MainWindow::openServiceWindow()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QMainWindow>
 
 #include "app/window/areaservices.h"
@@ -12,9 +14,11 @@ class CaptionController;
 class DisplayCountdown;
 class Form2;
 class GuiOperator;
+class History;
 class MaintenanceController;
 class MonitorController;
 class NoticeBox;
+class PlanWindow;
 class PortController;
 class QComboBox;
 class QLabel;
@@ -65,6 +69,10 @@ public:
     QComboBox* portList() const;
     QComboBox* baudList() const;
 
+    // "播出计划", made when first asked for; the caption editor's "加入计划" puts items into it.
+    PlanWindow& planWindow();
+    void openPlanWindow();
+
     // The service window (font library, glyphs, reads, video test, product
     // model); also Ctrl+Shift+F12 and `captiondesk --service`.
     void openServiceWindow();
@@ -80,6 +88,8 @@ protected:
 
 private:
     void buildTopButtons();
+    // runDevice; keepInHistory false for an action that is no send (the port test at startup).
+    bool submitDevice(Job job, std::function<void()> done, bool keepInHistory);
     void continueStartup();
     // Tells the operator which files were ignored as too large since the last time.
     void showFolderNotices();
@@ -93,6 +103,7 @@ private:
 
     AppContext& m_ctx;
     TwipsScale m_scale;
+    std::unique_ptr<History> m_history; // the sends of the window
     GuiOperator* m_op = nullptr;
     Form2* m_form2 = nullptr;
     NoticeBox* m_notice = nullptr; // Text11
@@ -116,4 +127,5 @@ private:
     MonitorController* m_monitor = nullptr;
     MaintenanceController* m_maintenance = nullptr;
     ServiceWindow* m_service = nullptr;
+    PlanWindow* m_plan = nullptr;
 };

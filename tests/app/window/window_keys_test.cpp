@@ -53,7 +53,8 @@ TEST_F(WindowKeys, TabFollowsTheLayoutFromTheTopButtonsToTheSendButtons)
         {"CaptionEditor", "SendButton1"}, // "追加发送"
         {"SendButton1", "SendButton0"},   // "刷新发送"
         {"Text18", "Label8"},             // "打开其它功能"
-        {"Label8", "MonitorButton"},
+        {"Label8", "PlanButton"},
+        {"PlanButton", "MonitorButton"},
         {"MonitorButton", "Command11_0"},
     };
     for (const FocusStep& s : steps)

@@ -1,0 +1,264 @@
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QTableWidget>
+
+#include "app/plan/historyview.h"
+#include "app/plan/itemscreen.h"
+#include "app/plan/planwindow.h"
+#include "plan/history.h"
+#include "plan/planops.h"
+#include "sim/machine.h"
+#include "sim/screen.h"
+#include "window_fixture.h"
+
+namespace {
+
+// Runs the event loop until cond holds; false once the generous ceiling has passed.
+bool waitUntil(const std::function<bool()>& cond, int ceilingMs = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!cond()) {
+        if (clock.hasExpired(ceilingMs))
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// The plan window of the real main window, COM1 on the scripted peer, on a fast line clock.
+class PlanGui : public CaptionsGui {
+protected:
+    PlanWindow& plan() { return window->planWindow(); }
+    QTableWidget* items() { return plan().findChild<QTableWidget*>("PlanItems"); }
+    QList<HistoryRecord> history() { return History(History::folderFor(folder.saveDir())).read(); }
+    // Waits (test side) until the history holds n records from source.
+    QList<HistoryRecord> waitForRecords(const QString& source, int n)
+    {
+        QList<HistoryRecord> found;
+        EXPECT_TRUE(waitUntil([&] {
+            found.clear();
+            for (const HistoryRecord& r : history())
+                if (r.source == source)
+                    found << r;
+            return found.size() >= n;
+        })) << source.toStdString();
+        return found;
+    }
+};
+
+TEST_F(PlanGui, AddAsItemTakesWhatTheEditorHoldsAndTheWindowTarget)
+{
+    start();
+    // An empty editor is refused as its send would be; no item, no window.
+    editor()->clear();
+    find<QPushButton>("AddToPlanButton")->click();
+    EXPECT_EQ(shown().size(), 1);
+    EXPECT_EQ(window->findChild<PlanWindow*>("PlanWindow"), nullptr);
+
+    pick("Combo8", 3); // static, small
+    editor()->setPlainText("今日影片\n十点");
+    find<QComboBox>("Combo4")->setCurrentIndex(7);
+    find<QLineEdit>("StaticPositionBox")->setText("300");
+    find<QRadioButton>("Option2_1")->click(); // the specified address
+    find<QLineEdit>("Text1")->setText("5");
+    find<QPushButton>("AddToPlanButton")->click();
+
+    ASSERT_EQ(plan().plan().items.size(), 1);
+    EXPECT_TRUE(plan().isVisible());
+    const PlanItem item = plan().plan().items.first();
+    EXPECT_EQ(item.op, "static");
+    EXPECT_EQ(item.name, "今日影片");
+    EXPECT_EQ(item.params.value("text").toString(), "今日影片\n十点");
+    EXPECT_TRUE(item.params.value("small").toBool());
+    EXPECT_EQ(item.params.value("spacing").toInt(), 7);
+    EXPECT_EQ(item.params.value("position").toInt(), 300);
+    EXPECT_EQ(CheckItemParams(item.op, item.params), QString());
+    EXPECT_EQ(item.trigger.kind, Trigger::Kind::Cue);
+    // The plan had no line: it gets the window's own port, and the item its address there.
+    ASSERT_EQ(plan().plan().lines.size(), 1);
+    EXPECT_EQ(plan().plan().lines.first().port, "COM1");
+    EXPECT_EQ(item.target.kind, PlanTarget::Kind::Address);
+    EXPECT_EQ(item.target.line, plan().plan().lines.first().name);
+    EXPECT_EQ(item.target.address, 5);
+    EXPECT_EQ(items()->rowCount(), 1);
+
+    // Saved and opened again, the item is the same.
+    ASSERT_TRUE(plan().saveFile(path("savefiles/new.json")));
+    ASSERT_TRUE(plan().openFile(path("savefiles/new.json")));
+    ASSERT_EQ(plan().plan().items.size(), 1);
+    EXPECT_EQ(plan().plan().items.first().params, item.params);
+    EXPECT_EQ(plan().plan().lines.first().port, "COM1");
+}
+
+TEST_F(PlanGui, GoSendsTheItemByteForByteAsTheWindowDoesAndBothAreKept)
+{
+    start();
+    editor()->setPlainText("欢迎光临 ABC");
+    find<QLineEdit>("Text18")->setText("0");
+    click("SendButton0");
+    const QList<HistoryRecord> windowRecords = waitForRecords("window", 1);
+    ASSERT_EQ(windowRecords.size(), 1);
+    const QByteArray fromWindow = line(int(windowRecords.first().bytes));
+    ASSERT_FALSE(fromWindow.isEmpty());
+    EXPECT_EQ(windowRecords.first().result, "written");
+    EXPECT_EQ(windowRecords.first().item, "滚动字幕");
+    EXPECT_EQ(windowRecords.first().target, "all");
+    EXPECT_EQ(windowRecords.first().line, "COM1");
+    EXPECT_EQ(windowRecords.first().bytes, fromWindow.size() / 2);
+
+    peer.clearReceived();
+    find<QPushButton>("AddToPlanButton")->click();
+    ASSERT_EQ(plan().plan().items.size(), 1);
+    auto* go = plan().findChild<QPushButton*>("PlanGoButton");
+    EXPECT_FALSE(go->isEnabled()); // nothing runs yet
+    plan().findChild<QPushButton*>("PlanRunButton")->click();
+    ASSERT_TRUE(plan().running());
+    EXPECT_EQ(plan().nextCueRow(), 0);
+    ASSERT_TRUE(go->isEnabled());
+    go->click();
+
+    const QList<HistoryRecord> planRecords = waitForRecords("plan", 1);
+    ASSERT_EQ(planRecords.size(), 1);
+    EXPECT_EQ(planRecords.first().result, "written") << planRecords.first().detail.toStdString();
+    EXPECT_EQ(line(int(planRecords.first().bytes)), fromWindow);
+    EXPECT_EQ(planRecords.first().bytes, fromWindow.size() / 2);
+    // The line's state names the send.
+    EXPECT_TRUE(waitUntil([&] { return plan().lineStateText("本机串口").contains("已发送"); }));
+
+    QSignalSpy stopped(&plan(), &PlanWindow::planStopped);
+    plan().stopPlan();
+    EXPECT_FALSE(plan().running());
+    EXPECT_TRUE(stopped.wait(20000));
+}
+
+// A plan with a timed, a repeated and a cued item, on a clock the test moves.
+class PlanClockGui : public PlanGui {
+protected:
+    void SetUp() override
+    {
+        PlanGui::SetUp();
+        const QByteArray json = R"({"version": 1,
+            "lines": [{"name": "一号厅总线", "port": "COM1"}],
+            "items": [
+              {"name": "开场", "op": "scroll", "params": {"text": "AB"}, "trigger": {"at": "09:00"}},
+              {"name": "提示", "op": "static", "params": {"text": "C"}, "trigger": {"every": 30, "from": "10:00", "to": "12:00"}},
+              {"name": "谢幕", "op": "scroll", "params": {"text": "D"}, "trigger": "cue"}]})";
+        writeFile("savefiles/day.json", json);
+    }
+    std::shared_ptr<std::atomic<qint64>> clock = std::make_shared<std::atomic<qint64>>(
+        QDateTime(QDate(2026, 12, 17), QTime(8, 59, 30)).toMSecsSinceEpoch());
+};
+
+TEST_F(PlanClockGui, TheTableAndCountdownFollowTheClockAndATimedItemFires)
+{
+    start();
+    plan().setClock([c = clock] { return c->load(); });
+    ASSERT_TRUE(plan().openFile(path("savefiles/day.json")));
+    ASSERT_EQ(items()->rowCount(), 3);
+    EXPECT_EQ(items()->item(0, 4)->text(), "12-17 09:00:00");
+    EXPECT_EQ(items()->item(1, 4)->text(), "12-17 10:00:00");
+    EXPECT_EQ(items()->item(2, 4)->text(), "下一个 GO");
+    EXPECT_EQ(plan().countdownText(clock->load()), "下一定时项 “开场” 12-17 09:00:00，还有 0:00:30");
+
+    plan().startPlan();
+    // The runner has looked at the clock once (it starts from 08:59:30) before the clock moves.
+    ASSERT_TRUE(waitUntil([&] { return plan().lineStateText("一号厅总线").contains("空闲"); }));
+    *clock += 31 * 1000; // 09:00:01
+    const QList<HistoryRecord> sent = waitForRecords("plan", 1);
+    EXPECT_EQ(sent.first().item, "开场");
+    EXPECT_EQ(sent.first().result, "written") << sent.first().detail.toStdString();
+    EXPECT_EQ(line(int(sent.first().bytes)), QByteArray("5A5BFF220000000004A3C1A3C2"));
+    EXPECT_TRUE(waitUntil(
+        [&] { return plan().countdownText(clock->load()).startsWith("下一定时项 “提示” 12-17 10:00:00"); }));
+    QSignalSpy stopped(&plan(), &PlanWindow::planStopped);
+    plan().stopPlan();
+    EXPECT_TRUE(stopped.wait(20000));
+}
+
+TEST_F(PlanClockGui, EveryItemGetsTheScreenItsFramesMakeOnTheSimulatedMachine)
+{
+    start();
+    plan().setClock([c = clock] { return c->load(); });
+    QSignalSpy shownSpy(&plan(), &PlanWindow::thumbnailShown);
+    ASSERT_TRUE(plan().openFile(path("savefiles/day.json")));
+    ASSERT_TRUE(waitUntil([&] { return shownSpy.size() >= 3; }));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_FALSE(items()->item(row, 5)->data(Qt::DecorationRole).value<QPixmap>().isNull()) << row;
+}
+
+TEST(PlanItemScreen, ShowsWhatTheItemsFramesLeaveOnTheMachine)
+{
+    const QByteArray json = R"({"version": 1,
+        "lines": [{"name": "L", "port": "COM1"}],
+        "items": [
+          {"name": "s", "op": "scroll", "params": {"text": "滚动"}, "target": "all", "trigger": "cue"},
+          {"name": "t", "op": "static", "params": {"text": "静止", "position": 300}, "target": {"line": "L", "address": 9}, "trigger": "cue"},
+          {"name": "v", "op": "video", "params": {"source": 3}, "trigger": "cue"}]})";
+    const PlanLoad load = ParsePlan(json);
+    ASSERT_TRUE(load.plan) << load.errors.join('|').toStdString();
+    const QImage blank = screen::render(Machine(1, 115200, 15).state());
+    QList<QImage> screens;
+    for (const PlanItem& item : load.plan->items) {
+        screens << RenderItemScreen(*load.plan, item);
+        EXPECT_NE(screens.last(), blank) << item.name.toStdString();
+    }
+    // Each operation leaves its own screen: the frames, not the item's name, decide it.
+    for (int a = 0; a < screens.size(); ++a)
+        for (int b = a + 1; b < screens.size(); ++b)
+            EXPECT_NE(screens[a], screens[b]) << a << " " << b;
+}
+
+TEST_F(PlanGui, HistoryViewFiltersAndExportsCsv)
+{
+    History h(History::folderFor(folder.saveDir()));
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const struct {
+        const char* source;
+        const char* item;
+        const char* result;
+        const char* detail;
+    } rows[] = {{"plan", "开场", "written", ""},
+                {"window", "滚动字幕", "written", ""},
+                {"plan", "提示", "failed", "端口不存在, 再试"},
+                {"captionctl", "scroll", "written", ""}};
+    for (int i = 0; i < 4; ++i) {
+        HistoryRecord r;
+        r.time = now - (4 - i) * 1000;
+        r.source = rows[i].source;
+        r.item = QString::fromUtf8(rows[i].item);
+        r.line = "COM1";
+        r.target = "all";
+        r.result = rows[i].result;
+        r.detail = QString::fromUtf8(rows[i].detail);
+        ASSERT_TRUE(h.append(r));
+    }
+    start();
+    plan().findChild<QPushButton*>("PlanHistoryButton")->click();
+    auto* view = plan().findChild<HistoryView*>("PlanHistory");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return view->shown().size() == 4; }));
+
+    view->findChild<QComboBox*>("HistorySource")->setCurrentIndex(1); // plan
+    EXPECT_EQ(view->shown().size(), 2);
+    view->findChild<QComboBox*>("HistoryResult")->setCurrentIndex(2); // failed
+    ASSERT_EQ(view->shown().size(), 1);
+    EXPECT_EQ(view->findChild<QTableWidget*>("HistoryTable")->rowCount(), 1);
+
+    ASSERT_TRUE(view->exportCsv(path("out.csv")));
+    const QByteArray csv = fileBytes("out.csv");
+    const QString when = QDateTime::fromMSecsSinceEpoch(now - 2000).toString("yyyy-MM-dd HH:mm:ss");
+    EXPECT_EQ(csv, "\xEF\xBB\xBF" + QString("time,source,item,line,target,bytes,result,detail\r\n" + when +
+                                           ",plan,提示,COM1,all,0,failed,\"端口不存在, 再试\"\r\n")
+                                       .toUtf8());
+}
+
+} // namespace
