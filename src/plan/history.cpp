@@ -68,7 +68,8 @@ QStringList HistoryCsvLines(const QList<HistoryRecord>& records)
     for (const HistoryRecord& r : records) {
         const QString when = QDateTime::fromMSecsSinceEpoch(r.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         QStringList quoted;
-        for (const QString& f : {when, r.source, r.item, r.line, r.target, QString::number(r.bytes), r.result, r.detail})
+        for (const QString& f :
+             {when, r.source, r.item, r.line, r.target, QString::number(r.bytes), r.result, r.detail})
             quoted << csvField(f);
         lines << quoted.join(u',');
     }

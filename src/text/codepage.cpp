@@ -22,6 +22,24 @@ namespace {
     return count;
 }
 
+// Encodes one code point at a time (a surrogate pair is one), giving '?' for
+// each that encodeOne returns nothing for: used where a converter on its own
+// would lose or merge characters it cannot hold.
+template <typename EncodeOne> QByteArray encodeEachCodePoint(QStringView text, EncodeOne encodeOne)
+{
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype len = 1;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            len = 2;
+        const QByteArray code = encodeOne(text.mid(i, len));
+        out += code.isEmpty() ? QByteArray(1, '?') : code;
+        i += len;
+    }
+    return out;
+}
+
 #ifdef Q_OS_WIN
 // Windows converts code page 936 itself (Qt has no GBK converter there without
 // ICU). Best-fit guesses are off: a character the code page cannot hold
@@ -45,40 +63,17 @@ QByteArray encodeSome(QStringView text, bool* lost)
 
 // A character that could not be held turns into one '?' per code point, a
 // surrogate pair included, as on Linux: those texts go one code point at a time.
-QByteArray encodeEachCodePoint(QStringView text)
+QByteArray encodeHeld(QStringView one)
 {
-    QByteArray out;
-    out.reserve(text.size() * 2);
-    for (qsizetype i = 0; i < text.size();) {
-        qsizetype len = 1;
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            len = 2;
-        bool lost = false;
-        const QByteArray code = encodeSome(text.mid(i, len), &lost);
-        out += (lost || code.isEmpty()) ? QByteArray(1, '?') : code;
-        i += len;
-    }
-    return out;
+    bool lost = false;
+    const QByteArray code = encodeSome(one, &lost);
+    return lost ? QByteArray() : code;
 }
 #else
 // The converter drops some code points without a trace instead of giving its
 // replacement: format characters it counts as ignorable (U+00AD, U+200B and
 // the like) and a high surrogate at the end of its input. Encoding them one by
 // one with the same converter finds every such gap.
-QByteArray encodeEachCodePoint(QStringEncoder& encoder, QStringView text)
-{
-    QByteArray out;
-    out.reserve(text.size() * 2);
-    for (qsizetype i = 0; i < text.size();) {
-        qsizetype len = 1;
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            len = 2;
-        const QByteArray code = encoder.encode(text.mid(i, len));
-        out += code.isEmpty() ? QByteArray(1, '?') : code;
-        i += len;
-    }
-    return out;
-}
 
 // Making a converter costs far more than most texts take to convert, and every
 // frame and file goes through here: one pair per thread, reused. Stateless
@@ -108,7 +103,7 @@ QByteArray encode(const QString& text)
     const QByteArray whole = encodeSome(text, &lost);
     if (!lost)
         return whole;
-    return encodeEachCodePoint(text);
+    return encodeEachCodePoint(text, encodeHeld);
 #else
     QStringEncoder& encoder = threadEncoder();
     const QByteArray whole = encoder.encode(text);
@@ -117,7 +112,7 @@ QByteArray encode(const QString& text)
     // nothing was dropped.
     if (decode(whole).size() == codePointCount(text))
         return whole;
-    return encodeEachCodePoint(encoder, text);
+    return encodeEachCodePoint(text, [&encoder](QStringView one) { return encoder.encode(one); });
 #endif
 }
 

@@ -151,7 +151,8 @@ TEST(History, CsvQuotesWhatWouldBreakARowAndKeepsLocalTime)
     const QStringList lines = HistoryCsvLines({r});
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], "time,source,item,line,target,bytes,result,detail");
-    EXPECT_EQ(lines[1], "2026-12-01 09:00:00,plan,开场,分店,\"group 大厅 (3,7)\",42,written,\"say \"\"hi\"\", then\nstop\"")
+    EXPECT_EQ(lines[1],
+              "2026-12-01 09:00:00,plan,开场,分店,\"group 大厅 (3,7)\",42,written,\"say \"\"hi\"\", then\nstop\"")
         << lines[1].toStdString();
 }
 

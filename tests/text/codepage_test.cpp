@@ -11,6 +11,18 @@ QString fromCodePoint(char32_t cp)
     return QString::fromUcs4(&cp, 1);
 }
 
+// Every character of the Basic Multilingual Plane but the surrogates, in order.
+QString WholeBasicPlane()
+{
+    QString all;
+    all.reserve(0x10000);
+    for (char32_t cp = 0; cp < 0x10000; ++cp) {
+        if (cp < 0xD800 || cp > 0xDFFF)
+            all += QChar(char16_t(cp));
+    }
+    return all;
+}
+
 // Code points the converter alone drops without a trace: format characters it
 // treats as ignorable, and a high surrogate at the end of the text.
 TEST(CodePageEncode, DroppedCharactersBecomeQuestionMarks)
@@ -59,12 +71,7 @@ TEST(CodePageEncode, KnownCodes)
 // code that walks as one character and decodes back to the character itself.
 TEST(CodePageEncode, WholeBasicPlaneRoundTrips)
 {
-    QString all;
-    all.reserve(0x10000);
-    for (char32_t cp = 0; cp < 0x10000; ++cp) {
-        if (cp < 0xD800 || cp > 0xDFFF)
-            all += QChar(char16_t(cp));
-    }
+    const QString all = WholeBasicPlane();
     const QByteArray code = cp936::encode(all);
     qsizetype at = 0;
     for (const QChar c : all) {
@@ -87,12 +94,7 @@ TEST(CodePageEncode, WholeBasicPlaneRoundTrips)
 // the machines the very same bytes for every character.
 TEST(CodePageEncode, WholeBasicPlaneGivesTheSameBytesOnEverySystem)
 {
-    QString all;
-    all.reserve(0x10000);
-    for (char32_t cp = 0; cp < 0x10000; ++cp) {
-        if (cp < 0xD800 || cp > 0xDFFF)
-            all += QChar(char16_t(cp));
-    }
+    const QString all = WholeBasicPlane();
     const QByteArray code = cp936::encode(all);
     EXPECT_EQ(code.size(), 87428);
     EXPECT_EQ(QCryptographicHash::hash(code, QCryptographicHash::Sha256).toHex().toStdString(),

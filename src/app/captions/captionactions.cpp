@@ -116,8 +116,7 @@ std::optional<PlanItem> CaptionController::planItem()
     const bool scrolling = IsScrollMode(m);
     // Refused as a send of it would be, so that the plan never holds what cannot go out.
     const QString position = scrolling ? QStringLiteral("0") : p->positionBox->text();
-    if (auto refusal =
-            PrecheckCaptionSend(m, SendKind::Refresh, p->powerOnTick->isChecked(), text, position)) {
+    if (auto refusal = PrecheckCaptionSend(m, SendKind::Refresh, p->powerOnTick->isChecked(), text, position)) {
         op.message(refusal->text, refusal->title, Operator::Icon::Critical);
         return std::nullopt;
     }

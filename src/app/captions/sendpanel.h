@@ -36,8 +36,8 @@ public:
     void applySettings(const StaticTextSettingsRead& s);
 
     QTextEdit* editor;
-    QPushButton* refreshButton; // index 0
-    QPushButton* appendButton;  // index 1
+    QPushButton* refreshButton;   // index 0
+    QPushButton* appendButton;    // index 1
     QPushButton* addToPlanButton; // "加入计划": the editor's content as an item of the plan window
     QCheckBox* powerOnTick;
     QLineEdit* autoCloseBox; // Text18

@@ -28,8 +28,8 @@ struct Choice {
     const char* value;
 };
 constexpr Choice kSources[] = {{"全部来源", ""}, {"计划", "plan"}, {"窗口", "window"}, {"captionctl", "captionctl"}};
-constexpr Choice kResults[] = {{"全部结果", ""},   {"已发送", "written"}, {"失败", "failed"},
-                               {"已跳过", "skipped"}, {"未发送", "dropped"}};
+constexpr Choice kResults[] = {
+    {"全部结果", ""}, {"已发送", "written"}, {"失败", "failed"}, {"已跳过", "skipped"}, {"未发送", "dropped"}};
 
 template <std::size_t N> QComboBox* choiceList(QWidget* parent, const char* name, const Choice (&choices)[N])
 {
@@ -81,8 +81,8 @@ HistoryView::HistoryView(const AreaServices& services, QWidget* parent)
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(QStringLiteral("自"), this));
-    for (QWidget* w : {static_cast<QWidget*>(m_since), static_cast<QWidget*>(m_source),
-                       static_cast<QWidget*>(m_result), static_cast<QWidget*>(m_text)})
+    for (QWidget* w : {static_cast<QWidget*>(m_since), static_cast<QWidget*>(m_source), static_cast<QWidget*>(m_result),
+                       static_cast<QWidget*>(m_text)})
         filters->addWidget(w);
     filters->addWidget(m_reload);
     filters->addWidget(m_export);

@@ -36,11 +36,9 @@ QString operation(const QString& op)
     static const struct {
         const char* op;
         const char* text;
-    } kNames[] = {{"scroll", "滚动字幕"},        {"static", "静止字幕"},
-                  {"picture", "静止图文"},       {"picture-text", "文字图文"},
-                  {"message", "滚动图文短信"},   {"message-picture", "图片短信"},
-                  {"switch", "字幕开关"},        {"video", "视频选择"},
-                  {"display", "显示功能"}};
+    } kNames[] = {{"scroll", "滚动字幕"},       {"static", "静止字幕"},      {"picture", "静止图文"},
+                  {"picture-text", "文字图文"}, {"message", "滚动图文短信"}, {"message-picture", "图片短信"},
+                  {"switch", "字幕开关"},       {"video", "视频选择"},       {"display", "显示功能"}};
     for (const auto& n : kNames)
         if (op == QLatin1String(n.op))
             return QString::fromUtf8(n.text);

@@ -174,8 +174,8 @@ bool PlanWindow::openFile(const QString& path)
 {
     const PlanLoad load = LoadPlanFile(path);
     if (!load.plan) {
-        m_s.op.message(QStringLiteral("无法打开计划 %1：\r\n%2").arg(QDir::toNativeSeparators(path),
-                                                                       load.errors.join(QStringLiteral("\r\n"))),
+        m_s.op.message(QStringLiteral("无法打开计划 %1：\r\n%2")
+                           .arg(QDir::toNativeSeparators(path), load.errors.join(QStringLiteral("\r\n"))),
                        kErrorTitle, Operator::Icon::Critical);
         return false;
     }
@@ -252,8 +252,12 @@ void PlanWindow::showPlan(bool screensToo)
     for (int row = 0; row < m_plan.items.size(); ++row) {
         const PlanItem& item = m_plan.items.at(row);
         const QString next = nextText(row, t, cueRow);
-        const QString texts[ColumnCount] = {item.name, plantexts::operation(item.op), plantexts::target(item.target),
-                                            plantexts::trigger(item.trigger), next, QString()};
+        const QString texts[ColumnCount] = {item.name,
+                                            plantexts::operation(item.op),
+                                            plantexts::target(item.target),
+                                            plantexts::trigger(item.trigger),
+                                            next,
+                                            QString()};
         for (int c = 0; c < ColumnCount; ++c) {
             // The thumbnail stays while only the times change.
             if (c == ScreenColumn && m_items->item(row, c) && !screensToo)

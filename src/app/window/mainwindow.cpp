@@ -247,8 +247,7 @@ bool MainWindow::submitDevice(Job job, std::function<void()> done, bool keepInHi
             HistoryWitness witness(stoppable);
             job(link, witness);
             link.setWriteTap({});
-            if (auto record =
-                    WindowSendRecord(tally, witness, link.portText(), QDateTime::currentMSecsSinceEpoch()))
+            if (auto record = WindowSendRecord(tally, witness, link.portText(), QDateTime::currentMSecsSinceEpoch()))
                 history->append(*record);
         },
         [this, done = std::move(done)] {

@@ -154,8 +154,8 @@ protected:
               {"name": "谢幕", "op": "scroll", "params": {"text": "D"}, "trigger": "cue"}]})";
         writeFile("savefiles/day.json", json);
     }
-    std::shared_ptr<std::atomic<qint64>> clock = std::make_shared<std::atomic<qint64>>(
-        QDateTime(QDate(2026, 12, 17), QTime(8, 59, 30)).toMSecsSinceEpoch());
+    std::shared_ptr<std::atomic<qint64>> clock =
+        std::make_shared<std::atomic<qint64>>(QDateTime(QDate(2026, 12, 17), QTime(8, 59, 30)).toMSecsSinceEpoch());
 };
 
 TEST_F(PlanClockGui, TheTableAndCountdownFollowTheClockAndATimedItemFires)
@@ -177,8 +177,8 @@ TEST_F(PlanClockGui, TheTableAndCountdownFollowTheClockAndATimedItemFires)
     EXPECT_EQ(sent.first().item, "开场");
     EXPECT_EQ(sent.first().result, "written") << sent.first().detail.toStdString();
     EXPECT_EQ(line(int(sent.first().bytes)), QByteArray("5A5BFF220000000004A3C1A3C2"));
-    EXPECT_TRUE(waitUntil(
-        [&] { return plan().countdownText(clock->load()).startsWith("下一定时项 “提示” 12-17 10:00:00"); }));
+    EXPECT_TRUE(
+        waitUntil([&] { return plan().countdownText(clock->load()).startsWith("下一定时项 “提示” 12-17 10:00:00"); }));
     QSignalSpy stopped(&plan(), &PlanWindow::planStopped);
     plan().stopPlan();
     EXPECT_TRUE(stopped.wait(20000));
@@ -257,8 +257,8 @@ TEST_F(PlanGui, HistoryViewFiltersAndExportsCsv)
     const QByteArray csv = fileBytes("out.csv");
     const QString when = QDateTime::fromMSecsSinceEpoch(now - 2000).toString("yyyy-MM-dd HH:mm:ss");
     EXPECT_EQ(csv, "\xEF\xBB\xBF" + QString("time,source,item,line,target,bytes,result,detail\r\n" + when +
-                                           ",plan,提示,COM1,all,0,failed,\"端口不存在, 再试\"\r\n")
-                                       .toUtf8());
+                                            ",plan,提示,COM1,all,0,failed,\"端口不存在, 再试\"\r\n")
+                                        .toUtf8());
 }
 
 } // namespace
