@@ -121,6 +121,10 @@ ItemScreens::~ItemScreens()
 {
     if (m_cancel)
         *m_cancel = true;
+    for (const QPointer<QThread>& thread : std::as_const(m_threads)) {
+        if (thread)
+            thread->wait();
+    }
 }
 
 namespace {
@@ -148,6 +152,8 @@ void ItemScreens::render(const Plan& plan, int batch)
     });
     connect(thread, &QThread::finished, carrier, &QObject::deleteLater);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_threads.removeIf([](const QPointer<QThread>& t) { return t.isNull(); });
+    m_threads << thread;
     thread->start(QThread::LowPriority);
 }
 

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QThread>
 
 #include "plan/plan.h"
 
@@ -35,4 +37,8 @@ signals:
 
 private:
     std::shared_ptr<std::atomic<bool>> m_cancel;
+    // The batches still drawing: they stop at the next item and are waited
+    // for when the window goes, so that none is left drawing with fonts
+    // while the application ends.
+    QList<QPointer<QThread>> m_threads;
 };
