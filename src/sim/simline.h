@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <vector>
 
@@ -23,6 +24,10 @@ public:
 
     struct Event {
         qint64 atMs = 0;
+        // When the line delivered the end of the bytes that completed this
+        // item; with rate emulation the emulated moment, not the moment this
+        // thread got round to it. Set by SimRunner.
+        std::chrono::steady_clock::time_point takenAt{};
         int lineSpeed = 0;
         FrameDecoder::Item item;
         QList<quint8> heardBy; // addresses (before the frame) of the machines that took it

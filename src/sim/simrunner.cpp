@@ -6,6 +6,11 @@
 
 #include "link/timing.h"
 
+#ifdef Q_OS_UNIX
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 namespace {
 qint64 steadyNs()
 {
@@ -19,11 +24,17 @@ std::chrono::nanoseconds lineTime(qsizetype bytes, int speed)
     return std::chrono::nanoseconds(speed > 0 ? bytes * 10 * 1000000000LL / speed : 0);
 }
 
-// Bytes found waiting this soon after the line came free followed the
-// earlier ones without a gap: the wake-up was late, not the PC.
-constexpr auto kBackToBack = std::chrono::milliseconds(20);
-// How late this thread may wake and still take a full slice as the line's next.
-constexpr auto kLateWakeUp = std::chrono::milliseconds(1000);
+// Asks for real-time scheduling for the calling thread; false when refused.
+bool raiseToRealtime()
+{
+#ifdef Q_OS_UNIX
+    sched_param param{};
+    param.sched_priority = std::max(1, sched_get_priority_min(SCHED_FIFO) + 9);
+    return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+#else
+    return false;
+#endif
+}
 
 // Bytes per read or write while emulating the rate: 5 ms of line.
 int sliceFor(int speed)
@@ -124,6 +135,9 @@ void SimRunner::send(const QByteArray& bytes, int speed)
 
 void SimRunner::run()
 {
+    if (m_rate)
+        m_realtime = raiseToRealtime();
+    m_lastDrained = m_inFree = m_outFree = Clock::now();
     qint64 lastRxMs = 0;
     while (!m_stop) {
         // Wake for the next reply, for a frame that stopped half-way, or to look at the clock.
@@ -144,17 +158,21 @@ void SimRunner::run()
         const auto after = Clock::now();
         // The speed the bytes came at: the PC may have reopened the line while we waited.
         const int speed = m_io->lineSpeed();
+        auto takenAt = after;
         if (m_rate && speed > 0 && !in.isEmpty()) {
-            // Bytes already waiting continue the stream from where the line
-            // came free; after a pause they start when they showed up. A full
-            // slice had more behind it, so the line never paused: on a busy
-            // machine a late wake-up of this thread must not slow it down.
+            // The line carries bytes back to back from the moment they were
+            // written. Bytes that were already waiting arrived after the last
+            // read that left nothing behind, and cannot start before the line
+            // came free: the line keeps its own schedule however late this
+            // thread wakes. Bytes that this read waited for start now.
             const bool waiting = after - before < std::chrono::milliseconds(1);
-            const bool busy = in.size() >= maxBytes && after - m_inFree <= kLateWakeUp;
-            const auto start = busy || (waiting && before - m_inFree <= kBackToBack) ? m_inFree : after;
+            const auto start = waiting ? std::max(m_inFree, m_lastDrained) : std::max(m_inFree, after);
             m_inFree = start + lineTime(in.size(), speed);
             timing::sleepUntil(m_inFree);
+            takenAt = m_inFree;
         }
+        if (in.size() < maxBytes)
+            m_lastDrained = after;
 
         QList<SimLine::Event> events;
         QByteArray out;
@@ -178,7 +196,8 @@ void SimRunner::run()
             if (!m_line.machines().empty())
                 machineSpeed = m_line.machines().front().baud();
         }
-        for (const SimLine::Event& e : events) {
+        for (SimLine::Event& e : events) {
+            e.takenAt = takenAt;
             if (onEvent)
                 onEvent(e);
             if (!e.heardBy.isEmpty())

@@ -25,7 +25,11 @@ public:
 
     // Let bytes take the time they take on a real line at its speed, both
     // ways (for benchmarks). Off: bytes pass as fast as the system moves them.
+    // The runner's thread then asks the system for real-time scheduling so
+    // that a loaded machine does not make it wake late; realtime() says
+    // whether it was granted (it needs the right to, e.g. root).
     void setRateEmulation(bool on) { m_rate = on; }
+    bool realtime() const { return m_realtime; }
     // Called on the runner's thread for every frame, junk or truncated piece.
     void setEventHandler(EventHandler handler);
     // Called on the runner's thread when what a machine shows may have changed.
@@ -58,6 +62,7 @@ private:
     std::unique_ptr<QThread> m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_rate{false};
+    std::atomic<bool> m_realtime{false};
     EventHandler m_onEvent;
     std::function<void()> m_onChange;
     QString m_error;
@@ -67,4 +72,6 @@ private:
     // so the time lost in waking up does not add up over a long frame.
     Clock::time_point m_inFree{};
     Clock::time_point m_outFree{};
+    // The last moment a read left nothing waiting: bytes found later arrived after it.
+    Clock::time_point m_lastDrained{};
 };
