@@ -9,6 +9,10 @@ set(_linux ${PROJECT_SOURCE_DIR}/packaging/linux)
 set(_gen ${PROJECT_BINARY_DIR}/packaging)
 
 install(TARGETS captiondesk captionctl captionsim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET captionctl-draw)
+  # captionctl hands the commands that draw over to it.
+  install(TARGETS captionctl-draw RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/captiondesk)
+endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/help/ DESTINATION ${CMAKE_INSTALL_DATADIR}/captiondesk/help)
 
 if(UNIX AND NOT APPLE)

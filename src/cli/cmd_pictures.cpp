@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include "cli/cli.h"
+#include "cli/drawing.h"
 #include "graphics/picturechecks.h"
 #include "graphics/picturemessage.h"
 #include "graphics/picturesettings.h"
@@ -330,28 +331,29 @@ int runMessagePicture(cli::Context& ctx, cli::Args& args)
     return sendMessage(ctx, m, PreparePictureMessage(*file, m.size));
 }
 
-const cli::Registrar picture({"picture",
-                              "FILE [--power-on|--logo] [--offset 0-255] [--position 0-590] [--brightness 0-9] "
-                              "[--background 0-16] [--grey -650..650] [--time SECONDS] [--dry-run] [--preview OUT.png]"
-                              "   static picture or logo from a picture file (- reads standard input)",
-                              runPicture});
-const cli::Registrar pictureText({"picture-text",
-                                  "TEXT [--font NAME] [--dots N] [--spacing 0-16] [--shift -60..60] [--heighten 0-60] "
-                                  "[--no-bold] [--vertical] [--power-on|--logo] [--offset N] [--position N] "
-                                  "[--brightness N] [--background N] [--time SECONDS] [--dry-run] [--preview OUT.png]"
-                                  "   static picture or logo drawn from text (--shift in steps of 2 dots, minus = up)",
-                                  runPictureText});
-const cli::Registrar pictureDisplay({"picture-display",
-                                     "[--power-on|--logo] [--offset 0-255] [--position 0-590] [--brightness 0-9] "
-                                     "[--background 0-16] [--dry-run]   move or restyle the static picture",
-                                     runPictureDisplay});
-const cli::Registrar message({"message",
-                              "TEXT [--small] [--slot 1-30] [--font NAME] [--zoom -20..20] [--shift -20..20] [--bold] "
-                              "[--no-show] [--dry-run] [--preview OUT.png]   scrolling picture message from text",
-                              runMessage});
-const cli::Registrar messagePicture({"message-picture",
-                                     "FILE [--small] [--slot 1-30] [--no-show] [--dry-run] [--preview OUT.png]"
-                                     "   scrolling picture message from a picture file",
-                                     runMessagePicture});
-
 } // namespace
+
+namespace drawing {
+
+int RunPicture(cli::Context& ctx, cli::Args& args)
+{
+    return runPicture(ctx, args);
+}
+int RunPictureText(cli::Context& ctx, cli::Args& args)
+{
+    return runPictureText(ctx, args);
+}
+int RunPictureDisplay(cli::Context& ctx, cli::Args& args)
+{
+    return runPictureDisplay(ctx, args);
+}
+int RunMessage(cli::Context& ctx, cli::Args& args)
+{
+    return runMessage(ctx, args);
+}
+int RunMessagePicture(cli::Context& ctx, cli::Args& args)
+{
+    return runMessagePicture(ctx, args);
+}
+
+} // namespace drawing

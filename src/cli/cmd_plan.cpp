@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include "cli/cli.h"
+#include "cli/drawing.h"
 #include "plan/runner.h"
 
 namespace {
@@ -161,11 +162,9 @@ int runPlan(cli::Context& ctx, cli::Args& args)
     return pos[0] == "check" ? runCheck(ctx, pos[1], fromText, hours.value_or(24)) : runPlanRun(ctx, pos[1], cueStdin);
 }
 
-const cli::Registrar
-    plan({"plan",
-          "check|run FILE [--from DATE[THH:MM]] [--hours N] [--cue-stdin]   check: the plan's sends of "
-          "the next 24 hours, nothing sent; run: sends them until SIGTERM (history and stderr); "
-          "--cue-stdin: each line read is GO for the next cued item",
-          runPlan});
-
 } // namespace
+
+int drawing::RunPlan(cli::Context& ctx, cli::Args& args)
+{
+    return runPlan(ctx, args);
+}

@@ -7,13 +7,17 @@
 #include <windows.h>
 #endif
 
+#ifndef CAPTIONCTL_WITHOUT_GUI
 #include <QGuiApplication>
+#endif
+#include <QCoreApplication>
 #include <QSet>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include "captiondesk_version.h"
 #include "cli/cli.h"
+#include "cli/drawing.h"
 #include "cli/sendrecord.h"
 #include "link/linechoice.h"
 #include "link/portnames.h"
@@ -37,29 +41,6 @@ void filterMessages(QtMsgType type, const QMessageLogContext& context, const QSt
         return;
     if (g_previousHandler)
         g_previousHandler(type, context, text);
-}
-
-// Only the commands that draw text into pictures need fonts, and fonts need a
-// GUI application; the others start on a core application, which loads a
-// third of the libraries and no font configuration.
-bool NeedsFonts(int argc, char** argv)
-{
-    static const QSet<QByteArray> withValue{"--dir", "--port", "--baud", "--to", "--encoding"};
-    static const QSet<QByteArray> drawing{"picture", "picture-text", "picture-display", "message", "message-picture",
-                                          "plan",    "glyph"};
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray a(argv[i]);
-        if (a == "--")
-            return false;
-        if (withValue.contains(a)) {
-            ++i;
-            continue;
-        }
-        if (a.startsWith('-'))
-            continue;
-        return drawing.contains(a);
-    }
-    return false;
 }
 
 } // namespace
@@ -89,11 +70,20 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     cli::keepRawArguments(argc, argv);
     g_previousHandler = qInstallMessageHandler(filterMessages);
+    // Only the commands that draw text into pictures need fonts, and fonts
+    // need a GUI application; the others start on a core application, which
+    // loads a third of the libraries and no font configuration.
     std::unique_ptr<QCoreApplication> app;
-    if (NeedsFonts(argc, argv))
+#ifdef CAPTIONCTL_WITHOUT_GUI
+    if (drawing::NeedsFonts(argc, argv))
+        return drawing::HandOver(argv);
+    app = std::make_unique<QCoreApplication>(argc, argv);
+#else
+    if (drawing::NeedsFonts(argc, argv))
         app = std::make_unique<QGuiApplication>(argc, argv);
     else
         app = std::make_unique<QCoreApplication>(argc, argv);
+#endif
     QStringList args = QCoreApplication::arguments().mid(1);
 
     // The options of captionctl itself may stand anywhere; "--" ends all

@@ -161,11 +161,6 @@ MessageSize messageSize(const QJsonObject& p)
 
 } // namespace
 
-QStringList PlanOperations()
-{
-    return {"scroll", "static", "picture", "picture-text", "message", "message-picture", "switch", "video", "display"};
-}
-
 namespace {
 
 // The parameters each operation takes; anything else is a mistake (a typo

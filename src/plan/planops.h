@@ -16,7 +16,10 @@ struct PlanItem;
 // video, display. The parameters are those the editors hold, captured when
 // the item was made; a missing one takes the editor's own default, never a
 // value saved in the folder later.
-QStringList PlanOperations();
+inline QStringList PlanOperations()
+{
+    return {"scroll", "static", "picture", "picture-text", "message", "message-picture", "switch", "video", "display"};
+}
 
 // Empty when op is known and params fit it; else what is wrong.
 QString CheckItemParams(const QString& op, const QJsonObject& params);

@@ -85,8 +85,12 @@ Facts Gather(const QString& overrideDir)
     f.environment = qEnvironmentVariable(kEnvironmentVariable);
     if (!overrideDir.isEmpty() || !f.environment.isEmpty())
         return f;
-    f.programFolder =
-        absolute(QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath());
+    // captionctl-draw, started by captionctl for a drawing command, decides
+    // as if it were the captionctl that started it.
+    const QString handedOverFrom = qEnvironmentVariable(kHandedOverFromVariable);
+    f.programFolder = absolute(!handedOverFrom.isEmpty()        ? handedOverFrom
+                               : QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                                              : QDir::currentPath());
     f.programFolderIsSystem = IsSystemFolder(f.programFolder);
     f.programFolderTakesFiles = !f.programFolderIsSystem && FolderTakesFiles(f.programFolder);
     f.userDataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);

@@ -14,6 +14,9 @@
 namespace programdir {
 
 inline constexpr const char* kEnvironmentVariable = "CAPTIONDESK_DIR";
+// Set by captionctl for the captionctl-draw it hands a command to: the folder
+// of captionctl itself, which stands for the program folder.
+inline constexpr const char* kHandedOverFromVariable = "CAPTIONCTL_HANDED_OVER_FROM";
 inline constexpr const char* kUserFolderName = "captiondesk";
 
 // The facts the choice depends on, gathered by Gather() and given by tests.
