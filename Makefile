@@ -1,6 +1,7 @@
 # make run   - build the three programs and start CaptionDesk (on the simulated caption machine unless PORT= names a real one)
 # make run-plan / run-plan-window - three simulated lines driven by a demo plan, by captionctl / from the plan window
 # make test  - build everything and run every test
+# make bench - every benchmark (about half an hour), ending with a table of the speed goals
 # make sanitize - the tests under ASan and UBSan
 # make fuzz  - build the fuzz targets with clang and run each for FUZZ_SECONDS (60)
 # make deb   - the Debian package in $(BUILD)/dist/; make test-deb installs it into a scratch root and tries it
@@ -63,12 +64,10 @@ fuzz-build: $(FUZZ_BUILD)/build.ninja
 fuzz: fuzz-build
 	scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-bench: build
-	$(BUILD)/bench/bench_readreply 3000
-	$(BUILD)/bench/bench_simrate
-	$(BUILD)/bench/bench_line
-	$(BUILD)/bench/bench_picture
-	$(BUILD)/bench/bench_plan
+# Every benchmark, then one table of their goals; builds only the programs they run.
+bench: configure
+	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
+	scripts/run-benchmarks $(BUILD)
 
 deb:
 	$(MAKE) programs EXTRA_DEPS=deb
