@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <QDateEdit>
 #include <QDateTime>
 #include <QAction>
 #include <QJsonArray>
@@ -415,6 +416,55 @@ TEST_F(PlanGui, HistoryViewFiltersAndExportsCsv)
     EXPECT_EQ(csv, "\xEF\xBB\xBF" + QString("time,source,item,line,target,bytes,result,detail\r\n" + when +
                                             ",plan,提示,COM1,all,0,failed,\"端口不存在, 再试\"\r\n")
                                         .toUtf8());
+}
+
+// The history view goes while it still reads a year of records: the reading
+// stops at its next record and is waited for, and nothing is left reading.
+TEST_F(PlanGui, HistoryViewThatGoesWhileALargeHistoryLoadsLeavesNoReaderBehind)
+{
+    constexpr int kRecords = 20000;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QByteArray lines;
+    HistoryRecord r;
+    r.source = "plan";
+    r.item = "提示";
+    r.line = "一号厅总线";
+    r.target = "all";
+    r.result = "written";
+    r.bytes = 40;
+    for (int i = 0; i < kRecords; ++i) {
+        r.time = now - qint64(kRecords - i) * 60 * 1000;
+        lines += r.toJsonLine();
+    }
+    const QString historyDir = History::folderFor(folder.saveDir());
+    ASSERT_TRUE(QDir().mkpath(historyDir));
+    ASSERT_TRUE(writeFileBytes(History(historyDir).fileFor(now), lines));
+    start();
+
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type != QtDebugMsg && type != QtInfoMsg && !text.startsWith("This plugin does not support"))
+                warnings << text;
+        });
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        plan().findChild<QPushButton*>("PlanHistoryButton")->click();
+        auto* view = plan().findChild<HistoryView*>("PlanHistory");
+        ASSERT_NE(view, nullptr);
+        if (round == 1)
+            view->reload(); // a second load while the first reads: the first stops too
+        delete view;
+        EXPECT_EQ(HistoryView::loadsRunning(), 0);
+    }
+    // A view that is left to load shows every record.
+    plan().findChild<QPushButton*>("PlanHistoryButton")->click();
+    auto* view = plan().findChild<HistoryView*>("PlanHistory");
+    view->findChild<QDateEdit*>("HistorySince")->setDate(QDate(2000, 1, 1));
+    EXPECT_TRUE(waitUntil([&] { return view->shown().size() == kRecords; }));
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
 } // namespace
