@@ -139,7 +139,8 @@ void ItemDialog::build(const Plan& plan)
     targetRow->setContentsMargins(0, 0, 0, 0);
     targetRow->addWidget(m_targetKind);
     targetRow->addWidget(m_line, 1);
-    targetRow->addWidget(new QLabel(QStringLiteral("地址"), this));
+    m_addressLabel = new QLabel(QStringLiteral("地址"), this);
+    targetRow->addWidget(m_addressLabel);
     targetRow->addWidget(m_address);
     targetRow->addWidget(m_group, 1);
 
@@ -217,6 +218,7 @@ void ItemDialog::kindChosen()
     const auto target = PlanTarget::Kind(m_targetKind->currentIndex());
     m_line->setVisible(target == PlanTarget::Kind::Address);
     m_address->setVisible(target == PlanTarget::Kind::Address);
+    m_addressLabel->setVisible(target == PlanTarget::Kind::Address);
     m_group->setVisible(target == PlanTarget::Kind::Group);
     m_problem->clear();
 }

@@ -52,6 +52,7 @@ private:
     QLineEdit* m_dates = nullptr;
     QComboBox* m_targetKind = nullptr;
     QComboBox* m_line = nullptr;
+    QLabel* m_addressLabel = nullptr;
     QSpinBox* m_address = nullptr;
     QComboBox* m_group = nullptr;
     QLabel* m_problem = nullptr;
