@@ -77,7 +77,9 @@ std::optional<QJsonObject> PictureEditor::planDisplayParams()
         m_op.message(refusal, kErrorTitle, Operator::Icon::Critical);
         return std::nullopt;
     }
-    const QString kind = mode == 4 ? QStringLiteral("temporary") : mode == 6 ? QStringLiteral("logo") : "power-on";
+    const QString kind = mode == 4   ? QStringLiteral("temporary")
+                         : mode == 6 ? QStringLiteral("logo")
+                                     : QStringLiteral("power-on");
     return QJsonObject{{"mode", kind},
                        {"offset", int(look->offset)},
                        {"position", look->position},
