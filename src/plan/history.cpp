@@ -138,7 +138,7 @@ bool History::append(const HistoryRecord& record)
     return appendBytes(fileFor(record.time), line);
 }
 
-QList<HistoryRecord> History::read(qint64 since) const
+QList<HistoryRecord> History::read(qint64 since, const std::atomic<bool>* stop) const
 {
     QList<HistoryRecord> out;
     // Month files sort by name; those ending before `since` are not opened.
@@ -152,6 +152,8 @@ QList<HistoryRecord> History::read(qint64 since) const
         if (!file.open(QIODevice::ReadOnly))
             continue;
         while (!file.atEnd()) {
+            if (stop && *stop)
+                return out;
             const QByteArray line = file.readLine(kMaxHistoryRecordBytes);
             // A line without its end is the record a crash tore, or an overlong one: skipped.
             if (!line.endsWith('\n')) {

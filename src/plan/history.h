@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -52,7 +53,8 @@ public:
     // be written. Safe from any thread.
     bool append(const HistoryRecord& record);
     // Records with time >= since, oldest first, across the monthly files.
-    QList<HistoryRecord> read(qint64 since = 0) const;
+    // Once *stop is set the reading ends at the next record with what it has.
+    QList<HistoryRecord> read(qint64 since = 0, const std::atomic<bool>* stop = nullptr) const;
     QString fileFor(qint64 time) const;
 
 private:

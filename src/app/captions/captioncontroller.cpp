@@ -159,6 +159,9 @@ void CaptionController::buildPictureEditors(QWidget* parent, const QRect& centre
 
     ui.messageEditor = new MessageEditor(m_s, parent);
     ui.messageEditor->setAddressingSource(addressing);
+    // "加入计划" of both editors goes the send panel's way: into the plan, at the window's target.
+    connect(ui.pictureFields, &PictureEditor::addToPlanRequested, this, &CaptionController::addToPlanRequested);
+    connect(ui.messageEditor, &MessageEditor::addToPlanRequested, this, &CaptionController::addToPlanRequested);
     ui.messageEditor->setGeometry(side);
     ui.messageEditor->hide();
     ui.messagePanel = new QGroupBox(QString::fromUtf8(kMessageEditorTitle), parent);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -19,6 +20,7 @@
 #include "app/window/twipsscale.h"
 #include "app/pictures/picturefiledialog.h"
 #include "app/pictures/picturepreview.h"
+#include "app/pictures/planitems.h"
 #include "app/window/widgetmakers.h"
 #include "graphics/glyphs.h"
 #include "graphics/textrender.h"
@@ -67,6 +69,10 @@ MessageEditor::MessageEditor(const AreaServices& services, QWidget* parent)
     pictureButton->setObjectName(QStringLiteral("messagePictureButton"));
     previewFileButton = new QPushButton(QStringLiteral("预览图片…"), this);
     previewFileButton->setObjectName(QStringLiteral("messagePreviewFileButton"));
+    const PlanMenuButton plan = makePlanButton(this, "message", textButton->text(), pictureButton->text());
+    planButton = plan.button;
+    textPlanAction = plan.text;
+    filePlanAction = plan.file;
     preview = new PicturePreview;
     for (QComboBox* c : {sizeList, shiftList, zoomList, slotList, fontList}) {
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -103,6 +109,7 @@ MessageEditor::MessageEditor(const AreaServices& services, QWidget* parent)
     grid->addWidget(textButton, row, 0);
     grid->addWidget(pictureButton, row, 1);
     grid->addWidget(previewFileButton, row, 2);
+    grid->addWidget(planButton, row, 3);
 
     m_previewTimer->setSingleShot(true);
     m_previewTimer->setInterval(150);
@@ -118,6 +125,17 @@ MessageEditor::MessageEditor(const AreaServices& services, QWidget* parent)
         const QString path = ChoosePictureFile(this, m_app.folder.programDir());
         if (!path.isEmpty())
             previewPictureFile(path);
+    });
+    connect(textPlanAction, &QAction::triggered, this, [this] {
+        if (auto item = textPlanItem())
+            emit addToPlanRequested(*item);
+    });
+    connect(filePlanAction, &QAction::triggered, this, [this] {
+        const QString path = ChoosePictureFile(this, m_app.folder.programDir());
+        if (path.isEmpty())
+            return;
+        if (auto item = filePlanItem(path))
+            emit addToPlanRequested(*item);
     });
     showSummary();
 }

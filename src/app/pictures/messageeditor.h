@@ -1,17 +1,20 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QGroupBox>
 
 #include "app/window/areaservices.h"
 #include "graphics/picturemessage.h"
 #include "link/addressing.h"
+#include "plan/plan.h"
 
 struct AppContext;
 class DeviceRunner;
 class Operator;
 class PicturePreview;
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QPlainTextEdit;
@@ -51,6 +54,12 @@ public:
     void downloadPictureFile(const QString& path); // without the dialog
     void previewPictureFile(const QString& path);
 
+    // "加入计划": the editor's text, or a picture file, with the size, slot and
+    // the other settings as they are now, as a cued plan item; nullopt (the
+    // refusal shown, as "下载字符" or "下载图片" would show it) when it could not go out.
+    std::optional<PlanItem> textPlanItem();
+    std::optional<PlanItem> filePlanItem(const QString& path);
+
     QTextEdit* editor;
     QComboBox* sizeList;            // "字符大小"
     QComboBox* shiftList;           // "字符垂直调整"
@@ -62,14 +71,23 @@ public:
     QPushButton* textButton;        // "下载字符"
     QPushButton* pictureButton;     // "下载图片"
     QPushButton* previewFileButton; // "预览图片…"
+    QPushButton* planButton;        // "加入计划": the menu of the two below
+    QAction* textPlanAction;        // the editor's text, as "下载字符" sends it
+    QAction* filePlanAction;        // a picture file, as "下载图片" sends it
     PicturePreview* preview;
     QScrollArea* previewBox;     // the preview, below the fields and apart from them
     QPlainTextEdit* slotSummary; // what the PC knows of the slots
+
+signals:
+    // "加入计划" with content a send would take.
+    void addToPlanRequested(const PlanItem& item);
 
 private:
     void send(const PreparedMessage& m);
     void showPrepared(const PreparedMessage& m);
     void showSummary();
+    // The slot, size and "下载完毕立即显示" as item parameters.
+    QJsonObject planSlotParams() const;
 
     AppContext& m_app;
     Operator& m_op;

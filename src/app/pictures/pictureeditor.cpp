@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -20,6 +21,7 @@
 #include "app/window/twipsscale.h"
 #include "app/pictures/picturefiledialog.h"
 #include "app/pictures/picturepreview.h"
+#include "app/pictures/planitems.h"
 #include "app/window/widgetmakers.h"
 #include "graphics/glyphs.h"
 #include "graphics/picturechecks.h"
@@ -77,6 +79,10 @@ PictureEditor::PictureEditor(const AreaServices& services, QWidget* parent)
     displayButton->setObjectName(QStringLiteral("pictureDisplayButton"));
     previewFileButton = new QPushButton(QStringLiteral("预览图片…"), this);
     previewFileButton->setObjectName(QStringLiteral("picturePreviewFileButton"));
+    const PlanMenuButton plan = makePlanButton(this, "picture", textButton->text(), pictureButton->text());
+    planButton = plan.button;
+    textPlanAction = plan.text;
+    filePlanAction = plan.file;
     preview = new PicturePreview;
     for (QComboBox* c : {spacingList, fontList, shiftList, extraList, backgroundList, brightnessList}) {
         // A long font name must not widen the grid past its column.
@@ -126,6 +132,8 @@ PictureEditor::PictureEditor(const AreaServices& services, QWidget* parent)
     grid->addWidget(textButton, row, 1);
     grid->addWidget(displayButton, row, 2);
     grid->addWidget(previewFileButton, row, 3);
+    ++row;
+    grid->addWidget(planButton, row, 0);
 
     setTextEditor(nullptr);
 
@@ -152,6 +160,17 @@ PictureEditor::PictureEditor(const AreaServices& services, QWidget* parent)
         const QString path = ChoosePictureFile(this, m_app.folder.programDir());
         if (!path.isEmpty())
             previewPictureFile(path);
+    });
+    connect(textPlanAction, &QAction::triggered, this, [this] {
+        if (auto item = textPlanItem())
+            emit addToPlanRequested(*item);
+    });
+    connect(filePlanAction, &QAction::triggered, this, [this] {
+        const QString path = ChoosePictureFile(this, m_app.folder.programDir());
+        if (path.isEmpty())
+            return;
+        if (auto item = filePlanItem(path))
+            emit addToPlanRequested(*item);
     });
 }
 

@@ -10,11 +10,13 @@
 #include "graphics/staticpicture.h"
 #include "link/addressing.h"
 #include "operator/fieldcheck.h"
+#include "plan/plan.h"
 
 struct AppContext;
 class DeviceRunner;
 class Operator;
 class PicturePreview;
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -70,6 +72,12 @@ public:
     void previewPictureFile(const QString& path);
     PreparedPicture prepareText() const;
 
+    // "加入计划": the editor's text, or a picture file, with the fields and the
+    // send mode as they are now, as a cued plan item; nullopt (the refusal
+    // shown, as "字符下载" or "图片下载" would show it) when it could not go out.
+    std::optional<PlanItem> textPlanItem();
+    std::optional<PlanItem> filePlanItem(const QString& path);
+
     QTextEdit* textEditor = nullptr;
     QRadioButton* horizontalOption; // "文字横排"
     QRadioButton* verticalOption;   // "文字纵排"
@@ -89,9 +97,16 @@ public:
     QPushButton* textButton;        // "字符下载"
     QPushButton* displayButton;     // "修改显示参数"
     QPushButton* previewFileButton; // "预览图片…"
+    QPushButton* planButton;        // "加入计划": the menu of the two below
+    QAction* textPlanAction;        // the editor's text, as "字符下载" sends it
+    QAction* filePlanAction;        // a picture file, as "图片下载" sends it
     PicturePreview* preview;
     QScrollArea* previewBox;     // the preview, below the fields and apart from them
     QString savedHorizontalText; // SavedHorizontalText
+
+signals:
+    // "加入计划" with content a send would take.
+    void addToPlanRequested(const PlanItem& item);
 
 private:
     void chooseVertical();
@@ -101,6 +116,8 @@ private:
     void refreshPreview();
     StaticPictureSend snapshot(PreparedPicture p, bool fromText);
     PictureDisplayFields displayFields() const;
+    // The display fields and send mode as item parameters; nullopt (refused) when a field cannot go out.
+    std::optional<QJsonObject> planDisplayParams();
 
     AppContext& m_app;
     Operator& m_op;

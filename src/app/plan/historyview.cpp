@@ -40,6 +40,8 @@ template <std::size_t N> QComboBox* choiceList(QWidget* parent, const char* name
     return list;
 }
 
+std::atomic<int> g_loadsRunning{0};
+
 // Carries one load of the files from its thread to the GUI thread.
 class HistoryLoad : public QObject {
     Q_OBJECT
@@ -101,9 +103,30 @@ HistoryView::HistoryView(const AreaServices& services, QWidget* parent)
     connect(m_export, &QPushButton::clicked, this, &HistoryView::chooseExportFile);
 }
 
+HistoryView::~HistoryView()
+{
+    if (m_cancel)
+        *m_cancel = true;
+    // Deleted here rather than later: the event loop may not run again before the program ends.
+    for (const QPointer<QThread>& thread : std::as_const(m_threads)) {
+        if (thread) {
+            thread->wait();
+            delete thread.data();
+        }
+    }
+}
+
+int HistoryView::loadsRunning()
+{
+    return g_loadsRunning.load();
+}
+
 void HistoryView::reload()
 {
     const int load = ++m_loads;
+    if (m_cancel)
+        *m_cancel = true;
+    m_cancel = std::make_shared<std::atomic<bool>>(false);
     auto* carrier = new HistoryLoad;
     connect(carrier, &HistoryLoad::done, this, [this](int which, const QList<HistoryRecord>& records) {
         if (which != m_loads)
@@ -113,9 +136,17 @@ void HistoryView::reload()
         emit loaded();
     });
     const QString dir = History::folderFor(m_s.ctx.folder.saveDir());
-    QThread* thread = QThread::create([dir, load, carrier] { emit carrier->done(load, History(dir).read()); });
-    connect(thread, &QThread::finished, carrier, &QObject::deleteLater);
+    ++g_loadsRunning;
+    QThread* thread = QThread::create([dir, load, carrier, cancel = m_cancel] {
+        const QList<HistoryRecord> records = History(dir).read(0, cancel.get());
+        if (!*cancel)
+            emit carrier->done(load, records);
+        --g_loadsRunning;
+    });
+    carrier->setParent(thread);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_threads.removeIf([](const QPointer<QThread>& t) { return t.isNull(); });
+    m_threads << thread;
     thread->start();
 }
 

@@ -67,4 +67,12 @@ QString trigger(const Trigger& t)
     return {};
 }
 
+QString itemName(const QString& text)
+{
+    constexpr int kNameChars = 16;
+    QString first = text.section(u'\n', 0, 0).trimmed();
+    first.remove(u'\r');
+    return first.size() > kNameChars ? first.left(kNameChars) + QStringLiteral("…") : first;
+}
+
 } // namespace plantexts

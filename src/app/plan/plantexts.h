@@ -11,5 +11,7 @@ namespace plantexts {
 QString operation(const QString& op);
 QString target(const PlanTarget& target);
 QString trigger(const Trigger& trigger);
+// An item made from a text is named by the start of its first line, as the operator will recognise it.
+QString itemName(const QString& text);
 
 } // namespace plantexts

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/plan/historyview.h"
+#include "app/plan/itemdialog.h"
 #include "app/plan/itemscreen.h"
 #include "app/plan/plandriver.h"
 #include "app/plan/plantexts.h"
@@ -104,6 +105,8 @@ void PlanWindow::build()
     m_openButton = makeButton("PlanOpenButton", QStringLiteral("打开计划"));
     m_saveButton = makeButton("PlanSaveButton", QStringLiteral("保存计划"));
     m_removeButton = makeButton("PlanRemoveButton", QStringLiteral("删除此项"));
+    m_editButton = makeButton("PlanEditButton", QStringLiteral("修改此项…"));
+    m_editButton->setToolTip(QStringLiteral("此项的名称、触发方式和目标（也可双击此项）"));
     m_runButton = makeButton("PlanRunButton", QStringLiteral("开始运行"));
     m_goButton = makeButton("PlanGoButton", QStringLiteral("GO（F9）"));
     m_goButton->setToolTip(QStringLiteral("立即发送下一个等待 GO 的项"));
@@ -119,6 +122,7 @@ void PlanWindow::build()
     m_items->setHorizontalHeaderLabels(headers);
     m_items->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_items->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_items->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_items->setIconSize(ItemScreens::thumbnailSize());
     m_items->verticalHeader()->setDefaultSectionSize(ItemScreens::thumbnailSize().height() + 6);
     m_items->horizontalHeader()->setStretchLastSection(true);
@@ -138,8 +142,9 @@ void PlanWindow::build()
     m_lines->setMaximumHeight(130);
 
     auto* top = new QHBoxLayout;
-    for (QWidget* w : {static_cast<QWidget*>(m_openButton), static_cast<QWidget*>(m_saveButton),
-                       static_cast<QWidget*>(m_removeButton), static_cast<QWidget*>(m_fileLabel)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_openButton), static_cast<QWidget*>(m_saveButton), static_cast<QWidget*>(m_editButton),
+          static_cast<QWidget*>(m_removeButton), static_cast<QWidget*>(m_fileLabel)})
         top->addWidget(w);
     top->addStretch(1);
     top->addWidget(m_historyButton);
@@ -157,6 +162,8 @@ void PlanWindow::build()
     connect(m_openButton, &QPushButton::clicked, this, &PlanWindow::chooseFile);
     connect(m_saveButton, &QPushButton::clicked, this, &PlanWindow::chooseSaveFile);
     connect(m_removeButton, &QPushButton::clicked, this, &PlanWindow::removeItem);
+    connect(m_editButton, &QPushButton::clicked, this, [this] { editItem(m_items->currentRow()); });
+    connect(m_items, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { editItem(row); });
     connect(m_runButton, &QPushButton::clicked, this, [this] { running() ? stopPlan() : startPlan(); });
     connect(m_goButton, &QPushButton::clicked, this, &PlanWindow::go);
     connect(m_historyButton, &QPushButton::clicked, this, &PlanWindow::openHistory);
@@ -241,6 +248,25 @@ void PlanWindow::removeItem()
         return;
     m_plan.items.removeAt(row);
     showPlan();
+}
+
+void PlanWindow::editItem(int row)
+{
+    if (row < 0 || row >= m_plan.items.size() || running())
+        return;
+    auto* dialog = new ItemDialog(m_plan, m_plan.items.at(row), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The item is found again by what it was: the plan may have been opened anew meanwhile.
+    const PlanItem before = m_plan.items.at(row);
+    connect(dialog, &QDialog::accepted, this, [this, dialog, row, before] {
+        if (row >= m_plan.items.size() || running() || m_plan.items.at(row).name != before.name ||
+            m_plan.items.at(row).params != before.params)
+            return;
+        m_plan.items[row] = dialog->item();
+        showPlan(false);
+        m_items->selectRow(row);
+    });
+    dialog->open();
 }
 
 void PlanWindow::showPlan(bool screensToo)
@@ -390,6 +416,7 @@ void PlanWindow::startPlan()
     m_runButton->setText(QStringLiteral("停止运行"));
     m_openButton->setEnabled(false);
     m_removeButton->setEnabled(false);
+    m_editButton->setEnabled(false);
     showPlan(false);
 }
 
@@ -404,6 +431,7 @@ void PlanWindow::stopPlan()
     m_runButton->setText(QStringLiteral("开始运行"));
     m_openButton->setEnabled(true);
     m_removeButton->setEnabled(true);
+    m_editButton->setEnabled(true);
     showPlan(false);
 }
 

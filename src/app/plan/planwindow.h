@@ -42,6 +42,9 @@ public:
     bool saveFile(const QString& path);
     // Puts an item into the plan, aimed at the machines the addressing names on the plan's first line.
     void addItem(PlanItem item, const AddressingInput& addressing);
+    // "修改此项…" (and a double-click on the row): the item's name, trigger and
+    // target in a dialog; what it holds on OK replaces them. Not while the plan runs.
+    void editItem(int row);
 
     bool running() const { return m_driver != nullptr; }
     void startPlan();
@@ -101,6 +104,7 @@ private:
     QPushButton* m_runButton = nullptr;
     QPushButton* m_goButton = nullptr;
     QPushButton* m_removeButton = nullptr;
+    QPushButton* m_editButton = nullptr;
     QPushButton* m_historyButton = nullptr;
     QTableWidget* m_items = nullptr;
     QTableWidget* m_lines = nullptr;

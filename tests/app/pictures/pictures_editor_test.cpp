@@ -1,16 +1,22 @@
 // The picture and message editors on their own, offscreen, with a device
 // runner that runs the job at once on a line to a scripted peer.
+#include <functional>
+#include <optional>
+
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QImage>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +33,8 @@
 #include "app/pictures/picturepreview.h"
 #include "graphics/glyphs.h"
 #include "link/timing.h"
+#include "plan/plan.h"
+#include "plan/planops.h"
 #include "support/picturefilekinds.h"
 #include "support/recordingoperator.h"
 #include "support/scriptedpeer.h"
@@ -273,6 +281,247 @@ TEST_F(PictureEditorsGui, EveryKindOfPictureFileIsLoadedOrRefused)
                     << kind.label << " / " << mode << ": " << told.first().toStdString();
             }
         }
+    }
+}
+
+// "加入计划" in both editors: the item, kept in a plan file and read back,
+// writes on the line exactly what the editor's own send writes.
+struct PlanCase {
+    const char* label;
+    bool message;  // the message editor, else the picture editor
+    bool fromFile; // the file entry of the menu, else the text entry
+    int sendMode;  // the picture editor's send mode
+    std::function<void(PictureEditor&)> picture;
+    std::function<void(MessageEditor&)> messages;
+    const char* op;
+};
+
+void PrintTo(const PlanCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class PlanItemsGui : public PictureEditorsGui, public ::testing::WithParamInterface<PlanCase> {
+protected:
+    // A picture with some ink in every row, so that its bytes show a change of field.
+    QString drawing(int w, int h)
+    {
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        for (int y = 0; y < h; ++y)
+            img.setPixel((y * 7) % w, y, qRgb(0, 0, 0));
+        const QString path = dir.filePath(QStringLiteral("d%1x%2.bmp").arg(w).arg(h));
+        EXPECT_TRUE(img.save(path));
+        return path;
+    }
+    // Runs what a plan file would hold of the item on the same line, the same machine.
+    QList<QByteArray> planWrites(const PlanItem& item)
+    {
+        Plan plan;
+        plan.lines << PlanLine{QStringLiteral("L"), QStringLiteral("COM1"), 115200};
+        plan.items << item;
+        const PlanLoad load = ParsePlan(PlanToJson(plan));
+        EXPECT_TRUE(load.plan) << load.errors.join('|').toStdString();
+        if (!load.plan)
+            return {};
+        writes.clear();
+        EXPECT_TRUE(RunPlanItem(app.link, deviceOp, app.folder, load.plan->items.first(), addressing, {}));
+        return writes;
+    }
+    AddressingInput addressing{AddressingMode::Specified, QStringLiteral("7"), {}};
+};
+
+TEST_P(PlanItemsGui, TheItemWritesWhatTheEditorsSendWrites)
+{
+    const PlanCase& c = GetParam();
+    const QString file = drawing(64, 24);
+    std::optional<PlanItem> item;
+    QList<QByteArray> sent;
+    if (c.message) {
+        MessageEditor editor(services());
+        editor.setFontFamilies(InstalledFontFamilies());
+        editor.setAddressingSource([this] { return addressing; });
+        editor.prepareForOpening();
+        editor.editor->setPlainText(QStringLiteral("今日影片 ABC\n十点开映\n"));
+        if (c.messages)
+            c.messages(editor);
+        QSignalSpy added(&editor, &MessageEditor::addToPlanRequested);
+        if (c.fromFile) {
+            item = editor.filePlanItem(file);
+            editor.downloadPictureFile(file);
+        } else {
+            editor.findChild<QAction*>("messageTextPlanAction")->trigger();
+            ASSERT_EQ(added.size(), 1);
+            item = added.first().first().value<PlanItem>();
+            QTest::mouseClick(editor.textButton, Qt::LeftButton);
+        }
+        sent = writes;
+    } else {
+        PictureEditor editor(services());
+        editor.setFontFamilies(InstalledFontFamilies());
+        editor.setSendModeSource([&c] { return c.sendMode; });
+        editor.setAddressingSource([this] { return addressing; });
+        editor.textEditor->setPlainText(QStringLiteral("今日影片\nABC"));
+        editor.editorShown();
+        if (c.picture)
+            c.picture(editor);
+        QSignalSpy added(&editor, &PictureEditor::addToPlanRequested);
+        if (c.fromFile) {
+            item = editor.filePlanItem(file);
+            editor.downloadPictureFile(file);
+        } else {
+            editor.findChild<QAction*>("pictureTextPlanAction")->trigger();
+            ASSERT_EQ(added.size(), 1);
+            item = added.first().first().value<PlanItem>();
+            QTest::mouseClick(editor.textButton, Qt::LeftButton);
+        }
+        sent = writes;
+    }
+    ASSERT_TRUE(item) << c.label;
+    ASSERT_EQ(sent.size(), 2) << c.label;
+    EXPECT_EQ(item->op, c.op);
+    EXPECT_EQ(item->trigger.kind, Trigger::Kind::Cue);
+    EXPECT_EQ(CheckItemParams(item->op, item->params), QString());
+    EXPECT_FALSE(item->name.isEmpty());
+    const QList<QByteArray> fromPlan = planWrites(*item);
+    ASSERT_EQ(fromPlan.size(), sent.size()) << c.label;
+    for (int i = 0; i < sent.size(); ++i)
+        EXPECT_EQ(fromPlan.at(i).toHex(), sent.at(i).toHex()) << c.label << " write " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editors, PlanItemsGui,
+    ::testing::Values(
+        PlanCase{"text, temporary", false, false, 4, {}, {}, "picture-text"},
+        PlanCase{"vertical text, logo, every field changed",
+                 false,
+                 false,
+                 6,
+                 [](PictureEditor& e) {
+                     e.dotsBox->setText("24");
+                     e.spacingList->setCurrentIndex(2);
+                     e.shiftList->setCurrentIndex(70);
+                     e.extraList->setCurrentIndex(3);
+                     e.boldBox->setChecked(false);
+                     e.offsetBox->setText("20");
+                     e.positionBox->setText("200");
+                     e.brightnessList->setCurrentIndex(3);
+                     e.backgroundList->setCurrentIndex(5);
+                     e.timeBox->setText("9");
+                     e.verticalOption->click();
+                 },
+                 {},
+                 "picture-text"},
+        PlanCase{"file, power-on, grey",
+                 false,
+                 true,
+                 5,
+                 [](PictureEditor& e) {
+                     e.greyBox->setText("-30");
+                     e.positionBox->setText("90");
+                 },
+                 {},
+                 "picture"},
+        PlanCase{
+            "file, temporary, empty grey", false, true, 4, [](PictureEditor& e) { e.greyBox->clear(); }, {}, "picture"},
+        PlanCase{"message text, large, slot 3",
+                 true,
+                 false,
+                 0,
+                 {},
+                 [](MessageEditor& e) {
+                     e.slotList->setCurrentIndex(2);
+                     e.zoomList->setCurrentIndex(22);
+                     e.shiftList->setCurrentIndex(18);
+                     e.boldBox->setChecked(true);
+                     e.showBox->setChecked(false);
+                 },
+                 "message"},
+        PlanCase{"message text, small",
+                 true,
+                 false,
+                 0,
+                 {},
+                 [](MessageEditor& e) { e.sizeList->setCurrentIndex(1); },
+                 "message"},
+        PlanCase{"message file, slot 30",
+                 true,
+                 true,
+                 0,
+                 {},
+                 [](MessageEditor& e) { e.slotList->setCurrentIndex(29); },
+                 "message-picture"}),
+    [](const ::testing::TestParamInfo<PlanCase>& info) { return "case" + std::to_string(info.index); });
+
+// Content a send would refuse gives no item, and the operator reads the refusal the send gives.
+TEST_F(PictureEditorsGui, PlanItemsAreRefusedAsTheSendsAre)
+{
+    const struct {
+        const char* label;
+        std::function<void(PictureEditor&)> picture; // else the message editor
+        std::function<void(MessageEditor&)> messages;
+        bool fromFile;
+    } cases[] = {
+        {"picture without text", [](PictureEditor& e) { e.textEditor->clear(); }, {}, false},
+        {"picture offset out of range", [](PictureEditor& e) { e.offsetBox->setText("300"); }, {}, false},
+        {"picture file too tall", [](PictureEditor&) {}, {}, true},
+        {"message file too tall", {}, [](MessageEditor& e) { e.sizeList->setCurrentIndex(1); }, true},
+        {"message text too long",
+         {},
+         [](MessageEditor& e) { e.editor->setPlainText(QString(120, QChar(0x4E2D))); },
+         false},
+    };
+    const QString tall = bmp(16, 600);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto told = [this] {
+            QStringList out;
+            for (const auto& m : guiOp.messages() + deviceOp.messages())
+                out << m.title + "|" + m.text + "|" + QString::number(int(m.icon));
+            guiOp.clear();
+            deviceOp.clear();
+            return out;
+        };
+        told();
+        writes.clear();
+        if (c.picture) {
+            PictureEditor editor(services());
+            editor.setFontFamilies(InstalledFontFamilies());
+            c.picture(editor);
+            QSignalSpy added(&editor, &PictureEditor::addToPlanRequested);
+            if (c.fromFile) {
+                EXPECT_FALSE(editor.filePlanItem(tall));
+                const QStringList refusal = told();
+                editor.downloadPictureFile(tall);
+                EXPECT_EQ(refusal, told());
+            } else {
+                editor.findChild<QAction*>("pictureTextPlanAction")->trigger();
+                const QStringList refusal = told();
+                editor.downloadTextPicture();
+                EXPECT_EQ(refusal, told());
+                ASSERT_EQ(refusal.size(), 1);
+            }
+            EXPECT_TRUE(added.isEmpty());
+        } else {
+            MessageEditor editor(services());
+            editor.setFontFamilies(InstalledFontFamilies());
+            c.messages(editor);
+            QSignalSpy added(&editor, &MessageEditor::addToPlanRequested);
+            if (c.fromFile) {
+                EXPECT_FALSE(editor.filePlanItem(tall));
+                const QStringList refusal = told();
+                editor.downloadPictureFile(tall);
+                EXPECT_EQ(refusal, told());
+            } else {
+                editor.findChild<QAction*>("messageTextPlanAction")->trigger();
+                const QStringList refusal = told();
+                editor.downloadTextMessage();
+                EXPECT_EQ(refusal, told());
+                ASSERT_EQ(refusal.size(), 1);
+            }
+            EXPECT_TRUE(added.isEmpty());
+        }
+        EXPECT_TRUE(writes.isEmpty());
     }
 }
 

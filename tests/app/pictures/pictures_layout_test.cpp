@@ -46,11 +46,13 @@ const char* const kPictureControls[] = {"PictureText",
                                         "pictureDownloadButton",
                                         "textPictureButton",
                                         "pictureDisplayButton",
-                                        "picturePreviewFileButton"};
+                                        "picturePreviewFileButton",
+                                        "picturePlanButton"};
 const char* const kMessageControls[] = {"messageText",       "messageSlotSummary",   "messageSizeList",
                                         "messageShiftList",  "messageZoomList",      "messageSlotList",
                                         "Combo11",           "messageBoldBox",       "messageShowBox",
-                                        "messageTextButton", "messagePictureButton", "messagePreviewFileButton"};
+                                        "messageTextButton", "messagePictureButton", "messagePreviewFileButton",
+                                        "messagePlanButton"};
 
 class EditorLayout : public CaptionsGui, public ::testing::WithParamInterface<ScreenCase> {
 protected:

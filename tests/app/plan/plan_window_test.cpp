@@ -5,12 +5,18 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <QDateEdit>
 #include <QDateTime>
+#include <QAction>
 #include <QJsonArray>
+#include <QSpinBox>
 #include <QTableWidget>
+#include <QTimeEdit>
 
 #include "app/plan/historyview.h"
+#include "app/plan/itemdialog.h"
 #include "app/plan/itemscreen.h"
+#include "app/plan/plantexts.h"
 #include "app/plan/planwindow.h"
 #include "plan/history.h"
 #include "plan/planops.h"
@@ -99,6 +105,37 @@ TEST_F(PlanGui, AddAsItemTakesWhatTheEditorHoldsAndTheWindowTarget)
     EXPECT_EQ(plan().plan().lines.first().port, "COM1");
 }
 
+// The picture editors' "加入计划" takes the send panel's way: into the plan window, at the window's target.
+TEST_F(PlanGui, ThePictureEditorsAddTheirContentAtTheWindowTarget)
+{
+    start();
+    find<QRadioButton>("Option2_1")->click(); // the specified address
+    find<QLineEdit>("Text1")->setText("9");
+    pick("Combo8", 4); // 静止临时图文
+    find<QTextEdit>("PictureText")->setPlainText("台标\n二行");
+    find<QAction>("pictureTextPlanAction")->trigger();
+    ASSERT_EQ(plan().plan().items.size(), 1) << messages().join('\n').toStdString();
+    EXPECT_TRUE(plan().isVisible());
+    click("PanelPictureMessagesButton");
+    find<QTextEdit>("messageText")->setPlainText("短信");
+    find<QAction>("messageTextPlanAction")->trigger();
+    ASSERT_EQ(plan().plan().items.size(), 2) << messages().join('\n').toStdString();
+
+    const QStringList ops{"picture-text", "message"};
+    const QStringList names{"台标", "短信"};
+    for (int i = 0; i < 2; ++i) {
+        const PlanItem& item = plan().plan().items.at(i);
+        EXPECT_EQ(item.op, ops[i]);
+        EXPECT_EQ(item.name, names[i]);
+        EXPECT_EQ(item.target.kind, PlanTarget::Kind::Address);
+        EXPECT_EQ(item.target.address, 9);
+        EXPECT_EQ(item.target.line, plan().plan().lines.first().name);
+    }
+    EXPECT_EQ(plan().plan().items.first().params.value("mode").toString(), "temporary");
+    EXPECT_EQ(items()->rowCount(), 2);
+    EXPECT_TRUE(shown().isEmpty()) << messages().join('\n').toStdString();
+}
+
 TEST_F(PlanGui, GoSendsTheItemByteForByteAsTheWindowDoesAndBothAreKept)
 {
     start();
@@ -184,6 +221,126 @@ TEST_F(PlanClockGui, TheTableAndCountdownFollowTheClockAndATimedItemFires)
     EXPECT_TRUE(stopped.wait(20000));
 }
 
+// The trigger and target of an item changed in the window: the table's next time follows at once,
+// and the plan saved and opened again holds the same.
+TEST_F(PlanClockGui, AnItemsTriggerAndTargetAreEditedAndSavedWithThePlan)
+{
+    // The day's plan with a second line and a group on both.
+    QByteArray json = fileBytes("savefiles/day.json");
+    json.replace(R"("lines": [{"name": "一号厅总线", "port": "COM1"}],)",
+                 R"("lines": [{"name": "一号厅总线", "port": "COM1"}, {"name": "分店", "port": "COM2"}],
+                    "groups": [{"name": "全场", "members": [{"line": "一号厅总线", "address": 3},
+                                                            {"line": "分店", "address": 4}]}],)");
+    writeFile("savefiles/day.json", json);
+    start();
+    plan().setClock([c = clock] { return c->load(); });
+    ASSERT_TRUE(plan().openFile(path("savefiles/day.json")));
+    ASSERT_EQ(plan().plan().groups.size(), 1);
+    // The dialog of a row, as a double-click or "修改此项…" opens it.
+    auto openDialog = [&](int row) -> ItemDialog* {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        items()->selectRow(row);
+        plan().findChild<QPushButton*>("PlanEditButton")->click();
+        auto* d = plan().findChild<ItemDialog*>("PlanItemDialog");
+        EXPECT_NE(d, nullptr);
+        if (d) {
+            EXPECT_TRUE(d->isVisible());
+        }
+        return d;
+    };
+    auto days = [](ItemDialog* d, std::initializer_list<int> on) {
+        d->findChild<QRadioButton*>("TriggerOnWeekdays")->click();
+        for (int day = 1; day <= 7; ++day)
+            d->findChild<QCheckBox*>(QString("TriggerDay%1").arg(day))
+                ->setChecked(std::count(on.begin(), on.end(), day));
+    };
+    const struct {
+        const char* label;
+        int row;
+        std::function<void(ItemDialog*)> edit;
+        const char* next; // the "下次" column on the test's clock (Thursday 2026-12-17 08:59:30)
+    } cases[] = {
+        {"GO becomes Friday 20:15 at one address", 2,
+         [&](ItemDialog* d) {
+             d->findChild<QComboBox*>("TriggerKind")->setCurrentIndex(1);
+             d->findChild<QTimeEdit*>("TriggerAt")->setTime(QTime(20, 15));
+             days(d, {5});
+             d->findChild<QComboBox*>("TargetKind")->setCurrentIndex(1);
+             d->findChild<QComboBox*>("TargetLine")->setCurrentIndex(1);
+             d->findChild<QSpinBox*>("TargetAddress")->setValue(12);
+         },
+         "12-18 20:15:00"},
+        {"a time of day on two dates", 0,
+         [](ItemDialog* d) {
+             d->findChild<QTimeEdit*>("TriggerAt")->setTime(QTime(9, 30, 5));
+             d->findChild<QRadioButton*>("TriggerOnDates")->click();
+             d->findChild<QLineEdit*>("TriggerDates")->setText("2026-12-24，2026-12-20");
+         },
+         "12-20 09:30:05"},
+        {"a repetition at weekends, to a group", 1,
+         [&](ItemDialog* d) {
+             d->findChild<QSpinBox*>("TriggerEvery")->setValue(15);
+             d->findChild<QTimeEdit*>("TriggerFrom")->setTime(QTime(7, 0));
+             d->findChild<QTimeEdit*>("TriggerTo")->setTime(QTime(8, 0));
+             days(d, {6, 7});
+             d->findChild<QComboBox*>("TargetKind")->setCurrentIndex(2);
+         },
+         "12-19 07:00:00"},
+        {"a delay after the item before", 1,
+         [](ItemDialog* d) {
+             d->findChild<QComboBox*>("TriggerKind")->setCurrentIndex(3);
+             d->findChild<QSpinBox*>("TriggerAfter")->setValue(45);
+         },
+         "随前项"},
+        {"a timed item becomes a cue, renamed", 0,
+         [](ItemDialog* d) {
+             d->findChild<QComboBox*>("TriggerKind")->setCurrentIndex(0);
+             d->findChild<QLineEdit*>("ItemName")->setText("开场白");
+         },
+         "下一个 GO"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ItemDialog* d = openDialog(c.row);
+        ASSERT_NE(d, nullptr);
+        c.edit(d);
+        const PlanItem wanted = d->item();
+        d->findChild<QPushButton*>("ItemDialogOk")->click();
+        EXPECT_FALSE(d->isVisible());
+        const PlanItem& item = plan().plan().items.at(c.row);
+        EXPECT_EQ(PlanToJson(plan().plan()), [&] {
+            Plan p = plan().plan();
+            p.items[c.row] = wanted;
+            return PlanToJson(p);
+        }());
+        EXPECT_EQ(items()->item(c.row, 4)->text(), QString::fromUtf8(c.next));
+        EXPECT_EQ(items()->item(c.row, 3)->text(), plantexts::trigger(item.trigger));
+    }
+    const Plan edited = plan().plan();
+    EXPECT_EQ(edited.items.at(0).name, "开场白");
+    EXPECT_EQ(edited.items.at(2).target.line, "分店");
+    EXPECT_EQ(edited.items.at(2).target.address, 12);
+    EXPECT_EQ(edited.items.at(2).trigger.weekdays, 1 << 4);
+
+    ASSERT_TRUE(plan().saveFile(path("savefiles/edited.json")));
+    ASSERT_TRUE(plan().openFile(path("savefiles/day.json")));
+    ASSERT_TRUE(plan().openFile(path("savefiles/edited.json")));
+    EXPECT_EQ(PlanToJson(plan().plan()), PlanToJson(edited));
+    EXPECT_EQ(items()->item(2, 4)->text(), "12-18 20:15:00");
+
+    // What could not run keeps the dialog open and says why; the item stays as it was.
+    ItemDialog* d = openDialog(1);
+    ASSERT_NE(d, nullptr);
+    d->findChild<QComboBox*>("TriggerKind")->setCurrentIndex(2);
+    d->findChild<QTimeEdit*>("TriggerFrom")->setTime(QTime(12, 0));
+    d->findChild<QTimeEdit*>("TriggerTo")->setTime(QTime(11, 0));
+    d->findChild<QPushButton*>("ItemDialogOk")->click();
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->findChild<QLabel*>("ItemProblem")->text(), "循环的结束时间不能早于开始时间");
+    d->reject();
+    EXPECT_EQ(PlanToJson(plan().plan()), PlanToJson(edited));
+}
+
 TEST_F(PlanClockGui, EveryItemGetsTheScreenItsFramesMakeOnTheSimulatedMachine)
 {
     start();
@@ -259,6 +416,55 @@ TEST_F(PlanGui, HistoryViewFiltersAndExportsCsv)
     EXPECT_EQ(csv, "\xEF\xBB\xBF" + QString("time,source,item,line,target,bytes,result,detail\r\n" + when +
                                             ",plan,提示,COM1,all,0,failed,\"端口不存在, 再试\"\r\n")
                                         .toUtf8());
+}
+
+// The history view goes while it still reads a year of records: the reading
+// stops at its next record and is waited for, and nothing is left reading.
+TEST_F(PlanGui, HistoryViewThatGoesWhileALargeHistoryLoadsLeavesNoReaderBehind)
+{
+    constexpr int kRecords = 20000;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QByteArray lines;
+    HistoryRecord r;
+    r.source = "plan";
+    r.item = "提示";
+    r.line = "一号厅总线";
+    r.target = "all";
+    r.result = "written";
+    r.bytes = 40;
+    for (int i = 0; i < kRecords; ++i) {
+        r.time = now - qint64(kRecords - i) * 60 * 1000;
+        lines += r.toJsonLine();
+    }
+    const QString historyDir = History::folderFor(folder.saveDir());
+    ASSERT_TRUE(QDir().mkpath(historyDir));
+    ASSERT_TRUE(writeFileBytes(History(historyDir).fileFor(now), lines));
+    start();
+
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type != QtDebugMsg && type != QtInfoMsg && !text.startsWith("This plugin does not support"))
+                warnings << text;
+        });
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        plan().findChild<QPushButton*>("PlanHistoryButton")->click();
+        auto* view = plan().findChild<HistoryView*>("PlanHistory");
+        ASSERT_NE(view, nullptr);
+        if (round == 1)
+            view->reload(); // a second load while the first reads: the first stops too
+        delete view;
+        EXPECT_EQ(HistoryView::loadsRunning(), 0);
+    }
+    // A view that is left to load shows every record.
+    plan().findChild<QPushButton*>("PlanHistoryButton")->click();
+    auto* view = plan().findChild<HistoryView*>("PlanHistory");
+    view->findChild<QDateEdit*>("HistorySince")->setDate(QDate(2000, 1, 1));
+    EXPECT_TRUE(waitUntil([&] { return view->shown().size() == kRecords; }));
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
 } // namespace
