@@ -86,7 +86,8 @@ std::vector<std::string> childEnvironment(const std::string& display, bool offsc
         env.push_back("DISPLAY=" + display);
     if (!std::getenv("XDG_RUNTIME_DIR")) {
         // Qt warns on every start without it; both programs alike get a private one.
-        const std::string runtime = QDir::tempPath().toStdString() + "/bench-window-runtime-" + std::to_string(getuid());
+        const std::string runtime =
+            QDir::tempPath().toStdString() + "/bench-window-runtime-" + std::to_string(getuid());
         ::mkdir(runtime.c_str(), 0700);
         env.push_back("XDG_RUNTIME_DIR=" + runtime);
     }
