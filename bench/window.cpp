@@ -296,11 +296,11 @@ double medianOf(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-std::vector<double> field(const std::vector<Sample>& samples, double Sample::*member)
+template <class T> std::vector<double> field(const std::vector<Sample>& samples, T Sample::*member)
 {
     std::vector<double> out;
     for (const Sample& s : samples)
-        out.push_back(s.*member);
+        out.push_back(static_cast<double>(s.*member));
     return out;
 }
 
@@ -445,13 +445,14 @@ int main(int argc, char** argv)
               (other.empty() || measure(otherProgram, env, warm));
     for (int i = 0; ok && i < runs; ++i) {
         Sample a, b, c;
-        // Every other run starts with the floor, so that neither always follows the other.
-        if (i % 2 == 0)
-            ok = measure(program, env, a) && measure(floorProgram, env, b);
-        else
-            ok = measure(floorProgram, env, b) && measure(program, env, a);
+        // Each run starts with another of the programs, so that none always follows the same one.
+        std::vector<std::pair<const std::vector<std::string>*, Sample*>> order = {{&program, &a}, {&floorProgram, &b}};
+        if (!other.empty())
+            order.push_back({&otherProgram, &c});
+        std::rotate(order.begin(), order.begin() + (i % order.size()), order.end());
+        for (const auto& [args, sample] : order)
+            ok = ok && measure(*args, env, *sample);
         if (ok && !other.empty()) {
-            ok = measure(otherProgram, env, c);
             compared.push_back(c);
             std::printf("run %d: compared %.1f ms %.1f MB (anon %.1f, file %.1f, %d libraries)\n", i + 1, c.mappedMs,
                         c.rssMb, c.anonMb, c.fileMb, c.libraries);
@@ -498,13 +499,24 @@ int main(int argc, char** argv)
     std::snprintf(now, sizeof now, "%s / %s × (min / median: %.1f / %.1f ms vs %.1f / %.1f ms)%s",
                   benchgoals::ratio(minRatio).c_str(), benchgoals::ratio(medianRatio).c_str(), minOf(deskMs),
                   medianOf(deskMs), minOf(floorMs), medianOf(floorMs), where.c_str());
+    const double deskLibs = medianOf(field(desk, &Sample::libraries));
+    const double floorLibs = medianOf(field(base, &Sample::libraries));
     const bool startMet = minRatio <= 1.3 && medianRatio <= 1.3;
+    char why[320];
+    std::snprintf(why, sizeof why,
+                  "captiondesk maps its startup wait window before the main window, as its start sequence does, "
+                  "and loads %.0f more libraries (QtNetwork, QtSerialPort and theirs)",
+                  deskLibs - floorLibs);
     benchgoals::print("window: start → main window mapped", "≤ 1.3 × a QMainWindow+QLabel floor", now, startMet,
-                      startMet ? std::string() : "the window builds and loads more than the floor before it shows");
+                      startMet ? std::string() : why);
     std::snprintf(now, sizeof now, "%s × (median %.1f vs %.1f MB)", benchgoals::ratio(rssRatio).c_str(),
                   medianOf(deskMb), medianOf(floorMb));
     const bool rssMet = rssRatio <= 1.3;
-    benchgoals::print("window: idle RSS", "≤ 1.3 × floor", now, rssMet,
-                      rssMet ? std::string() : "the window keeps more widgets, fonts and libraries than the floor");
+    std::snprintf(why, sizeof why,
+                  "file-backed +%.1f MB (the Chinese glyphs the window draws, widget and network library code), "
+                  "heap +%.1f MB (the window's widgets)",
+                  medianOf(field(desk, &Sample::fileMb)) - medianOf(field(base, &Sample::fileMb)),
+                  medianOf(field(desk, &Sample::anonMb)) - medianOf(field(base, &Sample::anonMb)));
+    benchgoals::print("window: idle RSS", "≤ 1.3 × floor", now, rssMet, rssMet ? std::string() : why);
     return 0;
 }
