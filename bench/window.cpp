@@ -226,6 +226,19 @@ long long cpuTicks(pid_t pid)
     return utime + stime;
 }
 
+// The CPU time all threads of a process have had, in milliseconds (the scheduler's nanoseconds).
+double cpuMs(pid_t pid)
+{
+    QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    double ns = 0;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (stat.open(QIODevice::ReadOnly))
+            ns += stat.readAll().split(' ').value(0).toDouble();
+    }
+    return ns / 1e6;
+}
+
 // The shared libraries a process has mapped.
 int libraryCount(pid_t pid)
 {
@@ -243,6 +256,7 @@ int libraryCount(pid_t pid)
 
 struct Sample {
     double mappedMs = 0;
+    double cpuMs = 0; // the program's own CPU time up to the report, which the machine's load hardly changes
     double rssMb = 0;
     double anonMb = 0;
     double fileMb = 0;
@@ -262,6 +276,7 @@ bool measure(const std::vector<std::string>& args, const std::vector<std::string
         return false;
     }
     sample.mappedMs = msSince(start);
+    sample.cpuMs = cpuMs(child.pid);
     const auto shown = Clock::now();
     long long ticks = cpuTicks(child.pid);
     auto still = Clock::now();
@@ -482,16 +497,25 @@ int main(int argc, char** argv)
     const double rssRatio = medianOf(deskMb) / medianOf(floorMb);
     std::printf("spawn → mapped, min / median: captiondesk %.1f / %.1f ms, floor %.1f / %.1f ms\n", minOf(deskMs),
                 medianOf(deskMs), minOf(floorMs), medianOf(floorMs));
+    const auto deskCpu = field(desk, &Sample::cpuMs), floorCpu = field(base, &Sample::cpuMs);
+    std::printf("CPU time to mapped, min / median: captiondesk %.1f / %.1f ms, floor %.1f / %.1f ms: %s / %s ×\n",
+                minOf(deskCpu), medianOf(deskCpu), minOf(floorCpu), medianOf(floorCpu),
+                benchgoals::ratio(minOf(deskCpu) / minOf(floorCpu)).c_str(),
+                benchgoals::ratio(medianOf(deskCpu) / medianOf(floorCpu)).c_str());
     std::printf("idle RSS, median: captiondesk %.1f MB (anon %.1f, file %.1f), floor %.1f MB (anon %.1f, file %.1f)\n",
                 medianOf(deskMb), medianOf(field(desk, &Sample::anonMb)), medianOf(field(desk, &Sample::fileMb)),
                 medianOf(floorMb), medianOf(field(base, &Sample::anonMb)), medianOf(field(base, &Sample::fileMb)));
 
     if (!compared.empty()) {
         const auto otherMs = field(compared, &Sample::mappedMs), otherMb = field(compared, &Sample::rssMb);
-        std::printf("compared (%s): spawn → mapped %.1f / %.1f ms, %s / %s × floor; idle RSS %.1f MB, %s × floor\n",
+        const auto otherCpu = field(compared, &Sample::cpuMs);
+        std::printf("compared (%s): spawn → mapped %.1f / %.1f ms, %s / %s × floor; CPU to mapped %.1f / %.1f ms, "
+                    "%s / %s × floor; idle RSS %.1f MB, %s × floor\n",
                     other.c_str(), minOf(otherMs), medianOf(otherMs),
                     benchgoals::ratio(minOf(otherMs) / minOf(floorMs)).c_str(),
-                    benchgoals::ratio(medianOf(otherMs) / medianOf(floorMs)).c_str(), medianOf(otherMb),
+                    benchgoals::ratio(medianOf(otherMs) / medianOf(floorMs)).c_str(), minOf(otherCpu),
+                    medianOf(otherCpu), benchgoals::ratio(minOf(otherCpu) / minOf(floorCpu)).c_str(),
+                    benchgoals::ratio(medianOf(otherCpu) / medianOf(floorCpu)).c_str(), medianOf(otherMb),
                     benchgoals::ratio(medianOf(otherMb) / medianOf(floorMb)).c_str());
     }
     const std::string where = display.offscreen ? " (offscreen first expose)" : "";
