@@ -528,8 +528,9 @@ int main(int argc, char** argv)
     const bool startMet = minRatio <= 1.3 && medianRatio <= 1.3;
     char why[320];
     std::snprintf(why, sizeof why,
-                  "captiondesk maps its startup wait window before the main window, as its start sequence does, "
-                  "and loads %.0f more libraries (QtNetwork, QtSerialPort and theirs)",
+                  "captiondesk builds, lays out and paints a whole window of controls with Chinese text (the floor: "
+                  "one label), maps its startup wait window first, as its start sequence does, and loads %.0f more "
+                  "libraries (QtNetwork, QtSerialPort and theirs)",
                   deskLibs - floorLibs);
     benchgoals::print("window: start → main window mapped", "≤ 1.3 × a QMainWindow+QLabel floor", now, startMet,
                       startMet ? std::string() : why);
