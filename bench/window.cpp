@@ -4,8 +4,8 @@
 // "mapped" is spawn → the first expose of the main window, reported by the
 // program itself through CAPTIONDESK_REPORT_MAPPED (app/window/mappedreport.h),
 // which both programs use alike. On X11 that is after the window manager has
-// mapped the window. Without DISPLAY the benchmark starts its own Xvfb and
-// openbox; without Xvfb (or with --offscreen) it measures Qt's offscreen
+// mapped the window. Without DISPLAY (or with BENCH_WINDOW_OWN_X set) the
+// benchmark starts its own Xvfb and openbox; without Xvfb (or with --offscreen) it measures Qt's offscreen
 // platform instead, which has no server and no window manager, and says so.
 // "idle RSS" is VmRSS from /proc once the program has used no CPU for a while
 // after the window showed.
