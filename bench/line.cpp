@@ -401,6 +401,7 @@ std::string figures(const QList<double>& ratios)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each row as soon as it is measured
     if (argc > 1)
         g_runs = std::max(1, atoi(argv[1]));
     const QStringList only = argc > 2 ? QString::fromLocal8Bit(argv[2]).split(',') : QStringList();

@@ -28,6 +28,7 @@
 #include "captions/scrollparams.h"
 #include "captions/statictextsettings.h"
 #include "graphics/staticpicture.h"
+#include "graphics/glyphs.h"
 #include "maintenance/service.h"
 
 namespace {
@@ -126,52 +127,81 @@ void CaptionController::build(QWidget* parent)
     ui.pictureStartupTick = new QCheckBox(QStringLiteral("并设为开机"), ui.pictureEditor);
     ui.pictureStartupTick->setObjectName("PictureStartupTick");
     ui.pictureStartupTick->hide();
+    auto* frameLayout = new QHBoxLayout(ui.pictureEditor);
+    frameLayout->setContentsMargins(scale.px(60), scale.px(60), scale.px(60), scale.px(60));
+    frameLayout->addWidget(ui.pictureText);
     ui.pictureEditor->hide();
-    buildPictureEditors(parent, centre);
+    // The two picture editors are made when first opened (pictureFields(), messageEditor()).
+    m_editorParent = parent;
 
     ui.staticCaptionEditor = new QLineEdit(parent);
     ui.staticCaptionEditor->setObjectName("StaticCaptionEditor");
     ui.staticCaptionEditor->hide();
 }
 
-void CaptionController::buildPictureEditors(QWidget* parent, const QRect& centre)
+PictureEditor* CaptionController::pictureFields()
 {
     CaptionUi& ui = m_ui;
+    if (ui.pictureFields)
+        return ui.pictureFields;
     const TwipsScale& scale = m_s.scale;
-    auto px = [&scale](double tw) { return scale.px(tw); };
-    auto addressing = [&peer = m_peers.addressing] { return peer.input(); };
-
     // The text box in the centre, the fields, buttons and preview in the column beside the window.
-    ui.pictureFields = new PictureEditor(m_s, parent);
+    ui.pictureFields = new PictureEditor(m_s, m_editorParent);
     ui.pictureFields->setTextEditor(ui.pictureText);
     ui.pictureFields->setSendModeSource([this] { return static_cast<int>(mode()); });
-    ui.pictureFields->setAddressingSource(addressing);
+    ui.pictureFields->setAddressingSource([&peer = m_peers.addressing] { return peer.input(); });
     ui.pictureFields->setCountdownStarter(
         [&countdown = m_peers.countdown](QLineEdit* box, int) { countdown.start(box, true); });
     ui.pictureFields->setCountingTotal(
         [&countdown = m_peers.countdown](const QLineEdit* box) { return countdown.countingTotal(box); });
-    const QRect side = scale.rect(kSideLeft, kSideTop, kSideWidth, kSideHeight);
-    ui.pictureFields->setGeometry(side);
+    ui.pictureFields->setGeometry(scale.rect(kSideLeft, kSideTop, kSideWidth, kSideHeight));
     ui.pictureFields->hide();
-    auto* frameLayout = new QHBoxLayout(ui.pictureEditor);
-    frameLayout->setContentsMargins(px(60), px(60), px(60), px(60));
-    frameLayout->addWidget(ui.pictureText);
-
-    ui.messageEditor = new MessageEditor(m_s, parent);
-    ui.messageEditor->setAddressingSource(addressing);
-    // "加入计划" of both editors goes the send panel's way: into the plan, at the window's target.
+    // "加入计划" goes the send panel's way: into the plan, at the window's target.
     connect(ui.pictureFields, &PictureEditor::addToPlanRequested, this, &CaptionController::addToPlanRequested);
+    m_s.ctx.busy.add({ui.pictureFields->pictureButton, ui.pictureFields->textButton, ui.pictureFields->displayButton});
+    // The text and settings of the last run, as the startup would have restored them.
+    ui.pictureFields->setFontFamilies(fontFamilies());
+    ui.pictureFields->restoreText();
+    ui.pictureFields->loadSettings();
+    emit tabStopsChanged();
+    return ui.pictureFields;
+}
+
+MessageEditor* CaptionController::messageEditor()
+{
+    CaptionUi& ui = m_ui;
+    if (ui.messageEditor)
+        return ui.messageEditor;
+    const TwipsScale& scale = m_s.scale;
+    auto px = [&scale](double tw) { return scale.px(tw); };
+    ui.messageEditor = new MessageEditor(m_s, m_editorParent);
+    ui.messageEditor->setAddressingSource([&peer = m_peers.addressing] { return peer.input(); });
+    // "加入计划" goes the send panel's way: into the plan, at the window's target.
     connect(ui.messageEditor, &MessageEditor::addToPlanRequested, this, &CaptionController::addToPlanRequested);
-    ui.messageEditor->setGeometry(side);
+    ui.messageEditor->setGeometry(scale.rect(kSideLeft, kSideTop, kSideWidth, kSideHeight));
     ui.messageEditor->hide();
-    ui.messagePanel = new QGroupBox(QString::fromUtf8(kMessageEditorTitle), parent);
+    ui.messagePanel = new QGroupBox(QString::fromUtf8(kMessageEditorTitle), m_editorParent);
     ui.messagePanel->setObjectName("PictureMessagesPanel");
     auto* messageLayout = new QHBoxLayout(ui.messagePanel);
     messageLayout->setContentsMargins(px(60), px(60), px(60), px(60));
     messageLayout->addWidget(ui.messageEditor->editor, 1);
     messageLayout->addWidget(ui.messageEditor->slotSummary, 1);
-    ui.messagePanel->setGeometry(centre);
+    ui.messagePanel->setGeometry(scale.rect(kCentreLeft, kCentreTop, kCentreWidth, kCentreHeight));
     ui.messagePanel->hide();
+    m_s.ctx.busy.add({ui.messageEditor->textButton, ui.messageEditor->pictureButton});
+    ui.messageEditor->setFontFamilies(fontFamilies());
+    ui.messageEditor->shiftList->setEnabled(m_messageListsEnabled);
+    ui.messageEditor->zoomList->setEnabled(m_messageListsEnabled);
+    emit tabStopsChanged();
+    return ui.messageEditor;
+}
+
+const QStringList& CaptionController::fontFamilies()
+{
+    // The font database is asked once, by the first editor that lists the fonts.
+    if (!m_fontFamilies)
+        m_fontFamilies = InstalledFontFamilies();
+    return *m_fontFamilies;
 }
 
 void CaptionController::connectWidgets()
@@ -221,9 +251,7 @@ void CaptionController::connectWidgets()
     connect(m_peers.videoButton, &QPushButton::clicked, this, &CaptionController::openVideoSourceList);
 
     m_s.ctx.busy.add({send->refreshButton, send->appendButton, m_ui.scrollParams->setButton, m_ui.powerOn->saveButton,
-                      m_peers.videoButton, m_ui.videoList, m_ui.pictureFields->pictureButton,
-                      m_ui.pictureFields->textButton, m_ui.pictureFields->displayButton, m_ui.messageEditor->textButton,
-                      m_ui.messageEditor->pictureButton});
+                      m_peers.videoButton, m_ui.videoList});
     connect(m_ui.videoList, qOverload<int>(&QComboBox::activated), this, &CaptionController::selectVideoSource);
 }
 
@@ -250,7 +278,7 @@ void CaptionController::showOnly(QWidget* panel)
 {
     QWidget* const panels[] = {m_ui.sendPanel, m_ui.scrollParams, m_ui.powerOn, m_ui.pictureEditor, m_ui.messagePanel};
     for (QWidget* p : panels) {
-        if (p != panel)
+        if (p && p != panel)
             p->hide();
     }
     // The column beside the window goes with its panel.
@@ -258,7 +286,7 @@ void CaptionController::showOnly(QWidget* panel)
                       : panel == m_ui.messagePanel ? static_cast<QWidget*>(m_ui.messageEditor)
                                                    : nullptr;
     for (QWidget* c : {static_cast<QWidget*>(m_ui.pictureFields), static_cast<QWidget*>(m_ui.messageEditor)}) {
-        if (c != column)
+        if (c && c != column)
             c->hide();
     }
     emit widthWanted(column ? column->geometry().right() + 1 + m_s.scale.px(kSideMargin) : 0);
@@ -399,8 +427,9 @@ void CaptionController::setupPictureMode()
         {CaptionUi::PowerOnStatic});
     m_activePanel = CentrePanel::PictureEditor;
     m_s.notice.hide();
+    PictureEditor* fields = pictureFields();
     showOnly(m_ui.pictureEditor);
-    m_ui.pictureFields->editorShown();
+    fields->editorShown();
 }
 
 void CaptionController::openScrollParameters()
@@ -441,8 +470,9 @@ void CaptionController::openPowerOnStaticEditor()
     enablePanelButtons({CaptionUi::PowerOnScroll, CaptionUi::PictureMessages, CaptionUi::SendScreen},
                        {CaptionUi::PowerOnStatic});
     m_s.notice.hide();
+    PictureEditor* fields = pictureFields();
     showOnly(m_ui.pictureEditor);
-    m_ui.pictureFields->editorShown();
+    fields->editorShown();
 }
 
 void CaptionController::openPictureMessages()
@@ -451,26 +481,21 @@ void CaptionController::openPictureMessages()
     enablePanelButtons({CaptionUi::PowerOnScroll, CaptionUi::PowerOnStatic, CaptionUi::SendScreen},
                        {CaptionUi::PictureMessages});
     m_s.notice.hide();
+    MessageEditor* editor = messageEditor();
     showOnly(m_ui.messagePanel);
-    m_ui.messageEditor->prepareForOpening();
+    editor->prepareForOpening();
     // Refilling the lists leaves them as the product model set them.
-    m_ui.messageEditor->shiftList->setEnabled(m_messageListsEnabled);
-    m_ui.messageEditor->zoomList->setEnabled(m_messageListsEnabled);
+    editor->shiftList->setEnabled(m_messageListsEnabled);
+    editor->zoomList->setEnabled(m_messageListsEnabled);
 }
 
 void CaptionController::applyProductModel(int model)
 {
     m_messageListsEnabled = ProductModelEnablesControls(model);
-    m_ui.messageEditor->shiftList->setEnabled(m_messageListsEnabled);
-    m_ui.messageEditor->zoomList->setEnabled(m_messageListsEnabled);
-}
-
-void CaptionController::startupPictureEditors(const QStringList& fontFamilies)
-{
-    m_ui.pictureFields->setFontFamilies(fontFamilies);
-    m_ui.messageEditor->setFontFamilies(fontFamilies);
-    m_ui.pictureFields->restoreText();
-    m_ui.pictureFields->loadSettings();
+    if (MessageEditor* editor = m_ui.messageEditor) {
+        editor->shiftList->setEnabled(m_messageListsEnabled);
+        editor->zoomList->setEnabled(m_messageListsEnabled);
+    }
 }
 
 void CaptionController::startupText()
@@ -512,10 +537,12 @@ void CaptionController::shutdown()
             op.saveFailed(QString::fromLatin1(file));
     };
     SendPanel* p = m_ui.sendPanel;
-    report(m_ui.pictureFields->saveSettings(), kPictureSettingsFile);
+    // The picture editor's file is written back even when the editor was never opened, as it was read.
+    PictureEditor* fields = pictureFields();
+    report(fields->saveSettings(), kPictureSettingsFile);
     report(SaveStaticTextSettings(folder, p->settings()), kStaticTextSettingsFile);
     report(folder.writeSaveValue(QStringLiteral("end_fs_mode.txt"), QString::number(static_cast<int>(mode()))),
            "end_fs_mode.txt");
     report(SaveModeTexts(folder, m_ui.modeTexts, {p->params(), p->params()}), "Fszk_*.TXT");
-    report(m_ui.pictureFields->saveText(), "pic_char.txt");
+    report(fields->saveText(), "pic_char.txt");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 
 #include <QObject>
 
@@ -13,6 +14,8 @@
 #include "plan/plan.h"
 
 class AddressingController;
+class MessageEditor;
+class PictureEditor;
 class DisplayCountdown;
 class Form2;
 class PortController;
@@ -73,9 +76,11 @@ public:
 
     // Startup and shutdown steps.
     void startupText();
-    // The font lists of the two picture editors; the picture editor's text and
-    // settings of the last run, whatever the mode, so that shutdown saves them back.
-    void startupPictureEditors(const QStringList& fontFamilies);
+    // The two picture editors, made when first opened: the static picture editor's
+    // column (with the text and settings of the last run, which the shutdown saves
+    // back) and the picture message editor with its centre panel.
+    PictureEditor* pictureFields();
+    MessageEditor* messageEditor();
     // The product model: model 0 enables the message editor's "字符垂直调整" and "缩放".
     void applyProductModel(int model);
     void setStaticCaptionText(const QString& text);
@@ -90,6 +95,8 @@ signals:
     void widthWanted(int pixels);
     // "加入计划" was pressed with content a send would take.
     void addToPlanRequested(const PlanItem& item);
+    // A panel made late has joined tabStops().
+    void tabStopsChanged();
 
 private:
     void build(QWidget* parent);
@@ -98,7 +105,7 @@ private:
     void enablePanelButtons(std::initializer_list<CaptionUi::PanelButton> on,
                             std::initializer_list<CaptionUi::PanelButton> off);
     void onEditorTextChanged();
-    void buildPictureEditors(QWidget* parent, const QRect& centre);
+    const QStringList& fontFamilies();
     // A picture message went into a slot: a static text mode of its size shows the slot summary.
 
     AreaServices m_s;
@@ -106,4 +113,6 @@ private:
     CaptionUi m_ui;
     CentrePanel m_activePanel = CentrePanel::Send;
     bool m_messageListsEnabled = true;
+    QWidget* m_editorParent = nullptr;
+    std::optional<QStringList> m_fontFamilies;
 };

@@ -11,6 +11,7 @@
 #include "app/window/localisation.h"
 #include "app/plan/planwindow.h"
 #include "app/window/mainwindow.h"
+#include "app/window/mappedreport.h"
 #include "app/window/quitsignals.h"
 #include "app/monitor/monitorcontroller.h"
 #include "captiondesk_version.h"
@@ -78,6 +79,8 @@ int main(int argc, char** argv)
 
     AppContext ctx(SettingsFolder::defaultProgramDir(parser.value(dirOption)));
     MainWindow window(ctx);
+    // CAPTIONDESK_REPORT_MAPPED: "mapped" on standard output when the window first shows (bench/window.cpp).
+    MappedReport::installIfAsked(&window);
     if (parser.isSet(previewOption)) {
         const QString png = parser.value(previewOption);
         QObject::connect(&window, &MainWindow::startupFinished, &window,

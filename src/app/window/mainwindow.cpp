@@ -131,17 +131,7 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
     maintenancePeers.startupRunning = [this] { return !m_startupDone; };
     m_maintenance = new MaintenanceController(services, maintenancePeers, this);
 
-    // The service functions have no place in the fixed window: they get a window of their own.
-    m_service = new ServiceWindow(services, this);
-    m_service->setWindowFlag(Qt::Window);
-    m_service->hide();
-    CloseOnEscape(m_service);
-    m_service->setAddressSource([this] { return m_addressing->addressField()->text(); });
-    connect(m_service, &ServiceWindow::productModelChosen, this, &MainWindow::applyProductModel);
-    connect(m_service, &ServiceWindow::captionDataRead, this, [this](const QString& text) {
-        m_form2->showSizedText(Form2Role::CaptionData, CaptionDataTitle(), text, QSize(px(8600), px(8700)),
-                               QSize(px(8000), px(8600)));
-    });
+    // The service functions have no place in the fixed window: they get a window of their own, made when first opened.
     auto* serviceKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12), this);
     serviceKey->setContext(Qt::ApplicationShortcut);
     connect(serviceKey, &QShortcut::activated, this, &MainWindow::openServiceWindow);
@@ -165,11 +155,16 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
         const HelpTopic topic = HelpTopicFor(m_captions->activePanel(), m_captions->mode(), m_captions->modeCaption());
         showHelp(topic.file, topic.title);
     });
-    // Tab follows the layout: top buttons, addressing, address book, send mode, editor, send buttons.
-    ChainTabOrder(
-        QList<QWidget*>{m_portButton, m_closeCaptionButton, m_openCaptionButton, m_videoButton, m_helpButton} +
-        m_addressing->tabStops() + m_captions->tabStops() +
-        QList<QWidget*>{m_addressing->otherFunctions()->toggleLabel(), statusBar()});
+    // Tab follows the layout: top buttons, addressing, address book, send mode, editor, send buttons;
+    // a panel made when first opened takes its place in the chain then.
+    auto chainTabs = [this] {
+        ChainTabOrder(
+            QList<QWidget*>{m_portButton, m_closeCaptionButton, m_openCaptionButton, m_videoButton, m_helpButton} +
+            m_addressing->tabStops() + m_captions->tabStops() +
+            QList<QWidget*>{m_addressing->otherFunctions()->toggleLabel(), statusBar()});
+    };
+    chainTabs();
+    connect(m_captions, &CaptionController::tabStopsChanged, this, chainTabs);
 
     // Closing Form2 in any role gives the window its input back.
     connect(m_form2, &Form2::closed, this, [this] { setEnabled(true); });
@@ -313,7 +308,6 @@ void MainWindow::continueStartup()
     if (auto lines = folder.lines(folder.programPath("SoFtwareName.TXT")); lines && !lines->isEmpty())
         setWindowTitle(lines->first());
 
-    m_captions->startupPictureEditors(InstalledFontFamilies());
     m_captions->startupText();
     m_captions->switchSendMode();
 
@@ -342,7 +336,9 @@ void MainWindow::continueStartup()
     // xinghao.txt: the product model of the last run, rewritten as it was read.
     if (auto model = RestoreProductModel(folder)) {
         applyProductModel(*model);
-        m_service->showProductModel(*model);
+        m_productModel = *model;
+        if (m_service)
+            m_service->showProductModel(*model);
     }
 
     // The static caption text of the last run (one line); empty without the file.
@@ -405,13 +401,38 @@ void MainWindow::openPlanWindow()
     plan.activateWindow();
 }
 
+ServiceWindow& MainWindow::service()
+{
+    if (!m_service) {
+        const AreaServices services{m_ctx, *m_op, m_scale, *this, *m_notice};
+        m_service = new ServiceWindow(services, this);
+        m_service->setWindowFlag(Qt::Window);
+        m_service->hide();
+        CloseOnEscape(m_service);
+        m_service->setAddressSource([this] { return m_addressing->addressField()->text(); });
+        if (m_productModel)
+            m_service->showProductModel(*m_productModel);
+        connect(m_service, &ServiceWindow::productModelChosen, this, [this](int model) {
+            m_productModel = model;
+            applyProductModel(model);
+        });
+        connect(m_service, &ServiceWindow::captionDataRead, this, [this](const QString& text) {
+            m_form2->showSizedText(Form2Role::CaptionData, CaptionDataTitle(), text, QSize(px(8600), px(8700)),
+                                   QSize(px(8000), px(8600)));
+        });
+    }
+    return *m_service;
+}
+
 void MainWindow::openServiceWindow()
 {
-    if (!m_service)
+    // After the shutdown the window is gone for good: a font download stopped with it.
+    if (m_shutdownDone || m_closePending)
         return;
-    m_service->show();
-    m_service->raise();
-    m_service->activateWindow();
+    ServiceWindow& window = service();
+    window.show();
+    window.raise();
+    window.activateWindow();
 }
 
 void MainWindow::applyProductModel(int model)

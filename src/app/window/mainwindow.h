@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QMainWindow>
 
@@ -65,7 +66,8 @@ public:
     DisplayCountdown& countdown() { return *m_countdown; }
     MonitorController& monitor() { return *m_monitor; }
     MaintenanceController& maintenance() { return *m_maintenance; }
-    ServiceWindow& service() { return *m_service; }
+    // The service window, made when first asked for.
+    ServiceWindow& service();
     QComboBox* portList() const;
     QComboBox* baudList() const;
 
@@ -127,5 +129,6 @@ private:
     MonitorController* m_monitor = nullptr;
     MaintenanceController* m_maintenance = nullptr;
     ServiceWindow* m_service = nullptr;
+    std::optional<int> m_productModel; // read at startup or chosen in the service window
     PlanWindow* m_plan = nullptr;
 };

@@ -72,6 +72,7 @@ TEST_F(CaptionsModes, TextsAndSettingsOfTheFourTextModesSurviveARestart)
     editor()->setPlainText(QStringLiteral("静止"));
     click("SendButton0");
     pick("Combo8", 3);
+    click("PanelPowerOnStaticButton"); // the picture editor is made when first opened
     find<QTextEdit>("PictureText")->setPlainText(QStringLiteral("图\n文"));
     stop();
 

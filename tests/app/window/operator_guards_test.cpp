@@ -119,6 +119,7 @@ TEST(WheelGuard, TheWheelScrollsTheBoxUntilTheControlIsChosen)
 TEST_F(OperatorGuards, ListsDropDownBelowTheirBox)
 {
     start();
+    click("PanelPowerOnStaticButton"); // Combo17 is the picture editor's, made when first opened
     for (const char* name : {"Combo8", "Combo17"}) {
         auto* list = find<QComboBox>(name);
         QStyleOptionComboBox option;
@@ -136,6 +137,9 @@ TEST_F(OperatorGuards, PictureEditorsStartOnAChineseFont)
         anyChinese = anyChinese || QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese);
     if (!anyChinese)
         GTEST_SKIP() << "no Chinese font installed";
+    // The editors are made when first opened.
+    click("PanelPowerOnStaticButton");
+    click("PanelPictureMessagesButton");
     for (const char* name : {"Combo16", "Combo11"}) { // the picture editor's, the message editor's
         auto* list = find<QComboBox>(name);
         ASSERT_NE(list, nullptr);

@@ -7,6 +7,8 @@
 
 #include "app/window/form2.h"
 #include "app/maintenance/servicewindow.h"
+#include "app/pictures/messageeditor.h"
+#include "app/pictures/pictureeditor.h"
 
 namespace {
 
@@ -76,6 +78,7 @@ TEST_F(WindowExtras, MessageEditorOpensFromItsButtonAndSends)
 TEST_F(WindowExtras, PictureEditorKeepsTextAndSettingsInAnyMode)
 {
     start();
+    click("PanelPowerOnStaticButton"); // the picture editor is made when first opened
     find<QTextEdit>("PictureText")->setPlainText(QStringLiteral("图"));
     find<QLineEdit>("pictureOffsetBox")->setText("12");
     stop();
@@ -83,6 +86,7 @@ TEST_F(WindowExtras, PictureEditorKeepsTextAndSettingsInAnyMode)
     EXPECT_TRUE(file("jz_pic_cs.txt").contains("\r\n12\r\n")) << file("jz_pic_cs.txt").toStdString();
 
     start(); // send mode 0: the picture editor still takes back what it held
+    click("PanelPowerOnStaticButton");
     EXPECT_EQ(find<QTextEdit>("PictureText")->toPlainText(), QStringLiteral("图"));
     EXPECT_EQ(find<QLineEdit>("pictureOffsetBox")->text(), "12");
 }
@@ -118,8 +122,8 @@ TEST_F(WindowExtras, ProductModelSwitchesTheLabelAndTheMessageLists)
                            find<QComboBox>("messageShiftList")->isEnabled(),
                            find<QComboBox>("messageZoomList")->isEnabled()};
     };
-    EXPECT_EQ(controls(), (QList<bool>{false, false, false}));
-    click("PanelPictureMessagesButton"); // refilling the lists keeps them as the model set them
+    // The message editor, made when first opened: refilling the lists keeps them as the model set them.
+    click("PanelPictureMessagesButton");
     EXPECT_EQ(controls(), (QList<bool>{false, false, false}));
 
     window->service().findChild<QRadioButton*>("ProductModel0")->click();
@@ -128,3 +132,33 @@ TEST_F(WindowExtras, ProductModelSwitchesTheLabelAndTheMessageLists)
 }
 
 } // namespace
+
+// What the window does not show at start is made when the operator first opens it,
+// and takes its place in the Tab order then.
+TEST_F(WindowExtras, PanelsNotShownAtStartAreMadeWhenFirstOpened)
+{
+    start();
+    EXPECT_EQ(window->findChild<PictureEditor*>(), nullptr);
+    EXPECT_EQ(window->findChild<MessageEditor*>(), nullptr);
+    EXPECT_EQ(window->findChild<ServiceWindow*>(), nullptr);
+
+    click("PanelPowerOnStaticButton");
+    auto* fields = window->findChild<PictureEditor*>();
+    ASSERT_NE(fields, nullptr);
+    EXPECT_TRUE(fields->isVisible());
+    auto* frame = find<QGroupBox>("PictureEditor");
+    QWidget* next = find<QTextEdit>("PictureText")->nextInFocusChain();
+    while (next && (frame->isAncestorOf(next) || !(next->focusPolicy() & Qt::TabFocus)))
+        next = next->nextInFocusChain();
+    EXPECT_TRUE(fields->isAncestorOf(next)) << (next ? next->objectName().toStdString() : "none");
+
+    click("PanelPictureMessagesButton");
+    auto* messages = window->findChild<MessageEditor*>();
+    ASSERT_NE(messages, nullptr);
+    EXPECT_TRUE(messages->isVisible());
+    EXPECT_FALSE(fields->isVisible());
+
+    window->openServiceWindow();
+    EXPECT_NE(window->findChild<ServiceWindow*>(), nullptr);
+    EXPECT_TRUE(window->service().isVisible());
+}
