@@ -24,6 +24,12 @@ QFont qtFont(const FontChoice& f)
     return font;
 }
 
+// A toolkit pixel 0xAARRGGBB as a raster colour 0x00BBGGRR.
+quint32 rasterColour(QRgb c)
+{
+    return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+
 class QtGlyphPainter : public GlyphPainter {
 public:
     int lineWidth(const QString& line, const FontChoice& font) const override
@@ -38,44 +44,122 @@ public:
 
     void draw(Raster& r, int x, int y, const QString& line, const FontChoice& font) const override
     {
-        if (font.pixelHeight <= 0 || line.isEmpty() || x >= r.width || y >= r.height)
+        if (x >= r.width)
             return;
         std::lock_guard lock(m_mutex);
-        const QFontMetrics& fm = metrics(font);
-        const QFont& f = m_font;
-        // The em box of pixelHeight rows starts at y; the baseline divides it
-        // in the font's own ascent : descent proportion.
-        const double ascent = fm.ascent();
-        const double total = std::max(1, fm.ascent() + fm.descent());
-        const int baseline = int(std::lround(font.pixelHeight * ascent / total));
-        const int slack = font.pixelHeight;
-        const int w = std::min(fm.horizontalAdvance(line) + slack, r.width - x);
-        const int h = std::min(font.pixelHeight + slack, r.height - y);
-        if (w <= 0 || h <= 0)
+        const std::vector<Placed> placed = place({{line, y}}, r.width - x, r.height, font);
+        if (placed.empty())
             return;
-        // Drawn a little above the cell too, so a glyph shifted upwards keeps its lower part.
-        QImage img(w, h + slack, QImage::Format_RGB32);
-        img.fill(Qt::white);
-        {
-            QPainter p(&img);
-            p.setFont(f);
-            p.setPen(Qt::black);
-            p.drawText(0, slack + baseline, line);
+        const QImage sheet = paint(placed, placed.front().width, r.height);
+        for (int ty = 0; ty < r.height; ++ty) {
+            const auto* row = reinterpret_cast<const QRgb*>(sheet.constScanLine(ty));
+            for (int ix = 0; ix < sheet.width(); ++ix)
+                if ((row[ix] & 0xFFFFFF) != 0xFFFFFF)
+                    r.set(x + ix, ty, rasterColour(row[ix]));
         }
-        for (int iy = 0; iy < img.height(); ++iy) {
-            const int ty = y + iy - slack;
-            if (ty < 0 || ty >= r.height)
-                continue;
-            const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(iy));
-            for (int ix = 0; ix < w; ++ix) {
-                const QRgb c = row[ix];
-                if ((c & 0xFFFFFF) != 0xFFFFFF)
-                    r.set(x + ix, ty, RasterColour(quint8(qRed(c)), quint8(qGreen(c)), quint8(qBlue(c))));
-            }
+        releaseLargeScratch();
+    }
+
+    // All lines on one reused sheet no wider than the lines reach, read
+    // once for the cut and once into the raster.
+    Raster drawSheet(const TextSheet& sheet, const SheetCut& cut) const override
+    {
+        const int height = std::max(0, sheet.height);
+        std::lock_guard lock(m_mutex);
+        const std::vector<Placed> placed = place(sheet.lines, sheet.width, height, sheet.font);
+        int reach = 0;
+        for (const Placed& p : placed)
+            reach = std::max(reach, p.width);
+        const QImage drawn = paint(placed, reach, height);
+
+        std::optional<int> right;
+        for (int y = 0; y < height && reach > 0; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+            for (int x = reach - 1; x > right.value_or(-1); --x)
+                if (cut.edge.isInk(rasterColour(row[x]))) {
+                    right = x;
+                    break;
+                }
         }
+        Raster out(0, height);
+        out.width = std::max(0, cut.widthFor(right));
+        out.pixels.resize(size_t(out.width) * size_t(height));
+        const int copied = std::min(out.width, reach);
+        quint32* to = out.pixels.data();
+        for (int y = 0; y < height; ++y) {
+            const auto* row = copied > 0 ? reinterpret_cast<const QRgb*>(drawn.constScanLine(y)) : nullptr;
+            for (int x = 0; x < copied; ++x)
+                *to++ = rasterColour(row[x]);
+            to = std::fill_n(to, out.width - copied, Raster::kWhite);
+        }
+        releaseLargeScratch();
+        return out;
     }
 
 private:
+    struct Placed {
+        QString text;
+        int top = 0;
+        int width = 0; // columns the line may ink, from 0
+    };
+
+    // What draw() inks of a line: from a cell height above the cell (a
+    // glyph shifted upwards keeps its lower part) to a cell height below
+    // it, and a cell height past its advance; never outside the sheet.
+    std::vector<Placed> place(const std::vector<TextSheet::Line>& lines, int width, int height,
+                              const FontChoice& font) const
+    {
+        std::vector<Placed> placed;
+        if (font.pixelHeight <= 0 || width <= 0)
+            return placed;
+        const QFontMetrics& fm = metrics(font);
+        for (const TextSheet::Line& line : lines) {
+            if (line.text.isEmpty() || line.top >= height)
+                continue;
+            const int w = std::min(fm.horizontalAdvance(line.text) + font.pixelHeight, width);
+            if (w > 0)
+                placed.push_back({line.text, line.top, w});
+        }
+        return placed;
+    }
+
+    // The lines in black on white, width x height, on the scratch pixels.
+    // The font is the one metrics() chose last.
+    QImage paint(const std::vector<Placed>& placed, int width, int height) const
+    {
+        const size_t size = size_t(std::max(0, width)) * size_t(height);
+        if (m_scratch.size() < size)
+            m_scratch.resize(size);
+        std::fill_n(m_scratch.begin(), size, 0xFFFFFFFFu);
+        QImage sheet(reinterpret_cast<uchar*>(m_scratch.data()), width, height, qsizetype(width) * 4,
+                     QImage::Format_RGB32);
+        if (placed.empty() || sheet.isNull())
+            return sheet;
+        const int d = m_choice.pixelHeight;
+        // The em box of d rows starts at the line's top; the baseline
+        // divides it in the font's own ascent : descent proportion.
+        const double ascent = m_metrics->ascent();
+        const double total = std::max(1, m_metrics->ascent() + m_metrics->descent());
+        const int baseline = int(std::lround(d * ascent / total));
+        QPainter p(&sheet);
+        p.setFont(m_font);
+        p.setPen(Qt::black);
+        for (const Placed& line : placed) {
+            const int below = std::min(2 * d, height - line.top);
+            p.setClipRect(QRect(0, line.top - d, line.width, d + below));
+            p.drawText(0, line.top + baseline, line.text);
+        }
+        return sheet;
+    }
+
+    // A picture's sheet is kept for the next one; a huge one is not.
+    void releaseLargeScratch() const
+    {
+        if (m_scratch.size() > kKeptScratchPixels)
+            std::vector<quint32>().swap(m_scratch);
+    }
+    static constexpr size_t kKeptScratchPixels = size_t(1) << 20;
+
     // One font at a time: a picture is drawn line by line in the same font,
     // and looking the font up again for every line costs more than drawing it.
     const QFontMetrics& metrics(const FontChoice& font) const
@@ -93,9 +177,18 @@ private:
     mutable FontChoice m_choice;
     mutable QFont m_font;
     mutable std::unique_ptr<QFontMetrics> m_metrics;
+    mutable std::vector<quint32> m_scratch;
 };
 
 } // namespace
+
+Raster GlyphPainter::drawSheet(const TextSheet& sheet, const SheetCut& cut) const
+{
+    Raster surface(sheet.width, sheet.height);
+    for (const TextSheet::Line& line : sheet.lines)
+        draw(surface, 0, line.top, line.text, sheet.font);
+    return surface.cropped(cut.widthFor(FindRightInkEdge(surface, cut.edge)), surface.height);
+}
 
 const GlyphPainter& SystemGlyphs()
 {
