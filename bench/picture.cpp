@@ -2,6 +2,7 @@
 // 896 x 296 text picture is measured against its floor (picturefloor.h):
 // program and floor alternately in the same run, so both see the same load.
 // The time the pictures need on the line is measured by bench_line.
+//   bench_picture [runs] [font family] [bold]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -76,10 +77,7 @@ int main(int argc, char** argv)
     std::vector<double> program, floor;
     qsizetype sink = 0;
     for (int i = 0; i < runs; ++i) {
-        if (!qEnvironmentVariableIsSet("NOPROG"))
-            program.push_back(timeMs([&] { sink += PrepareTextPicture(text).data.size(); }));
-        else
-            program.push_back(1);
+        program.push_back(timeMs([&] { sink += PrepareTextPicture(text).data.size(); }));
         floor.push_back(timeMs([&] { sink += PictureFloor(lines, family, 32, bold, 5, w, h).size(); }));
     }
     const Spread p = spreadOf(program), f = spreadOf(floor);

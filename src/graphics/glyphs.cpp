@@ -50,10 +50,11 @@ public:
         const std::vector<Placed> placed = place({{line, y}}, r.width - x, r.height, font);
         if (placed.empty())
             return;
-        const QImage sheet = paint(placed, placed.front().width, r.height);
+        const int width = placed.front().width;
+        paint(placed, width, r.height);
         for (int ty = 0; ty < r.height; ++ty) {
-            const auto* row = reinterpret_cast<const QRgb*>(sheet.constScanLine(ty));
-            for (int ix = 0; ix < sheet.width(); ++ix)
+            const QRgb* row = m_scratch.data() + size_t(ty) * size_t(width);
+            for (int ix = 0; ix < width; ++ix)
                 if ((row[ix] & 0xFFFFFF) != 0xFFFFFF)
                     r.set(x + ix, ty, rasterColour(row[ix]));
         }
@@ -70,27 +71,22 @@ public:
         int reach = 0;
         for (const Placed& p : placed)
             reach = std::max(reach, p.width);
-        const QImage drawn = paint(placed, reach, height);
-
-        std::optional<int> right;
-        for (int y = 0; y < height && reach > 0; ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
-            for (int x = reach - 1; x > right.value_or(-1); --x)
-                if (cut.edge.isInk(rasterColour(row[x]))) {
-                    right = x;
-                    break;
-                }
-        }
+        paint(placed, reach, height);
+        // The sheet's own pixels become raster colours, then the cut is found
+        // and the rows are copied.
+        quint32* sheetPixels = m_scratch.data();
+        const size_t drawnSize = size_t(reach) * size_t(height);
+        for (size_t i = 0; i < drawnSize; ++i)
+            sheetPixels[i] = rasterColour(sheetPixels[i]);
+        const std::optional<int> right = FindRightInkEdge(sheetPixels, reach, height, cut.edge);
         Raster out(0, height);
         out.width = std::max(0, cut.widthFor(right));
-        out.pixels.resize(size_t(out.width) * size_t(height));
+        out.pixels.reserve(size_t(out.width) * size_t(height));
         const int copied = std::min(out.width, reach);
-        quint32* to = out.pixels.data();
         for (int y = 0; y < height; ++y) {
-            const auto* row = copied > 0 ? reinterpret_cast<const QRgb*>(drawn.constScanLine(y)) : nullptr;
-            for (int x = 0; x < copied; ++x)
-                *to++ = rasterColour(row[x]);
-            to = std::fill_n(to, out.width - copied, Raster::kWhite);
+            const quint32* row = sheetPixels + size_t(y) * size_t(reach);
+            out.pixels.insert(out.pixels.end(), row, row + copied);
+            out.pixels.insert(out.pixels.end(), size_t(out.width - copied), Raster::kWhite);
         }
         releaseLargeScratch();
         return out;
@@ -123,9 +119,9 @@ private:
         return placed;
     }
 
-    // The lines in black on white, width x height, on the scratch pixels.
-    // The font is the one metrics() chose last.
-    QImage paint(const std::vector<Placed>& placed, int width, int height) const
+    // The lines in black on white, width x height, on the scratch pixels
+    // (0xAARRGGBB, row after row). The font is the one metrics() chose last.
+    void paint(const std::vector<Placed>& placed, int width, int height) const
     {
         const size_t size = size_t(std::max(0, width)) * size_t(height);
         if (m_scratch.size() < size)
@@ -134,7 +130,7 @@ private:
         QImage sheet(reinterpret_cast<uchar*>(m_scratch.data()), width, height, qsizetype(width) * 4,
                      QImage::Format_RGB32);
         if (placed.empty() || sheet.isNull())
-            return sheet;
+            return;
         const int d = m_choice.pixelHeight;
         // The em box of d rows starts at the line's top; the baseline
         // divides it in the font's own ascent : descent proportion.
@@ -149,7 +145,6 @@ private:
             p.setClipRect(QRect(0, line.top - d, line.width, d + below));
             p.drawText(0, line.top + baseline, line.text);
         }
-        return sheet;
     }
 
     // A picture's sheet is kept for the next one; a huge one is not.

@@ -53,6 +53,7 @@ struct InkRule {
     // Picture files of static pictures: the threshold moved by "灰度调整".
     static InkRule forGrey(int grey) { return below(kPixelThreshold + kGreyStep * grey); }
 
+    // PackRows and PackCells test each dot with a copy of these (raster.cpp).
     bool isInk(quint32 colour) const
     {
         const auto c = static_cast<qint32>(colour);
@@ -67,6 +68,8 @@ struct InkRule {
 
 // x of the rightmost column holding ink in any row; nullopt without ink.
 std::optional<int> FindRightInkEdge(const Raster& r, InkRule rule);
+// The same over `height` rows of `width` raster colours.
+std::optional<int> FindRightInkEdge(const quint32* pixels, int width, int height, InkRule rule);
 
 // Static pictures: a width that is no multiple of 16 is resampled up to the
 // next multiple; output column x takes source column floor(x * W / W').
