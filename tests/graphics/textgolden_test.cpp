@@ -72,6 +72,9 @@ QString textOf(const char* key)
         return QStringLiteral("\r\n\r\n");
     if (k == "spaces")
         return QStringLiteral("   \r\n ");
+    if (k == "stacked marks") // accents far above and below their cell, cut where a line's reach ends
+        return QStringLiteral("x") + QString(12, QChar(0x0301)) + QString(12, QChar(0x0323)) + QStringLiteral("\r\n") +
+               QStringLiteral("y") + QString(12, QChar(0x0302));
     if (k == "empty")
         return {};
     return k; // the key is the text
@@ -110,6 +113,8 @@ const PictureCase kPictures[] = {
     {"wide", kZen, 32, false, 0, 0, 5, 15, "7db670b0fb8b7d86e31f4a4f"},
     {"tall", kZen, 32, false, 0, 0, 5, 15, "1d1ec944e224d3310f635986"},
     {"tall", kSans, 24, false, 2, 2, 0, 15, "865184bf799f0cd9ec764833"},
+    {"stacked marks", kSans, 16, false, 0, 60, 40, 15, "433e15523d61c6e1573bf77d"},
+    {"stacked marks", kSans, 16, false, 0, 60, 40, 1, "433e15523d61c6e1573bf77d"},
     {"blank lines", kZen, 32, false, 0, 0, 5, 15, "a475b7a2aced209920057678"},
     {"spaces", kZen, 32, false, 0, 0, 5, 15, "0e3953324ffad02af1a5e183"},
     {"empty", kZen, 32, false, 0, 0, 5, 15, "496be0ad336baa6032fca9b2"},
@@ -139,8 +144,25 @@ const StripCase kStrips[] = {
     {"一口I", kZen, MessageSize::Small, -40, 0, false, "ff0e3f8a1376f1bfde82e629/af5570f5"},
     {"wide", kZen, MessageSize::Large, 0, 0, false, "80be4a3648476db976d3a428/651df987"},
     {"tall", kZen, MessageSize::Small, 0, 0, false, "ff0e3f8a1376f1bfde82e629/af5570f5"},
+    {"stacked marks", kSans, MessageSize::Large, -8, 30, false, "4d1d9206e86f3d9cfa05a31e/378f7947"},
     {"spaces", kZen, MessageSize::Large, 0, 0, false, "a141268683d93eb99b37cba4/af5570f5"},
     {"empty", kZen, MessageSize::Large, 0, 0, false, "a141268683d93eb99b37cba4/af5570f5"},
+};
+
+// The installed fonts drawn line by line, each line on its own raster of the
+// whole text (GlyphPainter's own drawSheet), as they were drawn before the
+// one-sheet painter.
+class LineByLine final : public GlyphPainter {
+public:
+    int lineWidth(const QString& line, const FontChoice& font) const override
+    {
+        return SystemGlyphs().lineWidth(line, font);
+    }
+    int linePitch(const FontChoice& font) const override { return SystemGlyphs().linePitch(font); }
+    void draw(Raster& r, int x, int y, const QString& line, const FontChoice& font) const override
+    {
+        SystemGlyphs().draw(r, x, y, line, font);
+    }
 };
 
 std::string rowName(int index, const char* text, const char* family)
@@ -171,6 +193,9 @@ TEST(TextGolden, PicturesDrawAsBefore)
         const Raster drawn = RenderTextPicture(in);
         const PreparedPicture p = PrepareTextPicture(in);
         EXPECT_EQ(p.raster.pixels, drawn.pixels);
+        const Raster lineByLine = RenderTextPicture(in, LineByLine());
+        EXPECT_EQ(lineByLine.width, drawn.width);
+        EXPECT_TRUE(lineByLine.pixels == drawn.pixels) << "the sheet and the lines one by one differ";
         const QString digest = digestOf(drawn, p.data, p.refusal);
         if (printing())
             std::printf("%s %dx%d\n", qPrintable(digest), drawn.width, drawn.height);
@@ -196,6 +221,9 @@ TEST(TextGolden, StripsDrawAsBefore)
         in.bold = c.bold;
         const Raster drawn = RenderMessageStrip(in);
         const PreparedMessage m = PrepareTextMessage(in, c.size);
+        const Raster lineByLine = RenderMessageStrip(in, LineByLine());
+        EXPECT_EQ(lineByLine.width, drawn.width);
+        EXPECT_TRUE(lineByLine.pixels == drawn.pixels) << "the sheet and the lines one by one differ";
         const QString digest =
             digestOf(drawn, m.data, m.refusal) + QStringLiteral("/") + digestOf(m.strip, {}, {}).left(8);
         if (printing())
