@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QtEndian>
 
 namespace {
 
@@ -27,7 +28,7 @@ QFont qtFont(const FontChoice& f)
 // A toolkit pixel 0xAARRGGBB as a raster colour 0x00BBGGRR.
 quint32 rasterColour(QRgb c)
 {
-    return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+    return qbswap(quint32(c)) >> 8;
 }
 
 class QtGlyphPainter : public GlyphPainter {
@@ -72,21 +73,29 @@ public:
         for (const Placed& p : placed)
             reach = std::max(reach, p.width);
         paint(placed, reach, height);
-        // The sheet's own pixels become raster colours, then the cut is found
-        // and the rows are copied.
-        quint32* sheetPixels = m_scratch.data();
-        const size_t drawnSize = size_t(reach) * size_t(height);
-        for (size_t i = 0; i < drawnSize; ++i)
-            sheetPixels[i] = rasterColour(sheetPixels[i]);
-        const std::optional<int> right = FindRightInkEdge(sheetPixels, reach, height, cut.edge);
-        Raster out(0, height);
-        out.width = std::max(0, cut.widthFor(right));
-        out.pixels.reserve(size_t(out.width) * size_t(height));
-        const int copied = std::min(out.width, reach);
+        // Found from the right, each row only as far as the ink found so
+        // far; then the rows are copied up to the cut as raster colours.
+        const QRgb* sheetPixels = m_scratch.data();
+        int found = -1;
         for (int y = 0; y < height; ++y) {
-            const quint32* row = sheetPixels + size_t(y) * size_t(reach);
-            out.pixels.insert(out.pixels.end(), row, row + copied);
-            out.pixels.insert(out.pixels.end(), size_t(out.width - copied), Raster::kWhite);
+            const QRgb* row = sheetPixels + size_t(y) * size_t(reach);
+            for (int x = reach - 1; x > found; --x)
+                if (cut.edge.isInk(rasterColour(row[x]))) {
+                    found = x;
+                    break;
+                }
+        }
+        Raster out(0, height);
+        out.width = std::max(0, cut.widthFor(found >= 0 ? std::optional<int>(found) : std::nullopt));
+        out.pixels.resize(size_t(out.width) * size_t(height));
+        const int copied = std::min(out.width, reach);
+        quint32* to = out.pixels.data();
+        for (int y = 0; y < height; ++y) {
+            const QRgb* row = sheetPixels + size_t(y) * size_t(reach);
+            for (int x = 0; x < copied; ++x)
+                to[x] = rasterColour(row[x]);
+            std::fill(to + copied, to + out.width, Raster::kWhite);
+            to += out.width;
         }
         releaseLargeScratch();
         return out;

@@ -85,15 +85,15 @@ template <typename Ink> char* packSpan(char* out, const quint32* row, int presen
 
 } // namespace
 
-std::optional<int> FindRightInkEdge(const quint32* pixels, int width, int height, InkRule rule)
+std::optional<int> FindRightInkEdge(const Raster& r, InkRule rule)
 {
     std::optional<int> right;
     withInkTest(rule, [&](const auto& ink) {
         // Row by row from the right, each row only as far as the ink found so far.
         int found = -1;
-        for (int y = 0; y < height; ++y) {
-            const quint32* row = pixels + size_t(y) * size_t(width);
-            for (int x = width - 1; x > found; --x)
+        for (int y = 0; y < r.height; ++y) {
+            const quint32* row = r.pixels.data() + size_t(y) * size_t(r.width);
+            for (int x = r.width - 1; x > found; --x)
                 if (ink(row[x])) {
                     found = x;
                     break;
@@ -103,11 +103,6 @@ std::optional<int> FindRightInkEdge(const quint32* pixels, int width, int height
             right = found;
     });
     return right;
-}
-
-std::optional<int> FindRightInkEdge(const Raster& r, InkRule rule)
-{
-    return FindRightInkEdge(r.pixels.data(), r.width, r.height, rule);
 }
 
 QByteArray PackRows(const Raster& r, InkRule rule)

@@ -68,8 +68,6 @@ struct InkRule {
 
 // x of the rightmost column holding ink in any row; nullopt without ink.
 std::optional<int> FindRightInkEdge(const Raster& r, InkRule rule);
-// The same over `height` rows of `width` raster colours.
-std::optional<int> FindRightInkEdge(const quint32* pixels, int width, int height, InkRule rule);
 
 // Static pictures: a width that is no multiple of 16 is resampled up to the
 // next multiple; output column x takes source column floor(x * W / W').
