@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QtEndian>
 
 namespace {
 
@@ -22,6 +23,12 @@ QFont qtFont(const FontChoice& f)
     font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
     font.setHintingPreference(QFont::PreferFullHinting);
     return font;
+}
+
+// A toolkit pixel 0xAARRGGBB as a raster colour 0x00BBGGRR.
+quint32 rasterColour(QRgb c)
+{
+    return qbswap(quint32(c)) >> 8;
 }
 
 class QtGlyphPainter : public GlyphPainter {
@@ -38,44 +45,125 @@ public:
 
     void draw(Raster& r, int x, int y, const QString& line, const FontChoice& font) const override
     {
-        if (font.pixelHeight <= 0 || line.isEmpty() || x >= r.width || y >= r.height)
+        if (x >= r.width)
             return;
         std::lock_guard lock(m_mutex);
-        const QFontMetrics& fm = metrics(font);
-        const QFont& f = m_font;
-        // The em box of pixelHeight rows starts at y; the baseline divides it
-        // in the font's own ascent : descent proportion.
-        const double ascent = fm.ascent();
-        const double total = std::max(1, fm.ascent() + fm.descent());
-        const int baseline = int(std::lround(font.pixelHeight * ascent / total));
-        const int slack = font.pixelHeight;
-        const int w = std::min(fm.horizontalAdvance(line) + slack, r.width - x);
-        const int h = std::min(font.pixelHeight + slack, r.height - y);
-        if (w <= 0 || h <= 0)
+        const std::vector<Placed> placed = place({{line, y}}, r.width - x, r.height, font);
+        if (placed.empty())
             return;
-        // Drawn a little above the cell too, so a glyph shifted upwards keeps its lower part.
-        QImage img(w, h + slack, QImage::Format_RGB32);
-        img.fill(Qt::white);
-        {
-            QPainter p(&img);
-            p.setFont(f);
-            p.setPen(Qt::black);
-            p.drawText(0, slack + baseline, line);
+        const int width = placed.front().width;
+        paint(placed, width, r.height);
+        for (int ty = 0; ty < r.height; ++ty) {
+            const QRgb* row = m_scratch.data() + size_t(ty) * size_t(width);
+            for (int ix = 0; ix < width; ++ix)
+                if ((row[ix] & 0xFFFFFF) != 0xFFFFFF)
+                    r.set(x + ix, ty, rasterColour(row[ix]));
         }
-        for (int iy = 0; iy < img.height(); ++iy) {
-            const int ty = y + iy - slack;
-            if (ty < 0 || ty >= r.height)
-                continue;
-            const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(iy));
-            for (int ix = 0; ix < w; ++ix) {
-                const QRgb c = row[ix];
-                if ((c & 0xFFFFFF) != 0xFFFFFF)
-                    r.set(x + ix, ty, RasterColour(quint8(qRed(c)), quint8(qGreen(c)), quint8(qBlue(c))));
-            }
+        releaseLargeScratch();
+    }
+
+    // All lines on one reused sheet no wider than the lines reach, read
+    // once for the cut and once into the raster.
+    Raster drawSheet(const TextSheet& sheet, const SheetCut& cut) const override
+    {
+        const int height = std::max(0, sheet.height);
+        std::lock_guard lock(m_mutex);
+        const std::vector<Placed> placed = place(sheet.lines, sheet.width, height, sheet.font);
+        int reach = 0;
+        for (const Placed& p : placed)
+            reach = std::max(reach, p.width);
+        paint(placed, reach, height);
+        // Found from the right, each row only as far as the ink found so
+        // far; then the rows are copied up to the cut as raster colours.
+        const QRgb* sheetPixels = m_scratch.data();
+        int found = -1;
+        for (int y = 0; y < height; ++y) {
+            const QRgb* row = sheetPixels + size_t(y) * size_t(reach);
+            for (int x = reach - 1; x > found; --x)
+                if (cut.edge.isInk(rasterColour(row[x]))) {
+                    found = x;
+                    break;
+                }
         }
+        Raster out(0, height);
+        out.width = std::max(0, cut.widthFor(found >= 0 ? std::optional<int>(found) : std::nullopt));
+        out.pixels.resize(size_t(out.width) * size_t(height));
+        const int copied = std::min(out.width, reach);
+        quint32* to = out.pixels.data();
+        for (int y = 0; y < height; ++y) {
+            const QRgb* row = sheetPixels + size_t(y) * size_t(reach);
+            for (int x = 0; x < copied; ++x)
+                to[x] = rasterColour(row[x]);
+            std::fill(to + copied, to + out.width, Raster::kWhite);
+            to += out.width;
+        }
+        releaseLargeScratch();
+        return out;
     }
 
 private:
+    struct Placed {
+        QString text;
+        int top = 0;
+        int width = 0; // columns the line may ink, from 0
+    };
+
+    // What draw() inks of a line: from a cell height above the cell (a
+    // glyph shifted upwards keeps its lower part) to a cell height below
+    // it, and a cell height past its advance; never outside the sheet.
+    std::vector<Placed> place(const std::vector<TextSheet::Line>& lines, int width, int height,
+                              const FontChoice& font) const
+    {
+        std::vector<Placed> placed;
+        if (font.pixelHeight <= 0 || width <= 0)
+            return placed;
+        const QFontMetrics& fm = metrics(font);
+        for (const TextSheet::Line& line : lines) {
+            if (line.text.isEmpty() || line.top >= height)
+                continue;
+            const int w = std::min(fm.horizontalAdvance(line.text) + font.pixelHeight, width);
+            if (w > 0)
+                placed.push_back({line.text, line.top, w});
+        }
+        return placed;
+    }
+
+    // The lines in black on white, width x height, on the scratch pixels
+    // (0xAARRGGBB, row after row). The font is the one metrics() chose last.
+    void paint(const std::vector<Placed>& placed, int width, int height) const
+    {
+        const size_t size = size_t(std::max(0, width)) * size_t(height);
+        if (m_scratch.size() < size)
+            m_scratch.resize(size);
+        std::fill_n(m_scratch.begin(), size, 0xFFFFFFFFu);
+        QImage sheet(reinterpret_cast<uchar*>(m_scratch.data()), width, height, qsizetype(width) * 4,
+                     QImage::Format_RGB32);
+        if (placed.empty() || sheet.isNull())
+            return;
+        const int d = m_choice.pixelHeight;
+        // The em box of d rows starts at the line's top; the baseline
+        // divides it in the font's own ascent : descent proportion.
+        const double ascent = m_metrics->ascent();
+        const double total = std::max(1, m_metrics->ascent() + m_metrics->descent());
+        const int baseline = int(std::lround(d * ascent / total));
+        QPainter p(&sheet);
+        p.setFont(m_font);
+        p.setPen(Qt::black);
+        for (const Placed& line : placed) {
+            const int below = std::min(2 * d, height - line.top);
+            p.setClipRect(QRect(0, line.top - d, line.width, d + below));
+            p.drawText(0, line.top + baseline, line.text);
+        }
+    }
+
+    // A picture's sheet is kept for the next one; a huge one is not.
+    void releaseLargeScratch() const
+    {
+        if (m_scratch.size() > kKeptScratchPixels)
+            std::vector<quint32>().swap(m_scratch);
+    }
+    static constexpr size_t kKeptScratchPixels = size_t(1) << 20;
+
     // One font at a time: a picture is drawn line by line in the same font,
     // and looking the font up again for every line costs more than drawing it.
     const QFontMetrics& metrics(const FontChoice& font) const
@@ -93,9 +181,18 @@ private:
     mutable FontChoice m_choice;
     mutable QFont m_font;
     mutable std::unique_ptr<QFontMetrics> m_metrics;
+    mutable std::vector<quint32> m_scratch;
 };
 
 } // namespace
+
+Raster GlyphPainter::drawSheet(const TextSheet& sheet, const SheetCut& cut) const
+{
+    Raster surface(sheet.width, sheet.height);
+    for (const TextSheet::Line& line : sheet.lines)
+        draw(surface, 0, line.top, line.text, sheet.font);
+    return surface.cropped(cut.widthFor(FindRightInkEdge(surface, cut.edge)), surface.height);
+}
 
 const GlyphPainter& SystemGlyphs()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +13,29 @@ struct FontChoice {
     QString family;
     int pixelHeight = 32;
     bool bold = false;
+};
+
+// Lines of one font on one white sheet, each with its character cell's
+// top-left corner at (0, top).
+struct TextSheet {
+    struct Line {
+        QString text;
+        int top = 0;
+    };
+    int width = 0;
+    int height = 0;
+    FontChoice font;
+    std::vector<Line> lines;
+};
+
+// Where a drawn sheet is cut: after its rightmost column holding ink under
+// `edge`, rounded up to a multiple of `step`; `blank` columns wide when it
+// holds none. The rows stay the sheet's.
+struct SheetCut {
+    InkRule edge;
+    int step = 1;
+    int blank = 0;
+    int widthFor(std::optional<int> rightInk) const { return rightInk ? (*rightInk + step) / step * step : blank; }
 };
 
 // Where text becomes pixels. The renderers only ask for widths, the line
@@ -25,6 +50,10 @@ public:
     // Draws the line in black with its character cell's top-left corner at
     // (x, y); whatever falls outside the raster is cut off.
     virtual void draw(Raster& r, int x, int y, const QString& line, const FontChoice& font) const = 0;
+    // The sheet's lines drawn one after another as draw() draws them, then
+    // cut. This one draws on a raster of the whole sheet; a painter may do
+    // the same with less memory, as long as every dot comes out the same.
+    virtual Raster drawSheet(const TextSheet& sheet, const SheetCut& cut) const;
 };
 
 // The installed fonts, drawn without anti-aliasing so that every rule sees

@@ -12,21 +12,13 @@ Raster::Raster(int w, int h, quint32 fill)
 Raster Raster::cropped(int w, int h) const
 {
     Raster out(w, h);
-    const int cw = std::min(w, width);
-    const int ch = std::min(h, height);
-    for (int y = 0; y < ch; ++y)
-        for (int x = 0; x < cw; ++x)
-            out.pixels[size_t(y) * size_t(out.width) + size_t(x)] = at(x, y);
+    const int cw = std::min(out.width, width);
+    const int ch = std::min(out.height, height);
+    for (int y = 0; y < ch; ++y) {
+        const auto from = pixels.begin() + ptrdiff_t(y) * width;
+        std::copy(from, from + cw, out.pixels.begin() + ptrdiff_t(y) * out.width);
+    }
     return out;
-}
-
-std::optional<int> FindRightInkEdge(const Raster& r, InkRule rule)
-{
-    for (int x = r.width - 1; x >= 0; --x)
-        for (int y = 0; y < r.height; ++y)
-            if (rule.isInk(r.at(x, y)))
-                return x;
-    return std::nullopt;
 }
 
 Raster StretchToWidth(const Raster& r)
@@ -34,11 +26,15 @@ Raster StretchToWidth(const Raster& r)
     if (r.width % 16 == 0)
         return r;
     const int wide = (r.width + 15) / 16 * 16;
+    std::vector<int> source(size_t(wide), 0);
+    for (int x = 0; x < wide; ++x)
+        source[size_t(x)] = int(qint64(x) * r.width / wide);
     Raster out(wide, r.height);
-    for (int x = 0; x < wide; ++x) {
-        const int source = int(qint64(x) * r.width / wide);
-        for (int y = 0; y < r.height; ++y)
-            out.pixels[size_t(y) * size_t(wide) + size_t(x)] = r.at(source, y);
+    auto to = out.pixels.begin();
+    for (int y = 0; y < r.height; ++y) {
+        const auto row = r.pixels.begin() + ptrdiff_t(y) * r.width;
+        for (const int x : source)
+            *to++ = row[x];
     }
     return out;
 }
@@ -53,47 +49,90 @@ Raster PadToCells(const Raster& r, int h)
 
 namespace {
 
-// The padding bits of a span whose width is no multiple of 8 stay clear; they
-// never take dots of the next cell.
-void packSpan(QByteArray& out, const Raster& r, int y, int x0, int w, InkRule rule)
+// Calls `pack` with the rule as a plain test of one pixel, so the loops over
+// the pixels are made once for each kind of rule. Each test is InkRule::isInk.
+template <typename Pack> void withInkTest(InkRule rule, Pack&& pack)
 {
-    const int end = std::min(x0 + w, r.width);
-    for (int x = 0; x < w; x += 8) {
-        quint8 b = 0;
-        for (int bit = 0; bit < 8; ++bit) {
-            const int px = x0 + x + bit;
-            if (px < end && rule.isInk(r.at(px, y)))
-                b |= quint8(0x80 >> bit);
-        }
-        out.append(static_cast<char>(b));
+    switch (rule.kind) {
+    case InkRule::Kind::NotWhite: pack([](quint32 c) { return static_cast<qint32>(c) < 0xFFFFFF; }); return;
+    case InkRule::Kind::BelowThreshold:
+        pack([t = rule.threshold](quint32 c) { return static_cast<qint32>(c) < t; });
+        return;
+    case InkRule::Kind::PureBlack: pack([](quint32 c) { return c == 0; }); return;
     }
+}
+
+// `width` dots from `row` into bytes at `out`, of which the first `present`
+// exist. The padding bits of a span whose width is no multiple of 8 stay
+// clear; they never take dots of the next cell.
+template <typename Ink> char* packSpan(char* out, const quint32* row, int present, int width, const Ink& ink)
+{
+    int x = 0;
+    for (; x + 8 <= present; x += 8) {
+        quint8 b = 0;
+        for (int bit = 0; bit < 8; ++bit)
+            b |= quint8(ink(row[x + bit]) ? 0x80 >> bit : 0);
+        *out++ = static_cast<char>(b);
+    }
+    for (; x < width; x += 8) {
+        quint8 b = 0;
+        for (int bit = 0; bit < 8 && x + bit < present; ++bit)
+            b |= quint8(ink(row[x + bit]) ? 0x80 >> bit : 0);
+        *out++ = static_cast<char>(b);
+    }
+    return out;
 }
 
 } // namespace
 
+std::optional<int> FindRightInkEdge(const Raster& r, InkRule rule)
+{
+    std::optional<int> right;
+    withInkTest(rule, [&](const auto& ink) {
+        // Row by row from the right, each row only as far as the ink found so far.
+        int found = -1;
+        for (int y = 0; y < r.height; ++y) {
+            const quint32* row = r.pixels.data() + size_t(y) * size_t(r.width);
+            for (int x = r.width - 1; x > found; --x)
+                if (ink(row[x])) {
+                    found = x;
+                    break;
+                }
+        }
+        if (found >= 0)
+            right = found;
+    });
+    return right;
+}
+
 QByteArray PackRows(const Raster& r, InkRule rule)
 {
-    QByteArray out;
-    out.reserve(qsizetype(r.width + 7) / 8 * r.height);
-    for (int y = 0; y < r.height; ++y)
-        packSpan(out, r, y, 0, r.width, rule);
+    const int rowBytes = (r.width + 7) / 8;
+    QByteArray out(qsizetype(rowBytes) * r.height, Qt::Uninitialized);
+    withInkTest(rule, [&](const auto& ink) {
+        char* to = out.data();
+        for (int y = 0; y < r.height; ++y)
+            to = packSpan(to, r.pixels.data() + size_t(y) * size_t(r.width), r.width, r.width, ink);
+    });
     return out;
 }
 
 QByteArray PackCells(const Raster& r, int h, InkRule rule)
 {
-    QByteArray out;
     if (h <= 0)
-        return out;
+        return {};
     const int cells = r.width / h;
-    out.reserve(qsizetype(cells) * h * ((h + 7) / 8));
-    for (int c = 0; c < cells; ++c)
-        for (int y = 0; y < h; ++y) {
-            if (y < r.height)
-                packSpan(out, r, y, c * h, h, rule);
-            else
-                out.append(QByteArray((h + 7) / 8, '\0'));
-        }
+    const int rowBytes = (h + 7) / 8;
+    QByteArray out(qsizetype(cells) * h * rowBytes, '\0');
+    withInkTest(rule, [&](const auto& ink) {
+        char* to = out.data();
+        for (int c = 0; c < cells; ++c)
+            for (int y = 0; y < h; ++y) {
+                if (y < r.height)
+                    packSpan(to, r.pixels.data() + size_t(y) * size_t(r.width) + size_t(c) * size_t(h), h, h, ink);
+                to += rowBytes;
+            }
+    });
     return out;
 }
 

@@ -53,6 +53,7 @@ struct InkRule {
     // Picture files of static pictures: the threshold moved by "灰度调整".
     static InkRule forGrey(int grey) { return below(kPixelThreshold + kGreyStep * grey); }
 
+    // PackRows and PackCells test each dot with a copy of these (raster.cpp).
     bool isInk(quint32 colour) const
     {
         const auto c = static_cast<qint32>(colour);

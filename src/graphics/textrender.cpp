@@ -12,11 +12,6 @@ QStringList splitLines(const QString& text)
     return text.split(QStringLiteral("\r\n"));
 }
 
-int roundUp(int value, int step)
-{
-    return (value + step - 1) / step * step;
-}
-
 QChar fullWidth(QChar c)
 {
     if (c == u' ')
@@ -52,17 +47,15 @@ Raster RenderTextPicture(const TextPictureInput& in, const GlyphPainter& glyphs)
     const int chars = int(lines.at(widest.index).size());
     const double tpp = in.twipsPerPixel > 0 ? in.twipsPerPixel : 15.0;
     const qint64 width = widest.width + std::llround(10.0 * chars / tpp);
-    Raster surface(int(std::min<qint64>(width, kMaxSurfaceSide)), int(std::min<qint64>(height, kMaxSurfaceSide)));
+    TextSheet sheet{
+        int(std::min<qint64>(width, kMaxSurfaceSide)), int(std::min<qint64>(height, kMaxSurfaceSide)), in.font, {}};
     for (int i = 0; i < n; ++i) {
         const qint64 y = qint64(i) * (d + in.spacing) + in.shift;
-        if (y >= surface.height)
+        if (y >= sheet.height)
             break;
-        glyphs.draw(surface, 0, int(y), lines.at(i), in.font);
+        sheet.lines.push_back({lines.at(i), int(y)});
     }
-    const auto right = FindRightInkEdge(surface, InkRule::notWhite());
-    if (!right)
-        return Raster(0, surface.height);
-    return surface.cropped(roundUp(*right + 1, 16), surface.height);
+    return glyphs.drawSheet(sheet, {InkRule::notWhite(), 16, 0});
 }
 
 int MessageCharacterHeight(const QString& text, int stripHeight, int zoom)
@@ -82,18 +75,17 @@ Raster RenderMessageStrip(const MessageStripInput& in, const GlyphPainter& glyph
         longest = std::max(longest, l.size());
     const FontChoice font{in.family, MessageCharacterHeight(in.text, h, in.zoom), in.bold};
     const int cells = int(std::clamp<qsizetype>(longest, 1, kMaxStripCells));
-    Raster surface(cells * h, h);
+    TextSheet sheet{cells * h, h, font, {}};
     if (font.pixelHeight > 0) {
         const int pitch = glyphs.linePitch(font);
         for (int i = 0; i < lines.size(); ++i) {
             const int y = in.shift + i * pitch;
             if (y >= h)
                 break;
-            glyphs.draw(surface, 0, y, lines.at(i), font);
+            sheet.lines.push_back({lines.at(i), y});
         }
     }
-    const auto right = FindRightInkEdge(surface, InkRule::pureBlack());
-    return surface.cropped(right ? roundUp(*right + 1, h) : h, h);
+    return glyphs.drawSheet(sheet, {InkRule::pureBlack(), h, h});
 }
 
 QString ToVerticalText(const QString& text)

@@ -68,6 +68,43 @@ TEST(Packing, CellsNarrowerThanAByteKeepTheirPaddingClear)
     EXPECT_EQ(packed.toHex(), "0000000080808080");
 }
 
+// Packing tests each dot with its own copy of the rules; every rule, on the
+// colours at their edges, lights exactly the dots isInk names, rows and
+// cells alike, for widths and cell sizes that are no multiple of 8 and a
+// strip lower than its cells.
+TEST(Packing, BitsAreTheRulesDots)
+{
+    const quint32 colours[] = {Raster::kWhite,           0xFFFFFE,   Raster::kBlack, 1, quint32(kPixelThreshold - 1),
+                               quint32(kPixelThreshold), 0x80000000, 0xFFFFFFFF};
+    const InkRule rules[] = {InkRule::notWhite(), InkRule::pureBlack(), InkRule::below(kPixelThreshold),
+                             InkRule::forGrey(-3)};
+    Raster r(37, 11);
+    for (size_t i = 0; i < r.pixels.size(); ++i)
+        r.pixels[i] = colours[(i * 7 + i / 5) % std::size(colours)];
+    auto expected = [&](InkRule rule, int x0, int w, int rows) {
+        QByteArray bytes;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < w; x += 8) {
+                quint8 b = 0;
+                for (int bit = 0; bit < 8 && x + bit < w; ++bit)
+                    if (y < r.height && rule.isInk(r.at(x0 + x + bit, y)))
+                        b |= quint8(0x80 >> bit);
+                bytes.append(static_cast<char>(b));
+            }
+        return bytes;
+    };
+    for (const InkRule rule : rules) {
+        SCOPED_TRACE(int(rule.kind));
+        EXPECT_EQ(PackRows(r, rule).toHex(), expected(rule, 0, r.width, r.height).toHex());
+        for (const int h : {12, 16}) {
+            QByteArray cells;
+            for (int c = 0; c < r.width / h; ++c)
+                cells += expected(rule, c * h, h, h);
+            EXPECT_EQ(PackCells(r, h, rule).toHex(), cells.toHex()) << h;
+        }
+    }
+}
+
 TEST(Widths, StretchAndPad)
 {
     Raster r(100, 30);
