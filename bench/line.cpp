@@ -204,8 +204,8 @@ Spawned spawnProgram(const char* path, const QStringList& args, QByteArray* capt
 QList<qsizetype> dryRunWrites(const QString& dir, const QStringList& command)
 {
     QByteArray out;
-    spawnProgram(CAPTIONCTL_PATH, QStringList{"--dir", dir, "--port", "/dev/null", "-q"} + command + QStringList{"--dry-run"},
-                 &out);
+    spawnProgram(CAPTIONCTL_PATH,
+                 QStringList{"--dir", dir, "--port", "/dev/null", "-q"} + command + QStringList{"--dry-run"}, &out);
     QList<qsizetype> writes;
     for (const QByteArray& line : out.split('\n')) {
         const QByteArray hex = line.trimmed();
@@ -262,9 +262,9 @@ QString startSer2net(QProcess& proc, const QString& dir, const QString& device, 
 
 struct Run {
     bool ok = false;
-    double doneMs = 0;     // spawn to the later of exit and the last byte taken
-    double exitMs = 0;     // spawn to exit
-    double floorMs = 0;    // line + prescribed waits
+    double doneMs = 0;  // spawn to the later of exit and the last byte taken
+    double exitMs = 0;  // spawn to exit
+    double floorMs = 0; // line + prescribed waits
     double lineMs = 0;
     double waitsMs = 0;
     double cpuMs = 0;
@@ -274,8 +274,8 @@ struct Run {
 
 enum class Program { Captionctl, FloorSwitch };
 
-Run runOnce(const Case& c, int baud, const QString& dir, Program program = Program::Captionctl,
-            bool viaServer = false, const QByteArray& floorFrame = {})
+Run runOnce(const Case& c, int baud, const QString& dir, Program program = Program::Captionctl, bool viaServer = false,
+            const QByteArray& floorFrame = {})
 {
     Run run;
     QList<MachineSetup> machines = c.machines;
@@ -301,9 +301,9 @@ Run runOnce(const Case& c, int baud, const QString& dir, Program program = Progr
     }
     const Spawned child =
         program == Program::Captionctl
-            ? spawnProgram(CAPTIONCTL_PATH, QStringList{"--dir", dir, "--port", port, "--baud", QString::number(baud),
-                                                        "--yes", "-q"} +
-                                                c.args,
+            ? spawnProgram(CAPTIONCTL_PATH,
+                           QStringList{"--dir", dir, "--port", port, "--baud", QString::number(baud), "--yes", "-q"} +
+                               c.args,
                            nullptr, c.exitCode)
             : spawnProgram(FLOOR_SWITCH_PATH, {port, QString::number(baud), QString::fromLatin1(floorFrame.toHex())});
     if (!child.ok)

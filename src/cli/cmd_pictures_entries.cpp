@@ -46,8 +46,8 @@ const cli::Registrar
 bool drawing::NeedsFonts(int argc, char** argv)
 {
     static const QSet<QByteArray> withValue{"--dir", "--port", "--baud", "--to", "--encoding"};
-    static const QSet<QByteArray> drawingCommands{"picture", "picture-text", "picture-display", "message",
-                                                  "message-picture", "plan"};
+    static const QSet<QByteArray> drawingCommands{"picture", "picture-text",    "picture-display",
+                                                  "message", "message-picture", "plan"};
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
         if (a == "--")

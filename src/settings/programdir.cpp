@@ -88,7 +88,7 @@ Facts Gather(const QString& overrideDir)
     // captionctl-draw, started by captionctl for a drawing command, decides
     // as if it were the captionctl that started it.
     const QString handedOverFrom = qEnvironmentVariable(kHandedOverFromVariable);
-    f.programFolder = absolute(!handedOverFrom.isEmpty()        ? handedOverFrom
+    f.programFolder = absolute(!handedOverFrom.isEmpty()      ? handedOverFrom
                                : QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
                                                               : QDir::currentPath());
     f.programFolderIsSystem = IsSystemFolder(f.programFolder);
