@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "plan/runner.h"
+#include "goals.h"
 #include "sim/simrunner.h"
 
 namespace {
@@ -107,6 +108,9 @@ void benchLines()
     for (int r = 0; r < kRuns; ++r)
         together = std::min(together, publish(scrollPlan(devices), dir.path(), arrivals, {0, 1, 2}));
     std::printf("  three at once  %7.3f s   ratio to the slowest alone %.3f\n", together, together / slowest);
+    benchgoals::print("one 2000-character scroll to three lines at 9600: all three / the slowest line alone",
+                      "<= 1.100", benchgoals::ratio(together / slowest) + " (min of " + std::to_string(kRuns) + ")",
+                      together / slowest <= 1.1);
 }
 
 void benchHistory()
@@ -143,8 +147,11 @@ void benchHistory()
     filter.text = QStringLiteral("影片 7");
     const auto shown = FilterHistory(history.read(), filter);
     const QStringList csv = HistoryCsvLines(shown);
+    const double viewSeconds = seconds(t);
     std::printf("history: the view's filter over all %d, %lld shown, CSV %lld lines, in %.3f s\n", kRecords,
-                static_cast<long long>(shown.size()), static_cast<long long>(csv.size()), seconds(t));
+                static_cast<long long>(shown.size()), static_cast<long long>(csv.size()), viewSeconds);
+    benchgoals::print("a year of history (20 000 records): loaded and filtered", "< 1 s",
+                      std::to_string(viewSeconds).substr(0, 5) + " s", viewSeconds < 1.0);
 }
 
 } // namespace
