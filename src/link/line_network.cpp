@@ -167,8 +167,7 @@ bool NetworkLine::sendWire(const QByteArray& wire, qint64 lineBytes)
     m_wireWritten += wire.size();
     m_lineWritten += lineBytes;
     m_sent.push_back({m_wireWritten, m_lineWritten});
-    if (lineBytes > 0 && m_lineRate > 0 && m_lineTaken == m_lineWritten - lineBytes &&
-        timing::now() < m_lineFreeAt) {
+    if (lineBytes > 0 && m_lineRate > 0 && m_lineTaken == m_lineWritten - lineBytes && timing::now() < m_lineFreeAt) {
         // The server's line is still busy with what came before: taken at any
         // moment until then, these bytes go on the line once it is free. They
         // are counted so without asking the system how far the server has got.

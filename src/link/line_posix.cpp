@@ -266,7 +266,8 @@ int PosixLine::waitReadableUntil(timing::Clock::time_point deadline)
         return porterrors::kNotOpen;
     // To the nanosecond: a wait in whole milliseconds would end up to one late.
     const auto left = std::max<std::chrono::nanoseconds>(deadline - timing::now(), std::chrono::nanoseconds(0));
-    const timespec timeout{static_cast<time_t>(left.count() / 1000000000), static_cast<long>(left.count() % 1000000000)};
+    const timespec timeout{static_cast<time_t>(left.count() / 1000000000),
+                           static_cast<long>(left.count() % 1000000000)};
     pollfd p{m_fd, POLLIN, 0};
     const int ready = ::ppoll(&p, 1, &timeout, nullptr);
     if (ready < 0)

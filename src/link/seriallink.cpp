@@ -451,8 +451,8 @@ QByteArray SerialLink::collectReply(int n, int timeoutMs, const std::atomic<bool
         if (m_monitor && !shown.isEmpty())
             m_monitor(false, shown);
         if (m_silenceMonitor && end == End::Silence && m_rx.isEmpty() && n > 0)
-            m_silenceMonitor(static_cast<int>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - lastByteAt).count()));
+            m_silenceMonitor(
+                static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - lastByteAt).count()));
     }
     switch (end) {
     case End::Complete:

@@ -106,10 +106,9 @@ TEST(ScanDevices, PausesAndSilencesDoNotAddUpTheirOvershoot)
 
     // Open; per probe the frame's two pauses, a silence where nobody answers,
     // the pause after it; close.
-    const milliseconds prescribed = milliseconds(timing::kOpenSettleMs) +
-                                    20 * milliseconds(2 * timing::kFramePauseMs + devicescan::kProbePauseMs) +
-                                    15 * milliseconds(devicescan::kReplyTimeoutMs) +
-                                    milliseconds(timing::kCloseLeadMs + timing::kCloseSettleMs);
+    const milliseconds prescribed =
+        milliseconds(timing::kOpenSettleMs) + 20 * milliseconds(2 * timing::kFramePauseMs + devicescan::kProbePauseMs) +
+        15 * milliseconds(devicescan::kReplyTimeoutMs) + milliseconds(timing::kCloseLeadMs + timing::kCloseSettleMs);
     EXPECT_GE(clock.elapsed(), prescribed);
     EXPECT_LE(clock.elapsed(), prescribed + (15 + 1) * lateBy)
         << duration_cast<microseconds>(clock.elapsed() - prescribed).count() << " us over";

@@ -103,13 +103,13 @@ TEST_P(SilenceEdgeTest, EndsWhenTheSilenceIsOver)
     link.closePort();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clock, SilenceEdgeTest,
-    ::testing::Values(SilenceEdge{"answerAtTheLastMoment", 2 + 301, {}, "07"},
-                      SilenceEdge{"answerJustTooLate", 2 + 302, {}, "Err"},
-                      SilenceEdge{"silenceOnATimelyClock", -1, {}, "Err"},
-                      SilenceEdge{"silenceOnALateClock", -1, std::chrono::microseconds(400), "Err"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Clock, SilenceEdgeTest,
+                         ::testing::Values(SilenceEdge{"answerAtTheLastMoment", 2 + 301, {}, "07"},
+                                           SilenceEdge{"answerJustTooLate", 2 + 302, {}, "Err"},
+                                           SilenceEdge{"silenceOnATimelyClock", -1, {}, "Err"},
+                                           SilenceEdge{"silenceOnALateClock", -1, std::chrono::microseconds(400),
+                                                       "Err"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadReply, ErrComesAfterSilenceCountedFromLastByte)
 {
