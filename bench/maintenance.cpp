@@ -24,6 +24,7 @@
 #include "link/timing.h"
 #include "maintenance/deviceparams.h"
 #include "maintenance/devicewrites.h"
+#include "addressbook/devicescan.h"
 #include "goals.h"
 #include "quietoperator.h"
 #include "settings/settingsfolder.h"
@@ -166,6 +167,65 @@ double rateChangeOnce(int from, int to, bool viaCli, const QString& dirPath)
     return std::chrono::duration<double>(std::max(returned, lastTaken) - start).count();
 }
 
+// The scan's schedule: open, per probe 2 ms, the six bytes, 2 ms, then the
+// answer once the line has carried the probe and the answer, or the silence
+// from the end of the pause, then the pause after the probe; the close once
+// the line is free. Seconds.
+double scanFloor(int baud, int addresses, int answering)
+{
+    auto bytes = [baud](int n) { return n * 10.0 / baud; };
+    const double pause = timing::kFramePauseMs / 1000.0;
+    double t = timing::kOpenSettleMs / 1000.0;
+    double lineFree = 0;
+    for (int a = 1; a <= addresses; ++a) {
+        t += pause;
+        lineFree = std::max(lineFree, t) + bytes(6);
+        t += pause;
+        if (a <= answering) {
+            lineFree += bytes(1);
+            t = std::max(t, lineFree);
+        } else {
+            t += devicescan::kReplyTimeoutMs / 1000.0;
+        }
+        t += devicescan::kProbePauseMs / 1000.0;
+    }
+    return std::max(t, lineFree) + (timing::kCloseLeadMs + timing::kCloseSettleMs) / 1000.0;
+}
+
+// One scan of addresses 1..20 with machines 1..5 on the line; done / floor, or
+// a negative number when the scan did not find exactly those five.
+double scanOnce(int baud)
+{
+    QList<MachineSetup> machines;
+    for (int a = 1; a <= 5; ++a)
+        machines.append({quint8(a), baud, 15});
+    SimRunner sim(std::make_unique<PtyIo>(baud), machines);
+    sim.setRateEmulation(true);
+    std::mutex mutex;
+    Clock::time_point lastTaken{};
+    sim.setEventHandler([&](const SimLine::Event&) {
+        std::lock_guard lock(mutex);
+        lastTaken = Clock::now();
+    });
+    if (!sim.start())
+        return -1;
+    QByteArray queue;
+    for (int a = 1; a <= 20; ++a)
+        queue.append(char(a));
+    SerialLink link;
+    QuietOperator op;
+    link.setDevice(sim.device());
+    link.setLineSettings(SerialLink::lineSettingsFor(baud));
+    const Clock::time_point start = Clock::now();
+    const auto result = ScanDevices(link, op, queue);
+    const Clock::time_point returned = Clock::now();
+    sim.stop();
+    std::lock_guard lock(mutex);
+    if (!result || result->connected.size() != 5)
+        return -1;
+    return std::chrono::duration<double>(std::max(returned, lastTaken) - start).count() / scanFloor(baud, 20, 5);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -216,6 +276,28 @@ int main(int argc, char** argv)
         mandated += (factoryreset::kAfterAllRatesMs + closeMs + factoryreset::kBeforeDeleteMs + closeMs) / 1000.0;
         print("factory reset, rate only:", m, mandated);
         ok = ok && m.wall / mandated <= 1.03 && m.cpu / m.wall <= 0.02;
+    }
+
+    // The bus scan of 20 addresses where 15 keep silent, in the core.
+    for (int baud : {9600, 115200}) {
+        QList<double> ratios;
+        for (int i = 0; i < 3; ++i) {
+            const double r = scanOnce(baud);
+            if (r > 0)
+                ratios << r;
+        }
+        if (ratios.isEmpty()) {
+            std::printf("scan at %d: failed\n", baud);
+            ok = false;
+            continue;
+        }
+        std::printf(
+            "scan of 20 addresses, 15 silent, at %6d: floor %.3f s, done / floor %.4f / %.4f (min / median of %d)\n",
+            baud, scanFloor(baud, 20, 5), minimum(ratios), median(ratios), int(ratios.size()));
+        benchgoals::print("scan of 20 addresses, 15 silent, at " + std::to_string(baud) +
+                              ": done / (line + prescribed waits)",
+                          "<= 1.01", benchgoals::ratio(minimum(ratios)) + " / " + benchgoals::ratio(median(ratios)),
+                          median(ratios) <= 1.01);
     }
 
     // The rate change of the baud list, both ways; the core and captionctl alternately.
