@@ -4,7 +4,6 @@
 
 #include "operator/operator.h"
 #include "link/seriallink.h"
-#include "link/timing.h"
 #include "protocol/framebuilder.h"
 
 namespace {
@@ -54,7 +53,7 @@ std::optional<ScanResult> ScanDevices(SerialLink& link, Operator& op, const QByt
             result.connected << address;
         else
             result.silent << address;
-        timing::sleepMs(devicescan::kProbePauseMs);
+        link.pause(devicescan::kProbePauseMs);
     }
     link.closePort();
     return result;

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "link/porterrors.h"
+#include "link/timing.h"
 
 // One kind of line to the machines: the local serial port (line_posix.cpp),
 // or a serial device server over TCP (line_network.cpp). SerialLink keeps the
@@ -38,6 +39,10 @@ public:
     virtual int drain() = 0;
     // Waits up to timeoutMs for bytes: 0 (bytes or not) or a failure number.
     virtual int waitForReadyRead(int timeoutMs) = 0;
+    // Waits for bytes until the moment deadline on timing::now()'s clock, and
+    // no longer: 0 (bytes or not) or a failure number. A line that can only
+    // wait whole milliseconds waits the next whole one (the default).
+    virtual int waitReadableUntil(timing::Clock::time_point deadline);
     // The bytes received so far.
     virtual QByteArray readAll() = 0;
     // Drops every byte received so far, the system's queue included.

@@ -7,7 +7,11 @@
 #include <QTcpSocket>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <ctime>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <termios.h>
 #endif
 
@@ -134,13 +138,43 @@ int NetworkLine::write(const QByteArray& bytes)
 
 bool NetworkLine::sendWire(const QByteArray& wire, qint64 lineBytes)
 {
-    if (!m_socket || m_socket->write(wire) != wire.size())
+    if (!m_socket)
         return false;
+    qint64 sent = 0;
+#ifdef Q_OS_UNIX
+    // Hand the piece to the system now, as a serial port's write does: while
+    // the socket holds nothing unsent, in one call of the system's own, not
+    // through the socket's buffer (a copy, and its write notifier switched
+    // on and off for every piece).
+    const int fd = int(m_socket->socketDescriptor());
+    if (fd >= 0 && m_socket->bytesToWrite() == 0) {
+        ssize_t n = -1;
+        do {
+            n = ::send(fd, wire.constData(), size_t(wire.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
+        sent = std::max<qint64>(n, 0);
+    }
+#endif
+    if (sent < wire.size()) {
+        // What the system would not take now waits in the socket's buffer.
+        const QByteArray rest = sent == 0 ? wire : wire.mid(sent);
+        if (m_socket->write(rest) != rest.size())
+            return false;
+        m_socket->flush();
+    }
     m_wireWritten += wire.size();
     m_lineWritten += lineBytes;
     m_sent.push_back({m_wireWritten, m_lineWritten});
-    // Hand the piece to the system now, as a serial port's write does.
-    m_socket->flush();
+    if (lineBytes > 0 && m_lineRate > 0 && m_lineTaken == m_lineWritten - lineBytes && timing::now() < m_lineFreeAt) {
+        // The server's line is still busy with what came before: taken at any
+        // moment until then, these bytes go on the line once it is free. They
+        // are counted so without asking the system how far the server has got.
+        m_lineTaken = m_lineWritten;
+        m_lineFreeAt += std::chrono::microseconds(lineBytes * 10 * 1000000 / m_lineRate);
+        return true;
+    }
     accountTaken();
     return true;
 }
@@ -262,17 +296,46 @@ bool NetworkLine::waitSocket(int timeoutMs)
     return m_socket->waitForReadyRead(timeoutMs);
 }
 
+bool NetworkLine::waitSocketUntil(timing::Clock::time_point deadline)
+{
+    using namespace std::chrono;
+    if (!m_socket)
+        return false;
+    if (m_socket->bytesAvailable() > 0)
+        return true;
+    const auto left = std::max<nanoseconds>(deadline - timing::now(), nanoseconds(0));
+#ifdef Q_OS_UNIX
+    // The socket's own wait counts whole milliseconds; the descriptor is
+    // waited on to the nanosecond, and the socket then takes what came.
+    const int fd = int(m_socket->socketDescriptor());
+    if (fd >= 0) {
+        const timespec timeout{static_cast<time_t>(left.count() / 1000000000),
+                               static_cast<long>(left.count() % 1000000000)};
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::ppoll(&p, 1, &timeout, nullptr);
+        if (ready == 0 || (ready < 0 && errno == EINTR))
+            return false;
+        return m_socket->waitForReadyRead(0);
+    }
+#endif
+    return m_socket->waitForReadyRead(int(ceil<milliseconds>(left).count()));
+}
+
 int NetworkLine::waitForReadyRead(int timeoutMs)
+{
+    return waitReadableUntil(timing::now() + std::chrono::milliseconds(std::max(timeoutMs, 0)));
+}
+
+int NetworkLine::waitReadableUntil(timing::Clock::time_point deadline)
 {
     pull();
     if (!m_rx.isEmpty())
         return 0;
     if (!isOpen())
         return failWith(m_socket ? socketFailure() : porterrors::kNotOpen);
-    QDeadlineTimer deadline(timeoutMs);
     // Telnet traffic may arrive without serial data in it: keep waiting for data.
     while (m_rx.isEmpty()) {
-        if (!waitSocket(int(deadline.remainingTime()))) {
+        if (!waitSocketUntil(deadline)) {
             if (m_socket && m_socket->bytesAvailable() > 0) {
                 pull();
                 break;
@@ -282,7 +345,7 @@ int NetworkLine::waitForReadyRead(int timeoutMs)
             break;
         }
         pull();
-        if (deadline.hasExpired())
+        if (timing::now() >= deadline)
             break;
     }
     return 0;

@@ -53,6 +53,7 @@ public:
     timing::Clock::time_point lineFreeAt() const { return m_lineFreeAt; }
     // Waits up to timeoutMs for bytes from the line; 0 (bytes or not) or a failure number.
     int waitForReadyRead(int timeoutMs) override;
+    int waitReadableUntil(timing::Clock::time_point deadline) override;
     // Serial data received so far.
     QByteArray readAll() override;
     void discardInput() override;
@@ -69,6 +70,7 @@ protected:
     virtual QByteArray encode(const QByteArray& bytes) const { return bytes; }
     // Waits for the socket to deliver something; false on time-out or error.
     bool waitSocket(int timeoutMs);
+    bool waitSocketUntil(timing::Clock::time_point deadline);
     int socketFailure() const;
     // Writes to the socket; lineBytes of it are serial data for the server's
     // line (the rest is protocol the server keeps to itself).

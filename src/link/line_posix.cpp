@@ -119,6 +119,7 @@ public:
     int write(const QByteArray& bytes) override;
     int drain() override;
     int waitForReadyRead(int timeoutMs) override;
+    int waitReadableUntil(timing::Clock::time_point deadline) override;
     QByteArray readAll() override;
     void discardInput() override;
     porterrors::OpenCause openCause() const override;
@@ -256,10 +257,19 @@ bool PosixLine::pull()
 
 int PosixLine::waitForReadyRead(int timeoutMs)
 {
+    return waitReadableUntil(timing::now() + std::chrono::milliseconds(std::max(timeoutMs, 0)));
+}
+
+int PosixLine::waitReadableUntil(timing::Clock::time_point deadline)
+{
     if (m_fd < 0)
         return porterrors::kNotOpen;
+    // To the nanosecond: a wait in whole milliseconds would end up to one late.
+    const auto left = std::max<std::chrono::nanoseconds>(deadline - timing::now(), std::chrono::nanoseconds(0));
+    const timespec timeout{static_cast<time_t>(left.count() / 1000000000),
+                           static_cast<long>(left.count() % 1000000000)};
     pollfd p{m_fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, std::max(timeoutMs, 0));
+    const int ready = ::ppoll(&p, 1, &timeout, nullptr);
     if (ready < 0)
         return errno == EINTR ? 0 : porterrors::kReadFailure;
     if (ready == 0)

@@ -1,7 +1,9 @@
 #include "link/seriallink.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
+#include <optional>
 
 #include "operator/operator.h"
 #include "link/line.h"
@@ -179,7 +181,7 @@ bool SerialLink::openPort(Operator& op)
     if (openInternal(op, true) != 0)
         return false;
     if (!wasOpen)
-        timing::sleepMs(timing::kOpenSettleMs);
+        pause(timing::kOpenSettleMs);
     return true;
 }
 
@@ -201,11 +203,11 @@ void SerialLink::closePort()
 {
     // The last bytes leave first; the 100 ms then follow the drained line.
     waitOutputDrained();
-    timing::sleepMs(timing::kCloseLeadMs);
+    pause(timing::kCloseLeadMs);
     dropPort();
     m_rx.clear();
     m_op = nullptr;
-    timing::sleepMs(timing::kCloseSettleMs);
+    pause(timing::kCloseSettleMs);
 }
 
 void SerialLink::closeAtOnce()
@@ -225,11 +227,29 @@ void SerialLink::fail(int number)
     }
 }
 
+timing::Clock::time_point SerialLink::scheduleNow() const
+{
+    const auto now = timing::now();
+    return m_paced ? m_due + (now - m_wokeAt) : now;
+}
+
+void SerialLink::sleepOnSchedule(timing::Clock::time_point due)
+{
+    timing::sleepUntil(due);
+    m_due = due;
+    m_wokeAt = timing::now();
+    m_paced = true;
+}
+
+void SerialLink::pause(int ms)
+{
+    sleepOnSchedule(scheduleNow() + std::chrono::milliseconds(timing::ms(ms)));
+}
+
 bool SerialLink::writeFrame(const QByteArray& bytes)
 {
-    using std::chrono::milliseconds;
-    const milliseconds pause(timing::ms(timing::kFramePauseMs));
-    timing::sleepUntil(timing::Clock::now() + pause);
+    const std::chrono::milliseconds pause(timing::ms(timing::kFramePauseMs));
+    sleepOnSchedule(scheduleNow() + pause);
     if (stopNow())
         return false;
     if (!isOpen()) {
@@ -244,23 +264,19 @@ bool SerialLink::writeFrame(const QByteArray& bytes)
         if (m_writeTap)
             m_writeTap(bytes);
     }
-    // The pauses between pieces run on a grid of deadlines from the first
-    // piece on, so a late wake-up is made up by the next pause instead of
-    // adding up over a long frame.
-    auto due = timing::Clock::now();
+    // The pauses between pieces and after the frame follow the chain of
+    // deadlines: time spent writing (a full send queue) is owed in full,
+    // a late wake-up is made up by the next pause.
     int failure = 0;
     qsizetype offset = 0;
     while (offset < bytes.size()) {
         const qsizetype piece = std::min<qsizetype>(timing::kFramePieceBytes, bytes.size() - offset);
-        const auto started = timing::Clock::now();
         failure = m_line->write(bytes.mid(offset, piece));
         if (failure != 0)
             break;
-        // Time spent waiting for a full send queue is not owed as a pause.
-        due += timing::Clock::now() - started + pause;
         offset += piece;
         if (offset < bytes.size())
-            timing::sleepUntil(due);
+            sleepOnSchedule(scheduleNow() + pause);
         if (m_stop.load())
             break;
     }
@@ -271,7 +287,7 @@ bool SerialLink::writeFrame(const QByteArray& bytes)
         dropPort();
         return false;
     }
-    timing::sleepUntil(timing::Clock::now() + pause);
+    sleepOnSchedule(scheduleNow() + pause);
     return true;
 }
 
@@ -356,24 +372,29 @@ bool SerialLink::replyEnded(int timeoutMs)
 
 QByteArray SerialLink::collectReply(int n, int timeoutMs, const std::atomic<bool>* cancel, bool goesOn)
 {
+    using Clock = timing::Clock;
     enum class End { Complete, Silence, Overrun, Vanished, Cancelled };
-    const int silence = timing::ms(timeoutMs);
-    const int ceiling = replyCeilingMs(n);
+    const Clock::duration silence = std::chrono::milliseconds(timing::ms(timeoutMs));
+    const Clock::duration ceiling = std::chrono::milliseconds(replyCeilingMs(n));
     // Beyond what the read can use, one more byte is enough to know the
     // answer is wrong; a first part keeps what the next read can use.
     const qsizetype keep = goesOn ? qsizetype(n) + kMaxReplyBytes : qsizetype(n) + 1;
-    QElapsedTimer clock; // since the last byte came
-    clock.start();
-    QElapsedTimer sending; // since the first byte came
+    // The silence counts from the read's start, then from the moment the
+    // last byte was seen: a moment taken after the bytes were, so it never
+    // comes out shorter than asked.
+    Clock::time_point lastByteAt = timing::now();
+    std::optional<Clock::time_point> firstByteAt; // the ceiling counts from here
     // A first part's surplus is the start of this read.
     qint64 received = m_rx.size();
     qint64 seen = 0;
+    bool waited = false;
     QByteArray result;
     End end = End::Silence;
     for (;;) {
+        // The moment is taken before looking: whatever came by then is seen,
+        // so a silence that has run out has run out with nothing in the queue.
+        const Clock::time_point lookedAt = timing::now();
         received += pullAvailable(keep);
-        if (received > 0 && !sending.isValid())
-            sending.start();
         if (m_rx.size() == n || (goesOn && m_rx.size() > n)) {
             result = m_rx.left(n);
             end = End::Complete;
@@ -381,34 +402,48 @@ QByteArray SerialLink::collectReply(int n, int timeoutMs, const std::atomic<bool
         }
         if (received > seen) {
             seen = received;
-            clock.restart();
+            lastByteAt = timing::now();
+            if (!firstByteAt)
+                firstByteAt = lastByteAt;
         }
         if (m_stop.load() || (cancel && cancel->load())) {
             end = End::Cancelled;
             break;
         }
-        if (sending.isValid() && sending.elapsed() > ceiling) {
+        if (firstByteAt && lookedAt >= *firstByteAt + ceiling) {
             end = End::Overrun;
             break;
         }
-        const qint64 elapsed = clock.elapsed();
-        if (elapsed > silence)
+        if (lookedAt >= lastByteAt + silence)
             break;
         if (!isOpen()) {
             // Nothing can arrive on a closed or vanished port.
             end = End::Vanished;
             break;
         }
-        qint64 remaining = silence - elapsed + 1;
-        if (sending.isValid())
-            remaining = std::min<qint64>(remaining, ceiling - sending.elapsed() + 1);
+        auto until = lastByteAt + silence;
+        if (firstByteAt)
+            until = std::min(until, *firstByteAt + ceiling);
         // Short slices, so that a cancel or the operator's stop is seen soon.
-        const int slice = static_cast<int>(std::clamp<qint64>(remaining, 1, kCancelPollMs));
+        until = std::min(until, timing::now() + std::chrono::milliseconds(kCancelPollMs));
+        waited = true;
         // A line that fails or vanishes is reported at once; nothing more can come.
-        if (const int number = m_line->waitForReadyRead(slice)) {
+        if (const int number = m_line->waitReadableUntil(until)) {
             fail(number);
             dropPort();
         }
+    }
+    const Clock::time_point endedAt = timing::now();
+    if (end == End::Silence) {
+        // The next pause of the operation counts from where the silence ran out.
+        m_due = lastByteAt + silence;
+        m_wokeAt = endedAt;
+        m_paced = true;
+    } else if (waited) {
+        // The reply's moment is the one the line gave; a reply already
+        // there at the first look leaves the chain as it was.
+        m_due = m_wokeAt = endedAt;
+        m_paced = true;
     }
     {
         std::lock_guard lock(m_mutex);
@@ -416,7 +451,8 @@ QByteArray SerialLink::collectReply(int n, int timeoutMs, const std::atomic<bool
         if (m_monitor && !shown.isEmpty())
             m_monitor(false, shown);
         if (m_silenceMonitor && end == End::Silence && m_rx.isEmpty() && n > 0)
-            m_silenceMonitor(static_cast<int>(clock.elapsed()));
+            m_silenceMonitor(
+                static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - lastByteAt).count()));
     }
     switch (end) {
     case End::Complete:

@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include "link/timing.h"
+
 class Line;
 class Operator;
 
@@ -88,6 +90,12 @@ public:
     bool writeFrame(const QByteArray& bytes);
     // Returns when everything written has left the PC.
     void waitOutputDrained();
+    // Waits ms (scaled) as a step of the running operation. The operation's
+    // pauses run on one chain of deadlines: each counts from where the step
+    // before it was due to end plus the work done since, so a late wake-up
+    // is made up by the next pause instead of adding to it. A reply's silence
+    // is never shortened by it: the silence counts from when the read began.
+    void pause(int ms);
     // Drops every byte received so far: Qt's buffer and the system's queue.
     void discardInput();
     // ReadReply: n bytes exactly, or "Err" after timeoutMs of silence. The
@@ -152,6 +160,11 @@ private:
     bool stopNow();
     // Lets the line close in its own way (a server's line gets its time).
     void dropPort();
+    // Where the operation stands on its chain of deadlines: the end of the
+    // last pause or silence plus the time worked since waking from it.
+    timing::Clock::time_point scheduleNow() const;
+    // Sleeps until due and makes it the chain's last deadline.
+    void sleepOnSchedule(timing::Clock::time_point due);
 
     mutable std::mutex m_mutex;
     int m_portNumber = 1;
@@ -170,6 +183,11 @@ private:
     QByteArray m_rx;
     bool m_failureReported = false;
     std::atomic<bool> m_stop{false};
+    // The chain of deadlines (see pause()): the last one and the moment the
+    // wait for it ended. Unset until the first pause.
+    bool m_paced = false;
+    timing::Clock::time_point m_due{};
+    timing::Clock::time_point m_wokeAt{};
 
     // A line whose rate is fixed (raw TCP) runs at the rate of the first open on a name,
     // so that a later change of rate is refused instead of passing unnoticed.

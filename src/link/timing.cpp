@@ -13,6 +13,24 @@ namespace timing {
 
 namespace {
 std::atomic<double> g_scale{1.0};
+std::atomic<ClockSource*> g_source{nullptr};
+} // namespace
+
+Clock::time_point now()
+{
+    if (ClockSource* source = g_source.load(std::memory_order_relaxed))
+        return source->now();
+    return Clock::now();
+}
+
+void setClockSource(ClockSource* source)
+{
+    g_source = source;
+}
+
+ClockSource* clockSource()
+{
+    return g_source.load(std::memory_order_relaxed);
 }
 
 void setScale(double factor)
@@ -36,11 +54,15 @@ void sleepMs(int milliseconds)
 {
     const int scaled = ms(milliseconds);
     if (scaled > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(scaled));
+        sleepUntil(now() + std::chrono::milliseconds(scaled));
 }
 
 void sleepUntil(Clock::time_point deadline)
 {
+    if (ClockSource* source = g_source.load(std::memory_order_relaxed)) {
+        source->sleepUntil(deadline);
+        return;
+    }
 #ifdef __linux__
     // steady_clock is CLOCK_MONOTONIC here; an absolute sleep wakes at the
     // moment itself, not a relative time after a late start.

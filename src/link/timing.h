@@ -18,12 +18,29 @@ inline constexpr int kWriteStallMs = 30000;
 
 using Clock = std::chrono::steady_clock;
 
+// The moment on the clock every pause and wait of the line reads.
+Clock::time_point now();
+
+// Tests may run the pauses and waits on a clock of their own (one that moves
+// only when something waits on it); the program never does. A line's own
+// waits ask now() for the moment and sleep through sleepUntil().
+class ClockSource {
+public:
+    virtual ~ClockSource() = default;
+    virtual Clock::time_point now() = 0;
+    virtual void sleepUntil(Clock::time_point deadline) = 0;
+};
+// nullptr puts the system's clock back.
+void setClockSource(ClockSource* source);
+// The clock set by a test, or nullptr for the system's.
+ClockSource* clockSource();
+
 // Scale factor applied by ms(); 1.0 in production.
 void setScale(double factor);
 double scale();
 // A scaled duration.
 int ms(int milliseconds);
-// Sleeps a scaled duration in the operating system.
+// Sleeps a scaled duration.
 void sleepMs(int milliseconds);
 // Sleeps until the given moment. Pauses chained through deadlines do not add
 // up the sleeps' overshoot.

@@ -3,7 +3,6 @@
 #include "link/baudrates.h"
 #include "link/porterrors.h"
 #include "link/seriallink.h"
-#include "link/timing.h"
 #include "maintenance/devicewrites.h"
 #include "operator/operator.h"
 #include "protocol/framebuilder.h"
@@ -99,14 +98,14 @@ std::optional<ParametersFound> ReadDeviceParameters(SerialLink& link, Operator& 
             ChangeBaudRate(link, op, folder, i);
         if (in.rateTaken)
             in.rateTaken(i);
-        timing::sleepMs(deviceparams::kAfterRateChangeMs);
+        link.pause(deviceparams::kAfterRateChangeMs);
         if (in.addressRead)
             in.addressRead(found.address);
         if (!link.openPort(op)) {
             op.hideNotice();
             return found;
         }
-        timing::sleepMs(deviceparams::kAfterRateChangeMs);
+        link.pause(deviceparams::kAfterRateChangeMs);
         const bool asked = link.writeFrame(protocol::frameHeader(kAllMachines, Command::ReadVersion, {0x01, 0x02}));
         const QByteArray version = asked ? link.readReplyBytes(1, deviceparams::kVersionReplyMs) : QByteArray();
         if (in.outcomeReady)
@@ -123,7 +122,7 @@ std::optional<ParametersFound> ReadDeviceParameters(SerialLink& link, Operator& 
         return found;
     }
 
-    timing::sleepMs(deviceparams::kNoAnswerPauseMs);
+    link.pause(deviceparams::kNoAnswerPauseMs);
     link.closePort();
     link.setLineSettings(remembered);
     if (in.outcomeReady)

@@ -6,7 +6,6 @@
 #include "link/baudrates.h"
 #include "link/porterrors.h"
 #include "link/seriallink.h"
-#include "link/timing.h"
 #include "operator/operator.h"
 #include "protocol/framebuilder.h"
 #include "settings/settingsfolder.h"
@@ -105,9 +104,9 @@ FactoryResetResult FactoryReset(SerialLink& link, Operator& op, const SettingsFo
                 link.setLineSettings(remembered);
                 return fail();
             }
-            timing::sleepMs(factoryreset::kAfterRateFrameMs);
+            link.pause(factoryreset::kAfterRateFrameMs);
         }
-        timing::sleepMs(factoryreset::kAfterAllRatesMs);
+        link.pause(factoryreset::kAfterAllRatesMs);
         if (!folder.writeSaveValue(QStringLiteral("BTL.TXT"), QString::number(s)))
             op.saveFailed(QStringLiteral("BTL.TXT"));
         link.closePort();
@@ -116,12 +115,12 @@ FactoryResetResult FactoryReset(SerialLink& link, Operator& op, const SettingsFo
     }
 
     op.busyNotice(QStringLiteral("正在删除…"));
-    timing::sleepMs(factoryreset::kBeforeDeleteMs);
+    link.pause(factoryreset::kBeforeDeleteMs);
     if (in.deletePowerOn) {
         if (!link.openPort(op) ||
             !link.writeFrame(protocol::frameHeader(kAllMachines, Command::DeviceControl, {0x06, 0x00})))
             return fail();
-        timing::sleepMs(factoryreset::kAfterDeleteMs);
+        link.pause(factoryreset::kAfterDeleteMs);
     }
     op.hideNotice();
     link.closePort();

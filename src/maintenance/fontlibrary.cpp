@@ -5,7 +5,6 @@
 #include <QFileInfo>
 
 #include "link/seriallink.h"
-#include "link/timing.h"
 #include "operator/operator.h"
 #include "protocol/framebuilder.h"
 
@@ -99,7 +98,7 @@ FontDownloadResult sendBlocks(SerialLink& link, Operator& op, const FontDownload
         if (reply != kReadyReply)
             return finish(link, op, cancelled(in) ? Outcome::Cancelled : Outcome::BlockFailed, k);
         op.progress(k + 1, fontlib::kBlockCount);
-        timing::sleepMs(fontlib::kBlockGapMs);
+        link.pause(fontlib::kBlockGapMs);
     }
     return finish(link, op, Outcome::Done, fontlib::kBlockCount);
 }

@@ -4,6 +4,9 @@
 
 #include "addressbook/devicescan.h"
 #include "link/seriallink.h"
+#include "link/timing.h"
+#include "support/fakeclock.h"
+#include "support/memoryline.h"
 #include "support/recordingoperator.h"
 #include "support/scriptedpeer.h"
 
@@ -70,6 +73,46 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"twoBytesAnswer", QByteArray::fromHex("07"), {{7, "\x07\x07"}}, {}, {7}},
         ScanCase{"allAnswer", QByteArray::fromHex("00FE"), {{0, QByteArray(1, '\0')}, {254, "\xFE"}}, {0, 254}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A scan's pauses run on one chain of deadlines: on a clock whose every
+// wake-up comes late, the scan of 20 addresses takes its prescribed time
+// plus one late wake-up for each machine that keeps silent (its silence
+// counts from when the read began), not the lateness of every sleep of every
+// probe and a millisecond of each silence on top.
+TEST(ScanDevices, PausesAndSilencesDoNotAddUpTheirOvershoot)
+{
+    using namespace std::chrono;
+    const microseconds lateBy(500);
+    FakeClock clock(lateBy);
+    MemoryPeer peer;
+    QByteArray queue;
+    QList<int> answering;
+    for (int a = 1; a <= 20; ++a) {
+        queue.append(static_cast<char>(a));
+        if (a % 4 == 0) {
+            answering << a;
+            peer.answer(ScanProbeFrame(static_cast<quint8>(a)), {{0, QByteArray(1, static_cast<char>(a))}});
+        }
+    }
+    SerialLink link;
+    link.setLineMaker(peer.maker());
+    RecordingOperator op;
+
+    const auto result = ScanDevices(link, op, queue);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->connected, answering);
+    ASSERT_EQ(result->silent.size(), 15);
+    EXPECT_TRUE(op.messages().isEmpty());
+
+    // Open; per probe the frame's two pauses, a silence where nobody answers,
+    // the pause after it; close.
+    const milliseconds prescribed =
+        milliseconds(timing::kOpenSettleMs) + 20 * milliseconds(2 * timing::kFramePauseMs + devicescan::kProbePauseMs) +
+        15 * milliseconds(devicescan::kReplyTimeoutMs) + milliseconds(timing::kCloseLeadMs + timing::kCloseSettleMs);
+    EXPECT_GE(clock.elapsed(), prescribed);
+    EXPECT_LE(clock.elapsed(), prescribed + (15 + 1) * lateBy)
+        << duration_cast<microseconds>(clock.elapsed() - prescribed).count() << " us over";
+}
 
 TEST(ScanDevices, PortThatDoesNotOpenGivesNoResult)
 {

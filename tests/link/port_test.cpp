@@ -13,6 +13,7 @@
 #include "link/porterrors.h"
 #include "link/portnames.h"
 #include "link/seriallink.h"
+#include "link/timing.h"
 #include "settings/settingsfolder.h"
 #include "support/files.h"
 #include "support/memoryline.h"
@@ -296,9 +297,9 @@ TEST(WriteFramePacing, PiecesOf64WithTwoMillisecondPauses)
         SerialLink link;
         link.setLineMaker(peer.maker());
         RecordingOperator op;
-        ASSERT_TRUE(link.openPort(op));
         using namespace std::chrono;
         const auto start = steady_clock::now();
+        ASSERT_TRUE(link.openPort(op));
         const QByteArray frame(c.size, 'p');
         ASSERT_TRUE(link.writeFrame(frame));
         const qint64 totalUs = duration_cast<microseconds>(steady_clock::now() - start).count();
@@ -311,15 +312,16 @@ TEST(WriteFramePacing, PiecesOf64WithTwoMillisecondPauses)
         }
         EXPECT_EQ(sizes, c.pieces) << c.size;
         EXPECT_EQ(peer.written(), frame);
-        // 2 ms before the first piece, 2 ms after the last, 2 ms between pieces.
-        // The pauses run on deadlines from the first piece: a late wake-up is
-        // made up by the next pause, so each piece is at least 2 ms per pause
-        // behind the first, not each pause 2 ms long.
+        // 5 ms after the open, 2 ms before the first piece, 2 ms between
+        // pieces, 2 ms after the last. The pauses run on one chain of
+        // deadlines from the open on: a late wake-up is made up by the next
+        // pause, so each piece is at least the sum of the pauses before it
+        // behind the open, not each pause 2 ms long.
+        const qint64 settleUs = timing::kOpenSettleMs * 1000;
         ASSERT_FALSE(atUs.isEmpty());
-        EXPECT_GE(atUs.first(), 2000);
-        for (qsizetype i = 1; i < atUs.size(); ++i)
-            EXPECT_GE(atUs[i] - atUs.first(), i * 2000) << c.size;
-        EXPECT_GE(totalUs - atUs.last(), 2000);
+        for (qsizetype i = 0; i < atUs.size(); ++i)
+            EXPECT_GE(atUs[i], settleUs + (i + 1) * 2000) << c.size;
+        EXPECT_GE(totalUs, settleUs + (atUs.size() + 1) * 2000);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "link/porterrors.h"
 #include "link/seriallink.h"
 #include "link/timing.h"
+#include "support/fakeclock.h"
 #include "support/memoryline.h"
 #include "support/recordingoperator.h"
 #include "support/scriptedpeer.h"
@@ -60,6 +61,55 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplyCase{"silence", 1, 200, {}, "Err"},
                       ReplyCase{"lowDigits", 2, 300, {{5, QByteArray("\x00\x0F", 2)}}, "000F"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// On a clock that moves only by the waits: a read ends the moment its
+// silence has lasted as long as asked (plus how late the last wake-up was),
+// not a whole millisecond or more after; an answer that comes within the
+// silence, up to its very end, is heard.
+struct SilenceEdge {
+    const char* name;
+    int answerAfterMs; // after the frame's bytes (the read begins 2 ms after them); -1: none
+    std::chrono::microseconds lateBy;
+    QString reply;
+};
+
+void PrintTo(const SilenceEdge& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SilenceEdgeTest : public ::testing::TestWithParam<SilenceEdge> {};
+
+TEST_P(SilenceEdgeTest, EndsWhenTheSilenceIsOver)
+{
+    using namespace std::chrono;
+    const SilenceEdge& c = GetParam();
+    FakeClock clock(c.lateBy);
+    MemoryPeer peer;
+    if (c.answerAfterMs >= 0)
+        peer.answer(QByteArray::fromHex("5A5B"), {{c.answerAfterMs, "\x07"}});
+    SerialLink link;
+    link.setLineMaker(peer.maker());
+    RecordingOperator op;
+    ASSERT_TRUE(link.openPort(op));
+    ASSERT_TRUE(link.writeFrame(QByteArray::fromHex("5A5BFF120000")));
+    const auto begun = clock.elapsed();
+    EXPECT_EQ(link.readReply(1, 301), c.reply);
+    const auto took = clock.elapsed() - begun;
+    if (c.reply == "Err")
+        EXPECT_EQ(duration_cast<microseconds>(took), milliseconds(301) + c.lateBy);
+    else
+        EXPECT_LE(took, milliseconds(301) + c.lateBy);
+    link.closePort();
+}
+
+INSTANTIATE_TEST_SUITE_P(Clock, SilenceEdgeTest,
+                         ::testing::Values(SilenceEdge{"answerAtTheLastMoment", 2 + 301, {}, "07"},
+                                           SilenceEdge{"answerJustTooLate", 2 + 302, {}, "Err"},
+                                           SilenceEdge{"silenceOnATimelyClock", -1, {}, "Err"},
+                                           SilenceEdge{"silenceOnALateClock", -1, std::chrono::microseconds(400),
+                                                       "Err"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadReply, ErrComesAfterSilenceCountedFromLastByte)
 {

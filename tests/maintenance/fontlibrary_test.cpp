@@ -6,7 +6,9 @@
 
 #include <QFile>
 
+#include "support/fakeclock.h"
 #include "support/linefixture.h"
+#include "support/memoryline.h"
 #include "link/porterrors.h"
 #include "maintenance/fontlibrary.h"
 
@@ -231,6 +233,42 @@ TEST_F(FontDownloadTest, CancelDuringBlockTenFinishesTheBlockOnly)
 // The pseudo-terminal hangs up in the middle of the download: the operator
 // reads, in Chinese, that the port went away, and no English text of the
 // serial control at all.
+// The pauses of a whole download run on one chain of deadlines: on a clock
+// whose every wake-up comes late, the 51 blocks take their prescribed pauses
+// and the lateness of a wake-up or two, not that of every sleep of every block.
+TEST(FontDownloadPauses, DoNotAddUpTheirOvershoot)
+{
+    using namespace std::chrono;
+    const microseconds lateBy(500);
+    FakeClock clock(lateBy);
+    MemoryPeer peer;
+    const QByteArray image = fontBytes(fontlib::kImageBytes);
+    // 55 as soon as the start frame, and then each block, is complete.
+    peer.setRule([](const QByteArray& written) -> QList<MemoryPeer::Send> {
+        if ((written.size() - kStartBytes) % kBlockFrame != 0)
+            return {};
+        return {{0, QByteArray(1, fontlib::kAck)}};
+    });
+    SerialLink link;
+    link.setLineMaker(peer.maker());
+    RecordingOperator op;
+
+    const FontDownloadResult r = DownloadFontLibrary(link, op, {image, MakeCancelFlag()});
+    ASSERT_EQ(r.outcome, FontDownloadResult::Outcome::Done);
+    EXPECT_EQ(peer.written().size(), kStartBytes + fontlib::kBlockCount * kBlockFrame);
+
+    // Open; the start frame's two pauses; per block the header's two, the
+    // data's two and the 2 ms between its 64 pieces, the gap; close.
+    const int pieces = fontlib::kBlockBytes / timing::kFramePieceBytes;
+    const milliseconds perBlock((2 + 2 + (pieces - 1)) * timing::kFramePauseMs + fontlib::kBlockGapMs);
+    const milliseconds prescribed = milliseconds(timing::kOpenSettleMs + 2 * timing::kFramePauseMs) +
+                                    fontlib::kBlockCount * perBlock +
+                                    milliseconds(timing::kCloseLeadMs + timing::kCloseSettleMs);
+    EXPECT_GE(clock.elapsed(), prescribed);
+    EXPECT_LE(clock.elapsed(), prescribed + 3 * lateBy)
+        << duration_cast<microseconds>(clock.elapsed() - prescribed).count() << " us over";
+}
+
 TEST(FontDownloadHangUp, PortGoneIsToldInChinese)
 {
     auto peer = std::make_unique<ScriptedPeer>();

@@ -4,6 +4,7 @@
 
 #include "link/line.h"
 #include "link/porterrors.h"
+#include "link/timing.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -16,6 +17,7 @@ struct MemoryPeer::State {
         qsizetype from;
     };
     QList<Pending> pending;
+    MemoryPeer::Rule rule;
     struct Arrival {
         Clock::time_point at;
         QByteArray bytes;
@@ -30,7 +32,7 @@ struct MemoryPeer::State {
     // Moves what is due into rx. Locked.
     void takeDue()
     {
-        const auto now = Clock::now();
+        const auto now = timing::now();
         while (!coming.isEmpty() && coming.first().at <= now)
             rx += coming.takeFirst().bytes;
     }
@@ -71,7 +73,7 @@ public:
         std::lock_guard lock(m_state->mutex);
         if (const int number = failure())
             return number;
-        const auto now = Clock::now();
+        const auto now = timing::now();
         m_state->writes.append({now, bytes});
         m_state->written += bytes;
         for (qsizetype i = 0; i < m_state->pending.size();) {
@@ -87,6 +89,13 @@ public:
             }
             m_state->pending.removeAt(i);
         }
+        if (m_state->rule) {
+            auto at = now;
+            for (const MemoryPeer::Send& send : m_state->rule(m_state->written)) {
+                at += std::chrono::milliseconds(send.delayMs);
+                m_state->schedule(at, send.bytes);
+            }
+        }
         return 0;
     }
     int drain() override
@@ -96,18 +105,28 @@ public:
     }
     int waitForReadyRead(int timeoutMs) override
     {
+        return waitReadableUntil(timing::now() + std::chrono::milliseconds(timeoutMs));
+    }
+    int waitReadableUntil(Clock::time_point deadline) override
+    {
         std::unique_lock lock(m_state->mutex);
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
             if (const int number = failure())
                 return number;
             m_state->takeDue();
-            if (!m_state->rx.isEmpty() || Clock::now() >= deadline)
+            if (!m_state->rx.isEmpty() || timing::now() >= deadline)
                 return 0;
             auto until = deadline;
             if (!m_state->coming.isEmpty())
                 until = std::min(until, m_state->coming.first().at);
-            m_state->arrived.wait_until(lock, until);
+            if (timing::clockSource()) {
+                // A test's clock moves by this wait, to the next arrival at the latest.
+                lock.unlock();
+                timing::sleepUntil(until);
+                lock.lock();
+            } else {
+                m_state->arrived.wait_until(lock, until);
+            }
         }
     }
     QByteArray readAll() override
@@ -155,10 +174,16 @@ void MemoryPeer::answer(const QByteArray& trigger, QList<Send> sends)
     m_state->pending.append({trigger, std::move(sends), m_state->written.size()});
 }
 
+void MemoryPeer::setRule(Rule rule)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->rule = std::move(rule);
+}
+
 void MemoryPeer::sendNow(const QByteArray& bytes)
 {
     std::lock_guard lock(m_state->mutex);
-    m_state->schedule(Clock::now(), bytes);
+    m_state->schedule(timing::now(), bytes);
 }
 
 void MemoryPeer::failWith(int number)

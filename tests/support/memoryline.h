@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -33,6 +34,10 @@ public:
     // Once the bytes written from now on contain trigger, the pieces arrive;
     // each trigger answers once.
     void answer(const QByteArray& trigger, QList<Send> sends);
+    // Asked after every write with everything written so far; what it
+    // returns arrives as answer()'s pieces do.
+    using Rule = std::function<QList<Send>(const QByteArray& written)>;
+    void setRule(Rule rule);
     // Arrives at once.
     void sendNow(const QByteArray& bytes);
     // Every later use of an open line fails with number, as a vanished port does.
