@@ -94,14 +94,15 @@ public:
         wait(timing::kFramePauseMs);
         m_arrivalMs = m_lineFree;
     }
-    // A reply of n bytes right after the frame, or silence for silenceMs.
+    // A reply of n bytes right after the frame, or silence for silenceMs
+    // counted from the end of the write (the program's read starts then).
     void read(qsizetype replyBytes, int silenceMs)
     {
         if (replyBytes > 0) {
             m_t = std::max(m_t, m_lineFree + byteMs(replyBytes));
             m_lineMs += byteMs(replyBytes);
         } else {
-            m_t = std::max(m_t, m_lineFree) + silenceMs;
+            m_t += silenceMs;
             m_waitsMs += silenceMs;
         }
     }
@@ -650,7 +651,9 @@ int main(int argc, char** argv)
         benchgoals::print("captionctl --help, spawn to exit, / a QCoreApplication floor", "<= 1.200",
                           benchgoals::ratio(median(helpMs) / median(floorStartMs)) + " (median / median; pairs " +
                               figures(ratios) + ")",
-                          met, "the program links Qt Gui (the core draws pictures), so its libraries load");
+                          met,
+                          "the 13 libraries the floor does not load: Qt Network (tcp:// and rfc2217:// lines) "
+                          "with Kerberos, proxy and brotli, Qt SerialPort (the port list) with udev");
     }
     for (const QString& key : remoteRows.keys()) {
         const Row& row = remoteRows.value(key);
