@@ -27,6 +27,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include "benchsupport.h"
 #include "goals.h"
 #include "link/seriallink.h"
 #include "link/timing.h"
@@ -85,50 +86,6 @@ double floorSeconds(int baud)
     return t + (timing::kCloseLeadMs + timing::kCloseSettleMs) / 1000.0;
 }
 
-QString ser2netPath()
-{
-    const QString found = QStandardPaths::findExecutable("ser2net");
-    return found.isEmpty() ? QStandardPaths::findExecutable("ser2net", {"/usr/sbin", "/usr/local/sbin"}) : found;
-}
-
-// ser2net with an RFC 2217 accepter on loopback in front of device; the name
-// to open, or empty when it does not come up.
-QString startSer2net(QProcess& proc, const QString& dir, const QString& device, int baud)
-{
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        port = probe.serverPort();
-    }
-    const QString config = dir + "/ser2net.yaml";
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write(QStringLiteral("%YAML 1.1\n---\nconnection: &bench\n  accepter: telnet(rfc2217),tcp,127.0.0.1,%1\n"
-                              "  connector: serialdev,%2,%3n81,local\n")
-                   .arg(port)
-                   .arg(device)
-                   .arg(baud)
-                   .toUtf8());
-    file.close();
-    proc.start(ser2netPath(), {"-n", "-d", "-c", config});
-    if (!proc.waitForStarted(5000))
-        return {};
-    for (int i = 0; i < 50; ++i) {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, port);
-        if (probe.waitForConnected(200)) {
-            probe.abort();
-            // ser2net lets go of the device a moment after a client leaves.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            return QStringLiteral("rfc2217://127.0.0.1:%1").arg(port);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return {};
-}
-
 struct Run {
     bool ok = false;
     double done = 0;       // s, start to the later of return and last byte taken
@@ -156,9 +113,9 @@ template <class F> Run measured(const Setup& s, const QString& dir, F operation)
     std::mutex mutex;
     Clock::time_point lastTaken{};
     int frames = 0;
-    sim.setEventHandler([&](const SimLine::Event&) {
+    sim.setEventHandler([&](const SimLine::Event& e) {
         std::lock_guard lock(mutex);
-        lastTaken = Clock::now();
+        lastTaken = std::max(lastTaken, e.takenAt);
         ++frames;
     });
     Run run;
@@ -199,17 +156,6 @@ template <class F> Run measured(const Setup& s, const QString& dir, F operation)
     run.ok =
         result.outcome == FontDownloadResult::Outcome::Done || result.outcome == FontDownloadResult::Outcome::Ready;
     return run;
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-double minimum(const QList<double>& v)
-{
-    return *std::min_element(v.begin(), v.end());
 }
 
 std::string minMedian(const QList<double>& v)

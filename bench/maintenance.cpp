@@ -25,6 +25,7 @@
 #include "maintenance/deviceparams.h"
 #include "maintenance/devicewrites.h"
 #include "addressbook/devicescan.h"
+#include "benchsupport.h"
 #include "goals.h"
 #include "quietoperator.h"
 #include "settings/settingsfolder.h"
@@ -79,17 +80,6 @@ void print(const char* what, const Measure& m, double mandated)
                       m.cpu / m.wall <= 0.02);
 }
 
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-double minimum(const QList<double>& v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
 // captionctl with args, output to /dev/null; true when it ran and exited 0.
 bool runCaptionctl(const QStringList& args)
 {
@@ -129,9 +119,9 @@ double rateChangeOnce(int from, int to, bool viaCli, const QString& dirPath)
     std::mutex mutex;
     Clock::time_point lastTaken{};
     int frames = 0;
-    sim.setEventHandler([&](const SimLine::Event&) {
+    sim.setEventHandler([&](const SimLine::Event& e) {
         std::lock_guard lock(mutex);
-        lastTaken = Clock::now();
+        lastTaken = std::max(lastTaken, e.takenAt);
         ++frames;
     });
     if (!sim.start())
@@ -203,9 +193,9 @@ double scanOnce(int baud)
     sim.setRateEmulation(true);
     std::mutex mutex;
     Clock::time_point lastTaken{};
-    sim.setEventHandler([&](const SimLine::Event&) {
+    sim.setEventHandler([&](const SimLine::Event& e) {
         std::lock_guard lock(mutex);
-        lastTaken = Clock::now();
+        lastTaken = std::max(lastTaken, e.takenAt);
     });
     if (!sim.start())
         return -1;
