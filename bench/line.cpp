@@ -253,12 +253,15 @@ Run runOnce(const Case& c, int baud, const QString& dir, Program program = Progr
                                c.args,
                            nullptr, c.exitCode)
             : spawnProgram(FLOOR_SWITCH_PATH, {port, QString::number(baud), QString::fromLatin1(floorFrame.toHex())});
-    if (!child.ok)
+    if (!child.ok) {
+        std::fprintf(stderr, "bench_line: %s at %d: the program failed\n", c.name, baud);
         return run;
+    }
     // The machines may still be taking what the program left in the line's
-    // buffer: wait until the simulator has been quiet for a while.
+    // buffer (a pseudo-terminal takes tens of kilobytes, half a minute at
+    // 9600): wait until the simulator has been quiet for a while.
     qsizetype seen = -1;
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 3600; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::lock_guard lock(mutex);
         const bool partial = sim.withLine([](SimLine& l) { return l.hasPartialFrame(); });
@@ -273,8 +276,10 @@ Run runOnce(const Case& c, int baud, const QString& dir, Program program = Progr
     run.realtime = sim.realtime();
     sim.stop();
     std::lock_guard lock(mutex);
-    if (events.list.isEmpty())
+    if (events.list.isEmpty()) {
+        std::fprintf(stderr, "bench_line: %s at %d: the machine took nothing\n", c.name, baud);
         return run;
+    }
     Clock::time_point lastTaken{};
     for (const SimLine::Event& e : events.list)
         lastTaken = std::max(lastTaken, e.takenAt);
@@ -284,8 +289,11 @@ Run runOnce(const Case& c, int baud, const QString& dir, Program program = Progr
     run.events = events;
     run.ok = true;
     for (const SimLine::Event& e : events.list) {
-        if (e.item.kind != FrameDecoder::Item::Kind::Frame)
+        if (e.item.kind != FrameDecoder::Item::Kind::Frame) {
             run.ok = false;
+            std::fprintf(stderr, "bench_line: %s at %d: the machine took %s\n", c.name, baud,
+                         qPrintable(DescribeItem(e.item)));
+        }
     }
     return run;
 }
