@@ -89,7 +89,25 @@ QByteArray HistoryRecord::toJsonLine() const
                         {"bytes", bytes},
                         {"result", result},
                         {"detail", detail}};
-    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+    QJsonObject out = o;
+    // Optional keys are written only when they say something, so records of
+    // plain sends keep their old shape.
+    if (due > 0) {
+        const QDateTime dueLocal = QDateTime::fromMSecsSinceEpoch(due);
+        out.insert("due", dueLocal.toOffsetFromUtc(dueLocal.offsetFromUtc()).toString(Qt::ISODateWithMs));
+        out.insert("due_ms", due);
+    }
+    if (!timing.isEmpty())
+        out.insert("timing", timing);
+    if (missed > 0)
+        out.insert("missed", missed);
+    if (attempts > 1 || attempt > 1) {
+        out.insert("attempt", attempt);
+        out.insert("attempts", attempts);
+    }
+    if (!verified.isEmpty())
+        out.insert("verified", verified);
+    return QJsonDocument(out).toJson(QJsonDocument::Compact) + '\n';
 }
 
 std::optional<HistoryRecord> HistoryRecord::fromJsonLine(const QByteArray& line)
@@ -109,6 +127,12 @@ std::optional<HistoryRecord> HistoryRecord::fromJsonLine(const QByteArray& line)
     r.bytes = qint64(o.value("bytes").toDouble());
     r.result = o.value("result").toString();
     r.detail = o.value("detail").toString();
+    r.due = qint64(o.value("due_ms").toDouble());
+    r.timing = o.value("timing").toString();
+    r.missed = o.value("missed").toInt();
+    r.attempt = std::max(1, o.value("attempt").toInt(1));
+    r.attempts = std::max(r.attempt, o.value("attempts").toInt(1));
+    r.verified = o.value("verified").toString();
     return r;
 }
 

@@ -20,6 +20,18 @@ struct HistoryRecord {
     qint64 bytes = 0; // frame bytes written
     QString result;   // written, refused, failed
     QString detail;   // why, or the machine's answer
+    // Sends a plan scheduled: when the occurrence was due (ms since the
+    // epoch; 0 for sends nobody scheduled), how it was judged against that
+    // time, how many earlier occurrences were passed over.
+    qint64 due = 0;
+    QString timing; // on-time, late, missed-late, skipped; empty when not scheduled
+    int missed = 0;
+    // Which attempt this record is, of how many allowed (1 of 1 without retries).
+    int attempt = 1;
+    int attempts = 1;
+    // A read-back after the send: empty when none was asked for, else
+    // confirmed or unconfirmed (the reason in detail).
+    QString verified;
 
     QByteArray toJsonLine() const;
     static std::optional<HistoryRecord> fromJsonLine(const QByteArray& line);
