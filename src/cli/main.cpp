@@ -188,6 +188,7 @@ int main(int argc, char** argv)
     }
 
     cli::Context ctx(SettingsFolder::defaultProgramDir(dir.value_or(QString())), yes);
+    ctx.folder.removeStaleTemporaries();
     ctx.to = *target;
     ctx.op.setQuiet(quiet);
 

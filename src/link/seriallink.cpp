@@ -280,7 +280,9 @@ bool SerialLink::writeFrame(const QByteArray& bytes)
         if (m_stop.load())
             break;
     }
-    if (stopNow())
+    // A frame whose every byte was written has been sent, stop or not: the
+    // caller keeps what it sent, and the stop ends the operation at its next wait.
+    if (offset < bytes.size() && stopNow())
         return false;
     if (failure != 0) {
         fail(failure);

@@ -133,7 +133,8 @@ public:
 
     // The operator's stop (the window's stop control, or its close): every
     // wait of the running operation ends soon, the port is given up without
-    // draining, and nothing more is reported or opened until clearStop().
+    // draining, and nothing more is reported or opened until clearStop(). A
+    // frame whose last byte was already written counts as written.
     // Safe from any thread.
     void requestStop();
     void clearStop();

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -97,6 +98,23 @@ Facts Gather(const QString& overrideDir)
     return f;
 }
 
+namespace {
+QMutex g_helpOverrideMutex;
+std::optional<QStringList> g_helpOverride;
+
+std::optional<QStringList> installedHelpOverride()
+{
+    const QMutexLocker lock(&g_helpOverrideMutex);
+    return g_helpOverride;
+}
+} // namespace
+
+void SetInstalledHelpFoldersForTests(std::optional<QStringList> folders)
+{
+    const QMutexLocker lock(&g_helpOverrideMutex);
+    g_helpOverride = std::move(folders);
+}
+
 QStringList HelpFolders(const QString& programFolder)
 {
     QStringList folders;
@@ -106,6 +124,11 @@ QStringList HelpFolders(const QString& programFolder)
             folders << clean;
     };
     add(programFolder + QStringLiteral("/help"));
+    if (const std::optional<QStringList> installed = installedHelpOverride()) {
+        for (const QString& dir : *installed)
+            add(dir);
+        return folders;
+    }
     if (QCoreApplication::instance()) {
         const QString exeDir = QCoreApplication::applicationDirPath();
         add(exeDir + QStringLiteral("/help"));

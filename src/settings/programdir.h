@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +56,11 @@ Facts Gather(const QString& overrideDir);
 // (<prefix>/share/captiondesk/help, found relative to the executable and in the
 // system's data locations).
 QStringList HelpFolders(const QString& programFolder);
+
+// For tests: the folders searched after the program folder's help/ (beside the
+// executable and the installed ones) are these instead, so that a test never
+// reads the help of an installed copy. nullopt goes back to the real ones.
+void SetInstalledHelpFoldersForTests(std::optional<QStringList> folders);
 
 } // namespace programdir
 

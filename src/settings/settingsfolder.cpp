@@ -9,11 +9,14 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include <QCoreApplication>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -176,6 +179,9 @@ int createBeside(const QFileInfo& target, QByteArray& tempName)
         if (!stepAllowed(SaveStep::Create, target.filePath()))
             return -1;
         const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        // Held while it is written: a start of the other program leaves it alone (removeStaleTemporaries).
+        if (fd >= 0)
+            ::flock(fd, LOCK_EX | LOCK_NB);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -268,6 +274,60 @@ QString SettingsFolder::defaultProgramDir(const QString& overrideDir)
     if (choice.source == programdir::Source::UserFolder)
         QDir().mkpath(choice.folder);
     return choice.folder;
+}
+
+bool SettingsFolder::isTemporaryName(const QString& fileName)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.[0-9a-f]{8}\\.tmp$"));
+    return pattern.match(fileName).hasMatch();
+}
+
+namespace {
+
+// True when a running save holds the file (it keeps it locked while writing).
+bool heldByASave(const QString& path)
+{
+#ifdef _WIN32
+    Q_UNUSED(path);
+    return false; // an open file cannot be removed there: the removal itself fails
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return true;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+#endif
+}
+
+int removeStaleIn(const QString& dir, bool below, const QDateTime& now)
+{
+    int removed = 0;
+    const QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks;
+    QDirIterator it(dir, filters, below ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        if (!info.isFile() || info.isSymLink() || !SettingsFolder::isTemporaryName(info.fileName()))
+            continue;
+        if (info.lastModified().msecsTo(now) < kStaleTemporaryAgeMs || heldByASave(info.filePath()))
+            continue;
+        if (QFile::remove(info.filePath()))
+            ++removed;
+    }
+    return removed;
+}
+
+} // namespace
+
+int SettingsFolder::removeStaleTemporaries() const
+{
+    return removeStaleTemporaries(QDateTime::currentDateTimeUtc());
+}
+
+int SettingsFolder::removeStaleTemporaries(const QDateTime& now) const
+{
+    // The program folder itself holds data.txt beside anything the operator keeps there: its own level only.
+    return removeStaleIn(m_programDir, false, now) + removeStaleIn(saveDir(), true, now);
 }
 
 QString SettingsFolder::saveDir() const

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,9 @@ inline constexpr qint64 kMaxAddressBookBytes = 64 * 1024;
 // whole captions, and a caption the editor holds may be longer than a send
 // takes. Ignoring such a file would overwrite it with placeholders later.
 inline constexpr qint64 kMaxTextFileBytes = 256 * 1024;
+// A save takes milliseconds; a temporary file this old that no save holds is
+// what a killed program left behind.
+inline constexpr int kStaleTemporaryAgeMs = 10'000;
 
 // The program folder holds data.txt, SoFtwareName.TXT and the savefiles folder
 // with the small settings files. Every file is code page 936; multi-line files
@@ -83,6 +87,17 @@ public:
     // A small integer setting: the first line when it is a plain decimal number
     // within [lo, hi], else nullopt.
     std::optional<int> readSaveIndex(const QString& fileName, int lo, int hi) const;
+
+    // A save killed half-way (kill -9, a power cut) leaves its temporary file
+    // ".NAME.xxxxxxxx.tmp" beside NAME. Removes such files from the program
+    // folder, savefiles/ and the folders below it: only names of that pattern,
+    // only regular files, only when no running save holds them and they are at
+    // least kStaleTemporaryAgeMs old (another program's save in flight stays).
+    // Both programs call it when they open the folder. Returns how many went.
+    int removeStaleTemporaries() const;
+    int removeStaleTemporaries(const QDateTime& now) const;
+    // ".NAME.xxxxxxxx.tmp" as a save names its temporary file.
+    static bool isTemporaryName(const QString& fileName);
 
 private:
     struct NoticeLog;

@@ -1,13 +1,22 @@
 #include "app/window/guioperator.h"
 
+#include <algorithm>
+
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QThread>
-#include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
 
 #include "link/timing.h"
+
+namespace {
+// How often the "操作完成" wait on the device thread looks whether the program is ending.
+constexpr int kAbandonLookMs = 50;
+} // namespace
 
 GuiOperator::GuiOperator(QWidget* window, Hooks hooks, QObject* parent)
     : QObject(parent)
@@ -64,6 +73,8 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const QString& text, const QString& 
 void GuiOperator::message(const QString& text, const QString& title, Icon icon)
 {
     onGui([&] {
+        if (abandoned())
+            return;
         if (m_interceptor) {
             m_interceptor(text, title, icon, false);
             return;
@@ -76,6 +87,8 @@ bool GuiOperator::confirm(const QString& text, const QString& title, Icon icon, 
 {
     bool answer = false;
     onGui([&] {
+        if (abandoned())
+            return;
         if (m_interceptor) {
             answer = m_interceptor(text, title, icon, true);
             return;
@@ -103,17 +116,65 @@ void GuiOperator::hideNotice()
 
 void GuiOperator::timedNotice(const QString& text, int ms)
 {
+    if (abandoned())
+        return;
     busyNotice(text);
     beep();
     if (QThread::currentThread() == thread()) {
         // On the GUI thread the notice still has to paint while it waits.
         QEventLoop loop;
+        m_noticeWait = &loop;
         QTimer::singleShot(timing::ms(ms), &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+        m_noticeWait = nullptr;
     } else {
-        timing::sleepMs(ms);
+        // In slices, so that a program that is ending does not sit out the notice.
+        const auto deadline = timing::now() + std::chrono::milliseconds(timing::ms(ms));
+        while (!abandoned() && timing::now() < deadline)
+            timing::sleepUntil(std::min(deadline, timing::now() + std::chrono::milliseconds(kAbandonLookMs)));
     }
     hideNotice();
+}
+
+void GuiOperator::abandon()
+{
+    m_abandoned = true;
+    if (m_noticeWait)
+        m_noticeWait->quit();
+    CloseModalDialogs();
+}
+
+namespace {
+// The button that answers a box without consequences: No, Cancel, or the only one there is (OK).
+QAbstractButton* cancelButton(QMessageBox* box)
+{
+    if (!box)
+        return nullptr;
+    if (QAbstractButton* b = box->escapeButton())
+        return b;
+    for (QMessageBox::StandardButton which : {QMessageBox::No, QMessageBox::Cancel, QMessageBox::Abort}) {
+        if (QAbstractButton* b = box->button(which))
+            return b;
+    }
+    const QList<QAbstractButton*> buttons = box->buttons();
+    return buttons.size() == 1 ? buttons.first() : nullptr;
+}
+} // namespace
+
+void CloseModalDialogs()
+{
+    // A popup menu runs a loop of its own (a context menu's exec()).
+    for (int guard = 0; guard < 16 && QApplication::activePopupWidget(); ++guard)
+        QApplication::activePopupWidget()->close();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        if (!dialog || !dialog->isVisible() || !dialog->isModal())
+            continue;
+        if (QAbstractButton* cancel = cancelButton(qobject_cast<QMessageBox*>(dialog)))
+            cancel->click();
+        else
+            dialog->reject();
+    }
 }
 
 void GuiOperator::beep()
@@ -135,7 +196,7 @@ void GuiOperator::progress(int done, int total, const QString& what)
 void GuiOperator::report(const QString& title, const QString& text)
 {
     onGui([&] {
-        if (m_hooks.report)
+        if (!abandoned() && m_hooks.report)
             m_hooks.report(title, text);
     });
 }

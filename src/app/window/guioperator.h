@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -8,6 +9,7 @@
 
 #include "operator/operator.h"
 
+class QEventLoop;
 class QMessageBox;
 class QWidget;
 
@@ -40,6 +42,13 @@ public:
     void progress(int done, int total, const QString& what) override;
     void report(const QString& title, const QString& text) override;
 
+    // The program is ending (a quit signal): every open message box and modal
+    // dialog closes with its cancel answer (a question: No), a running
+    // "操作完成" wait ends, and from now on nothing is shown or asked: a message
+    // returns at once, a question is answered No. Safe from the GUI thread only.
+    void abandon();
+    bool abandoned() const { return m_abandoned.load(); }
+
     // The parent of the message boxes: the program's window the operator is using, else the main window.
     QWidget* dialogParent() const;
 
@@ -52,4 +61,11 @@ private:
     QPointer<QWidget> m_window;
     Hooks m_hooks;
     Interceptor m_interceptor;
+    std::atomic<bool> m_abandoned{false};
+    QPointer<QEventLoop> m_noticeWait; // the "操作完成" wait on the GUI thread
 };
+
+// Closes every modal dialog and message box of the application and every open
+// popup menu: a message box by its escape button (No for a question, OK for a
+// message), any other dialog as cancelled. Their exec() loops return.
+void CloseModalDialogs();

@@ -78,6 +78,8 @@ int main(int argc, char** argv)
     parser.process(app);
 
     AppContext ctx(SettingsFolder::defaultProgramDir(parser.value(dirOption)));
+    // What saves killed half-way left behind (a save in flight of another program stays).
+    ctx.folder.removeStaleTemporaries();
     MainWindow window(ctx);
     // CAPTIONDESK_REPORT_MAPPED: "mapped" on standard output when the window first shows (bench/window.cpp).
     MappedReport::installIfAsked(&window);
@@ -99,13 +101,7 @@ int main(int argc, char** argv)
     QuitSignals quitSignals;
     if (!quitSignals.installed())
         std::fprintf(stderr, "captiondesk: SIGTERM/SIGINT/SIGHUP will end the program without saving.\n");
-    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &window, [&window] {
-        // Closed before the startup has read the files, the window would save its defaults over them.
-        if (window.startupDone())
-            window.close();
-        else
-            QObject::connect(&window, &MainWindow::startupFinished, &window, &QWidget::close, Qt::QueuedConnection);
-    });
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &window, &MainWindow::quit);
     // The session manager asks for the saves before a logout, which it may still cancel: the window stays.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window] { window.saveSession(); });
     window.startup();

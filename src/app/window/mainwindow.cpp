@@ -223,6 +223,9 @@ bool MainWindow::runDevice(Job job, std::function<void()> done)
 
 bool MainWindow::submitDevice(Job job, std::function<void()> done, bool keepInHistory)
 {
+    // The program is ending: what a closed box would have started does not.
+    if (m_quitting)
+        return false;
     SerialLink& link = m_ctx.link;
     Operator& op = *m_op;
     // A stop belongs to the action it was asked for.
@@ -459,6 +462,21 @@ void MainWindow::saveSession()
     // Before the startup has read the files, the widgets hold defaults that would overwrite them.
     if (m_startupDone && !m_shutdownDone)
         m_captions->shutdown();
+}
+
+void MainWindow::quit()
+{
+    m_quitting = true;
+    if (m_ctx.worker.busy())
+        m_ctx.link.requestStop();
+    // The boxes' loops return first; the close comes from the loop that is left.
+    m_op->abandon();
+    if (m_startupDone) {
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    } else {
+        // Closed before the startup has read the files, the window would save its defaults over them.
+        connect(this, &MainWindow::startupFinished, this, &QWidget::close, Qt::QueuedConnection);
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -47,6 +47,12 @@ public:
     bool startupDone() const { return m_startupDone; }
     // The saves of the unload sequence alone, the window staying open (the session manager's commit request).
     void saveSession();
+    // Logout, shutdown or Ctrl+C: open message boxes and dialogs close with
+    // their cancel answer, the running device action is stopped, nothing new
+    // starts, and the window closes with its saves (after the startup, when
+    // it comes during it).
+    void quit();
+    bool quitting() const { return m_quitting; }
 
     using DeviceRunner::runDevice;
     bool runDevice(Job job, std::function<void()> done) override;
@@ -112,6 +118,7 @@ private:
     QLabel* m_deviceStatus = nullptr;
     BusyLine* m_busyLine = nullptr;
     bool m_closePending = false; // a close waits for the running device action
+    bool m_quitting = false;     // a quit signal came: no new device action, no more questions
     bool m_startupDone = false;
     int m_wantedWidth = 0; // the picture editors' column beside the usual width
     bool m_shutdownDone = false;
