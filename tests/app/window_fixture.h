@@ -29,6 +29,7 @@
 #include "app/window/mainwindow.h"
 #include "link/portnames.h"
 #include "link/timing.h"
+#include "settings/programdir.h"
 #include "support/recordingoperator.h"
 #include "support/scriptedpeer.h"
 
@@ -74,6 +75,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        // Only the program folder's help/: a copy installed on this machine is no part of a test.
+        programdir::SetInstalledHelpFoldersForTests(QStringList{});
         ASSERT_TRUE(folder.ensureSaveDir());
         ASSERT_TRUE(portnames::setMapping(folder, 1, peer.device()));
     }
