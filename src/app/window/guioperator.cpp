@@ -1,6 +1,7 @@
 #include "app/window/guioperator.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -73,8 +74,11 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const QString& text, const QString& 
 void GuiOperator::message(const QString& text, const QString& title, Icon icon)
 {
     onGui([&] {
-        if (abandoned())
+        if (abandoned()) {
+            // No box holds up the end; what it would have said (a save that failed on the way out) is not lost.
+            std::fprintf(stderr, "captiondesk: %s\n", qPrintable(QString(text).replace(QStringLiteral("\r\n"), " ")));
             return;
+        }
         if (m_interceptor) {
             m_interceptor(text, title, icon, false);
             return;
