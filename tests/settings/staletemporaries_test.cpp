@@ -33,7 +33,8 @@ bool makeFile(const QString& path, bool old)
     if (!QDir().mkpath(QFileInfo(path).path()))
         return false;
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write("half") != 4)
+    // Flushed first: the write would otherwise come after the time is set, and renew it.
+    if (!f.open(QIODevice::WriteOnly) || f.write("half") != 4 || !f.flush())
         return false;
     return !old || f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
 }
