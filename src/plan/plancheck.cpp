@@ -130,8 +130,11 @@ PlanCheck CheckPlan(const PlanLoad& load, qint64 from, qint64 to)
     if (!check.problems.isEmpty() || !load.plan)
         return check;
     check.plan = load.plan;
-    if (plan.items.isEmpty())
-        check.warnings << PlanProblem{{}, QStringLiteral("计划中没有任何项，运行时什么也不会发送")};
+    if (plan.items.isEmpty()) {
+        PlanProblem empty;
+        empty.text = QStringLiteral("计划中没有任何项，运行时什么也不会发送");
+        check.warnings << empty;
+    }
     if (to <= from)
         return check;
     for (const PlanOverlap& o : FindOverlaps(plan, contents, from, to)) {
