@@ -121,13 +121,14 @@ int runCheck(cli::Context& ctx, const QString& file, std::optional<QString> from
         return status;
     }
     const Plan& plan = *check.plan;
-    ctx.out << cli::visible(QStringLiteral("计划 %1：%2 条线路，%3 个组，%4 项；%5 起 %6 小时内的发送（不发送任何内容）")
-                                .arg(file)
-                                .arg(plan.lines.size())
-                                .arg(plan.groups.size())
-                                .arg(plan.items.size())
-                                .arg(stamp(from))
-                                .arg(hours))
+    ctx.out << cli::visible(
+                   QStringLiteral("计划 %1：%2 条线路，%3 个组，%4 项；%5 起 %6 小时内的发送（不发送任何内容）")
+                       .arg(file)
+                       .arg(plan.lines.size())
+                       .arg(plan.groups.size())
+                       .arg(plan.items.size())
+                       .arg(stamp(from))
+                       .arg(hours))
             << '\n';
     for (const PlanEvent& e : UpcomingSends(plan, from, to)) {
         const PlanItem& item = plan.items.at(e.item);

@@ -98,10 +98,10 @@ struct Plan {
 // two items names the other one too.
 struct PlanProblem {
     QString place; // "第3项「早间通知」", "第2条线路「分店」", "第5行第12列"; empty: the plan as a whole
-    QString text;  // what is wrong, keys and values as the file has them
-    int item = 0;  // 1..: an item's problem
-    QString name;  // that item's name
-    int line = 0;  // 1..: where the JSON text is broken
+    QString text; // what is wrong, keys and values as the file has them
+    int item = 0; // 1..: an item's problem
+    QString name; // that item's name
+    int line = 0; // 1..: where the JSON text is broken
     int column = 0;
     int otherItem = 0; // 1..: the item a warning pairs it with
     QString otherName;

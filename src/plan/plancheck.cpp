@@ -32,7 +32,7 @@ PlanProblem itemProblem(int number, const QString& name, const QString& text)
 
 QString machineText(int address)
 {
-    return address == 255 ? QStringLiteral("所有机器") : QStringLiteral("机器 %1").arg(address);
+    return address == 255 ? QStringLiteral("所有机器") : QStringLiteral("%1号机器").arg(address);
 }
 
 QString seconds(qint64 ms)
@@ -111,7 +111,8 @@ PlanCheck CheckPlan(const PlanLoad& load, qint64 from, qint64 to)
     QList<ItemContent> contents;
     for (qsizetype i = 0; i < plan.items.size(); ++i) {
         const PlanItem& item = plan.items.at(i);
-        const QString key = item.op + u'\n' + QString::fromUtf8(QJsonDocument(item.params).toJson(QJsonDocument::Compact));
+        const QString key =
+            item.op + u'\n' + QString::fromUtf8(QJsonDocument(item.params).toJson(QJsonDocument::Compact));
         auto at = seen.find(key);
         if (at == seen.end())
             at = seen.insert(key, CheckItemContent(item, plan.baseDir));

@@ -189,7 +189,6 @@ bool sendMessage(SerialLink& link, Operator& op, const SettingsFolder& folder, c
 
 } // namespace
 
-
 QStringList PlanDisplayFunctions()
 {
     QStringList names;
@@ -329,8 +328,7 @@ void checkCaption(ItemContent& c, const QJsonObject& p, bool scrolling)
             BuildPowerOnScrollFrames(broadcast, EncodeCaptionText(in.text), static_cast<int>(in.mode));
         addWrites(c, {f.header, f.payload}, 0);
     } else if (scrolling) {
-        const ScrollTextFrames f =
-            BuildScrollTextFrames({broadcast, in.text, in.kind, static_cast<int>(in.mode)});
+        const ScrollTextFrames f = BuildScrollTextFrames({broadcast, in.text, in.kind, static_cast<int>(in.mode)});
         addWrites(c, {f.header, f.sizes, f.caption}, captiontiming::kScrollPiecePauseMs);
     } else {
         // The screen's height is a warning the editor shows and sends anyway; the buffer refuses.

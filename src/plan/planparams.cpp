@@ -109,7 +109,8 @@ public:
             if (required)
                 m_problems << QStringLiteral("缺少参数 %1（%2）").arg(key(name), choices.join(QStringLiteral("、")));
         } else if (!choices.contains(v.toString()) || !v.isString()) {
-            m_problems << QStringLiteral("参数 %1 为 %2：应为 %3 之一").arg(key(name), shown(v), choices.join(QStringLiteral("、")));
+            m_problems << QStringLiteral("参数 %1 为 %2：应为 %3 之一")
+                              .arg(key(name), shown(v), choices.join(QStringLiteral("、")));
         }
     }
     void pictureFields()
@@ -229,4 +230,3 @@ QString CheckItemParams(const QString& op, const QJsonObject& params)
 {
     return ItemParamProblems(op, params).join(u'\n');
 }
-

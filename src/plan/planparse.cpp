@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -143,7 +144,8 @@ void parseDays(const QJsonObject& o, Trigger& t, Problems& problems)
         for (const QJsonValue& d : v.toArray()) {
             const auto day = wholeNumber(d);
             if (!day || *day < 1 || *day > 7) {
-                problems.add(QStringLiteral("\"weekdays\" 中的 %1 不是星期几：取 1（星期一）到 7（星期日）").arg(shown(d)));
+                problems.add(
+                    QStringLiteral("\"weekdays\" 中的 %1 不是星期几：取 1（星期一）到 7（星期日）").arg(shown(d)));
                 ok = false;
                 continue;
             }
@@ -201,7 +203,8 @@ std::optional<Trigger> parseTrigger(const QJsonValue& v, Problems& problems, boo
     if (v.isString() && v.toString() == "cue")
         return t;
     if (!v.isObject()) {
-        problems.add(QStringLiteral("\"trigger\" 应为 \"cue\" 或对象，如 {\"at\": \"07:30\"}，而不是 %1").arg(shown(v)));
+        problems.add(
+            QStringLiteral("\"trigger\" 应为 \"cue\" 或对象，如 {\"at\": \"07:30\"}，而不是 %1").arg(shown(v)));
         return std::nullopt;
     }
     const QJsonObject o = v.toObject();
@@ -226,9 +229,10 @@ std::optional<Trigger> parseTrigger(const QJsonValue& v, Problems& problems, boo
     for (const QString& key : o.keys()) {
         if (!kTriggerKeys.contains(key) || keysOfKind(kind).contains(key))
             continue;
-        const QString with = key == "from" || key == "to" ? QStringLiteral("\"every\"")
-                                                          : QStringLiteral("\"at\" 或 \"every\"");
-        problems.add(QStringLiteral("\"trigger\" 中的 %1 只与 %2 一起用，不与 %3 一起用").arg(quoted(key), with, quoted(kind)));
+        const QString with =
+            key == "from" || key == "to" ? QStringLiteral("\"every\"") : QStringLiteral("\"at\" 或 \"every\"");
+        problems.add(
+            QStringLiteral("\"trigger\" 中的 %1 只与 %2 一起用，不与 %3 一起用").arg(quoted(key), with, quoted(kind)));
     }
     if (kind == "cue") {
         if (o.value("cue") != QJsonValue(true))
@@ -250,7 +254,8 @@ std::optional<Trigger> parseTrigger(const QJsonValue& v, Problems& problems, boo
         parseClockKey(o, "from", t.from, problems);
         parseClockKey(o, "to", t.to, problems);
         if (problems.count() == clocks && t.to < t.from)
-            problems.add(QStringLiteral("\"from\" %1 晚于 \"to\" %2").arg(shown(o.value("from")), shown(o.value("to"))));
+            problems.add(
+                QStringLiteral("\"from\" %1 晚于 \"to\" %2").arg(shown(o.value("from")), shown(o.value("to"))));
         parseDays(o, t, problems);
     } else {
         t.kind = Trigger::Kind::After;
@@ -315,7 +320,8 @@ std::optional<PlanTarget> parseTarget(const QJsonValue& v, const Plan& plan, Pro
     if (const auto address = parseAddress(o.value("address")))
         t.address = *address;
     else
-        problems.add(QStringLiteral("\"address\" 为 %1：取 0 到 255 的整数（255 是广播）").arg(shown(o.value("address"))));
+        problems.add(
+            QStringLiteral("\"address\" 为 %1：取 0 到 255 的整数（255 是广播）").arg(shown(o.value("address"))));
     if (!o.contains("line") && plan.lines.size() == 1)
         t.line = plan.lines.first().name;
     else if (!o.contains("line"))
@@ -409,7 +415,8 @@ void parseLines(const QJsonObject& root, Plan& plan, QList<PlanProblem>& list)
         if (o.contains("baud")) {
             const auto baud = wholeNumber(o.value("baud"));
             if (!baud || baudrates::indexOf(*baud) < 0)
-                problems.add(QStringLiteral("\"baud\" 为 %1，不是本程序能设置的速率（%2）").arg(shown(o.value("baud")), rateList()));
+                problems.add(QStringLiteral("\"baud\" 为 %1，不是本程序能设置的速率（%2）")
+                                 .arg(shown(o.value("baud")), rateList()));
             else
                 line.baud = *baud;
         }
@@ -461,8 +468,9 @@ void parseGroups(const QJsonObject& root, Plan& plan, QList<PlanProblem>& list)
             else if (!plan.line(line))
                 problems.add(which + QStringLiteral("：没有名为 %1 的线路").arg(quoted(line)));
             if (!address || *address == 255)
-                problems.add(which + QStringLiteral("的 \"address\" 为 %1：取 0 到 254 的整数")
-                                         .arg(mo.contains("address") ? shown(mo.value("address")) : QStringLiteral("空")));
+                problems.add(which +
+                             QStringLiteral("的 \"address\" 为 %1：取 0 到 254 的整数")
+                                 .arg(mo.contains("address") ? shown(mo.value("address")) : QStringLiteral("空")));
             if (plan.line(line) && address && *address != 255 && !group.members.contains(GroupMember{line, *address}))
                 group.members << GroupMember{line, *address};
         }
@@ -481,7 +489,7 @@ void parseItems(const QJsonObject& root, PlanLoad& result)
     const QString element = QStringLiteral("第%1项");
     QList<int> bad;
     const QList<QJsonObject> items = objectsOf(root, "items", element, list, &bad);
-    QStringList names;
+    QHash<QString, int> numbers; // the first item of each name
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QJsonObject& o = items.at(i);
         PlanItem item;
@@ -489,7 +497,8 @@ void parseItems(const QJsonObject& root, PlanLoad& result)
         const bool named = o.value("name").isString() && !o.value("name").toString().isEmpty();
         if (named)
             item.name = o.value("name").toString();
-        names << item.name;
+        const int first = numbers.value(item.name, int(i) + 1);
+        numbers.insert(item.name, first);
         if (bad.contains(int(i)))
             continue;
         Problems problems(list, namedPlace(element.arg(i + 1), named ? item.name : QString()), int(i) + 1,
@@ -497,9 +506,8 @@ void parseItems(const QJsonObject& root, PlanLoad& result)
         const QStringList suggested = problems.unknownKeys(o, kItemKeys);
         QString text;
         readText(o, "name", text, problems);
-        const qsizetype same = names.indexOf(item.name);
-        if (same < i)
-            problems.add(QStringLiteral("与第%1项同名：发送历史分不清它们").arg(same + 1));
+        if (first != i + 1)
+            problems.add(QStringLiteral("与第%1项同名：发送历史分不清它们").arg(first));
         if (!readText(o, "op", item.op, problems) && !o.contains("op") && !suggested.contains("op"))
             problems.add(QStringLiteral("缺少 \"op\"（%1）").arg(PlanOperations().join(QStringLiteral("、"))));
         const QJsonValue params = o.value("params");
@@ -538,7 +546,8 @@ QString jsonErrorText(QJsonParseError::ParseError e)
     case QJsonParseError::MissingNameSeparator: return QStringLiteral("键的后面缺少冒号 \":\"");
     case QJsonParseError::UnterminatedArray: return QStringLiteral("数组没有结束，缺少 \"]\" 或逗号");
     case QJsonParseError::MissingValueSeparator: return QStringLiteral("缺少逗号 \",\"");
-    case QJsonParseError::IllegalValue: return QStringLiteral("这里不是合法的值（文字要加双引号，最后一个元素后不加逗号）");
+    case QJsonParseError::IllegalValue:
+        return QStringLiteral("这里不是合法的值（文字要加双引号，最后一个元素后不加逗号）");
     case QJsonParseError::TerminationByNumber: return QStringLiteral("文件在数字处意外结束");
     case QJsonParseError::IllegalNumber: return QStringLiteral("不合法的数字");
     case QJsonParseError::IllegalEscapeSequence: return QStringLiteral("不合法的转义序列");
@@ -608,7 +617,8 @@ PlanLoad ParsePlan(const QByteArray& json, const QString& baseDir)
     readFlag(root, "verify", plan.verify, problems);
     parseLines(root, plan, result.problems);
     if (root.value("lines").toArray().isEmpty() && !suggested.contains("lines"))
-        problems.add(QStringLiteral("计划没有线路：\"lines\" 至少要有一条，如 [{\"name\": \"一号厅\", \"port\": \"COM1\"}]"));
+        problems.add(
+            QStringLiteral("计划没有线路：\"lines\" 至少要有一条，如 [{\"name\": \"一号厅\", \"port\": \"COM1\"}]"));
     parseGroups(root, plan, result.problems);
     if (!root.contains("items") && !suggested.contains("items"))
         problems.add(QStringLiteral("缺少 \"items\"（计划的各项）"));
@@ -637,4 +647,3 @@ PlanLoad LoadPlanFile(const QString& path)
     }
     return ParsePlan(file.read(kMaxPlanFileBytes), info.absolutePath());
 }
-

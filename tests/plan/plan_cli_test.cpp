@@ -64,7 +64,8 @@ TEST(PlanCli, CheckListsTheNextSendsWithoutSendingAndRefusesABadPlan)
         "items": [{"op": "video", "params": {"source": 9}, "target": "all", "trigger": "cue"}]})"));
     const CliResult bad = runCaptionctl({"--dir", dir.path(), "plan", "check", dir.filePath("bad.json")});
     EXPECT_EQ(bad.exitCode, 1);
-    EXPECT_TRUE(bad.err.contains(QStringLiteral("第1项：参数 \"source\" 为 9：取 0 到 7 的整数"))) << bad.err.toStdString();
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("第1项：参数 \"source\" 为 9：取 0 到 7 的整数")))
+        << bad.err.toStdString();
     EXPECT_TRUE(bad.out.isEmpty()) << bad.out.toStdString();
 }
 
@@ -77,7 +78,7 @@ TEST(PlanCli, CheckTellsScriptsTheProblemsAndWarningsAndRunRefusesWhatCheckRefus
     ASSERT_TRUE(writeFile(dir.filePath("refused.json"), (head + R"(
         {"name": "早间通知", "op": "video", "params": {"source": 1}, "tagret": "all", "trigger": "cue"},
         {"name": "台标", "op": "picture", "params": {"file": "nologo.bmp"}, "target": "all", "trigger": "cue"}]})")
-                                                             .toUtf8()));
+                                                            .toUtf8()));
     ASSERT_TRUE(writeFile(dir.filePath("warned.json"), (head + R"(
         {"name": "甲", "op": "video", "params": {"source": 1}, "target": {"address": 3}, "trigger": {"at": "9:00"}},
         {"name": "乙", "op": "video", "params": {"source": 2}, "target": {"address": 3}, "trigger": {"at": "09:00"}}]})")
@@ -100,11 +101,14 @@ TEST(PlanCli, CheckTellsScriptsTheProblemsAndWarningsAndRunRefusesWhatCheckRefus
                       {"place", QStringLiteral("第1项「早间通知」")},
                       {"item", 1},
                       {"name", QStringLiteral("早间通知")}},
-          QJsonObject{{"message", QStringLiteral("第2项「台标」：\"file\" 的文件 \"nologo.bmp\" 不存在（相对的路径从计划所在的文件夹找起）")},
-                      {"text", QStringLiteral("\"file\" 的文件 \"nologo.bmp\" 不存在（相对的路径从计划所在的文件夹找起）")},
-                      {"place", QStringLiteral("第2项「台标」")},
-                      {"item", 2},
-                      {"name", QStringLiteral("台标")}}},
+          QJsonObject{
+              {"message",
+               QStringLiteral(
+                   "第2项「台标」：\"file\" 的文件 \"nologo.bmp\" 不存在（相对的路径从计划所在的文件夹找起）")},
+              {"text", QStringLiteral("\"file\" 的文件 \"nologo.bmp\" 不存在（相对的路径从计划所在的文件夹找起）")},
+              {"place", QStringLiteral("第2项「台标」")},
+              {"item", 2},
+              {"name", QStringLiteral("台标")}}},
          0},
         {"broken.json",
          1,

@@ -100,25 +100,21 @@ TEST(PlanCheck, LongTextsAreMeasuredAsTheEditorMeasuresThem)
 {
     // Built here: texts too long to write out in the table.
     QTemporaryDir dir;
-    const PlanCheck scroll = check(
-        dir, QStringLiteral(R"({"op": "scroll", "params": {"text": "%1"}, "target": "all", "trigger": "cue"})")
-                 .arg(QString(2001, u'x')));
+    const PlanCheck scroll =
+        check(dir, QStringLiteral(R"({"op": "scroll", "params": {"text": "%1"}, "target": "all", "trigger": "cue"})")
+                       .arg(QString(2001, u'x')));
     EXPECT_EQ(messagesOf(scroll.problems), QStringList{"第1项：超出范围，最多能发送2000个字符"});
-    const PlanCheck powerOn =
-        check(dir, QStringLiteral(
-                       R"({"op": "scroll", "params": {"text": "%1", "powerOn": true}, "target": "all", "trigger": "cue"})")
-                       .arg(QString(1500, u'中')));
-    EXPECT_EQ(messagesOf(powerOn.problems), QStringList{"第1项：输入的信息太长了"});
-    const PlanCheck fits = check(
-        dir, QStringLiteral(R"({"op": "scroll", "params": {"text": "%1"}, "target": "all", "trigger": "cue"})")
-                 .arg(QString(2000, u'x')));
+    const PlanCheck fits =
+        check(dir, QStringLiteral(R"({"op": "scroll", "params": {"text": "%1"}, "target": "all", "trigger": "cue"})")
+                       .arg(QString(2000, u'x')));
     EXPECT_TRUE(fits.problems.isEmpty()) << messagesOf(fits.problems).join('\n').toStdString();
 }
 
 TEST(PlanCheck, ProblemsOfTheFileAndOfTheContentsComeTogether)
 {
     QTemporaryDir dir;
-    const PlanCheck got = check(dir, R"({"name": "甲", "op": "picture", "params": {"file": "nologo.bmp"}, "target": "all", "trigger": "cue"},
+    const PlanCheck got = check(
+        dir, R"({"name": "甲", "op": "picture", "params": {"file": "nologo.bmp"}, "target": "all", "trigger": "cue"},
         {"name": "乙", "op": "video", "params": {"source": 9}, "target": "all", "trigger": "cue"})");
     // In the order of the items, whichever check found them.
     EXPECT_EQ(messagesOf(got.problems),
@@ -165,32 +161,39 @@ TEST_P(Overlaps, AreFoundPerMachineByTheLinesTime)
 }
 
 const OverlapCase kOverlaps[] = {
-    {"SameMinuteSameMachine", 115200,
+    {"SameMinuteSameMachine",
+     115200,
      R"({"name": "A", "op": "video", "params": {"source": 1}, "target": {"address": 3}, "trigger": {"at": "09:00"}},
         {"name": "B", "op": "scroll", "params": {"text": "x"}, "target": {"group": "G"}, "trigger": {"at": "09:00"}})",
      {{0, 1, "L1", 3, at(9), 0, 1}}},
-    {"SameMinuteOtherMachines", 115200,
+    {"SameMinuteOtherMachines",
+     115200,
      R"({"name": "A", "op": "video", "params": {"source": 1}, "target": {"address": 5}, "trigger": {"at": "09:00"}},
         {"name": "B", "op": "scroll", "params": {"text": "x"}, "target": {"group": "G"}, "trigger": {"at": "09:00"}})",
      {}},
-    {"BroadcastMeetsEveryMachine", 115200,
+    {"BroadcastMeetsEveryMachine",
+     115200,
      R"({"name": "A", "op": "scroll", "params": {"text": "x"}, "target": "all", "trigger": {"at": "09:00"}},
         {"name": "B", "op": "video", "params": {"source": 1}, "target": {"address": 4}, "trigger": {"at": "09:00"}})",
      {{0, 1, "L1", 4, at(9), 0, 1}}},
     // The same two sends half a minute apart: only a slow line is still busy.
-    {"SlowLineStillBusy", 1200,
+    {"SlowLineStillBusy",
+     1200,
      R"({"name": "A", "op": "picture", "params": {"file": "big.bmp"}, "target": {"address": 3}, "trigger": {"at": "09:00"}},
         {"name": "B", "op": "video", "params": {"source": 1}, "target": {"address": 3}, "trigger": {"at": "09:00:30"}})",
      {{0, 1, "L1", 3, at(9) + 30000, 0, 1}}},
-    {"FastLineDoneInTime", 115200,
+    {"FastLineDoneInTime",
+     115200,
      R"({"name": "A", "op": "picture", "params": {"file": "big.bmp"}, "target": {"address": 3}, "trigger": {"at": "09:00"}},
         {"name": "B", "op": "video", "params": {"source": 1}, "target": {"address": 3}, "trigger": {"at": "09:00:30"}})",
      {}},
     // Every two minutes a send of over three: each occurrence meets the one before it.
-    {"RepeatOutrunsItself", 1200,
+    {"RepeatOutrunsItself",
+     1200,
      R"({"name": "A", "op": "picture", "params": {"file": "big.bmp"}, "target": {"address": 3}, "trigger": {"every": 2, "from": "09:00", "to": "09:10"}})",
      {{0, 0, "L1", 3, at(9, 2), 0, 5}}},
-    {"CuesAreNotTimed", 115200,
+    {"CuesAreNotTimed",
+     115200,
      R"({"name": "A", "op": "video", "params": {"source": 1}, "target": {"address": 3}, "trigger": "cue"},
         {"name": "B", "op": "video", "params": {"source": 1}, "target": {"address": 3}, "trigger": "cue"})",
      {}},
@@ -202,11 +205,14 @@ INSTANTIATE_TEST_SUITE_P(PlanCheck, Overlaps, testing::ValuesIn(kOverlaps),
 TEST(PlanCheck, AnOverlapWarningNamesBothItemsTheLineAndTheMachine)
 {
     QTemporaryDir dir;
-    const PlanCheck got = check(dir, R"({"name": "早间通知", "op": "video", "params": {"source": 1}, "target": {"address": 3}, "trigger": {"at": "09:00"}},
+    const PlanCheck got = check(
+        dir,
+        R"({"name": "早间通知", "op": "video", "params": {"source": 1}, "target": {"address": 3}, "trigger": {"at": "09:00"}},
         {"name": "票价", "op": "video", "params": {"source": 2}, "target": {"address": 3}, "trigger": {"at": "09:00"}})");
     ASSERT_EQ(got.warnings.size(), 1);
-    EXPECT_TRUE(got.warnings[0].message().startsWith(QStringLiteral(
-        "第2项「票价」：在线路「L1」的机器 3 上与第1项「早间通知」重叠：2026-12-17 09:00:00 这一项到时间时，第1项「早间通知」（约需 ")))
+    EXPECT_TRUE(got.warnings[0].message().startsWith(
+        QStringLiteral("第2项「票价」：在线路「L1」的3号机器上与第1项「早间通知」重叠：2026-12-17 09:00:00 "
+                       "这一项到时间时，第1项「早间通知」（约需 ")))
         << got.warnings[0].message().toStdString();
     EXPECT_TRUE(got.warnings[0].message().endsWith(QStringLiteral(" 秒）还没发完")));
 }

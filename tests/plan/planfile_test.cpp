@@ -65,7 +65,8 @@ TEST(PlanFile, ReadsEveryTriggerAndTargetAndWritesThemBack)
 
 TEST(PlanFile, TheDefaultsOfTheNewKeysAreOff)
 {
-    const PlanLoad load = ParsePlan(planWith(R"({"op": "video", "params": {"source": 1}, "target": "all", "trigger": "cue"})"));
+    const PlanLoad load =
+        ParsePlan(planWith(R"({"op": "video", "params": {"source": 1}, "target": "all", "trigger": "cue"})"));
     ASSERT_TRUE(load.plan) << messages(load).toStdString();
     EXPECT_FALSE(load.plan->cueWrap);
     EXPECT_FALSE(load.plan->verify);
@@ -105,20 +106,21 @@ const WrongPlan kWrongPlans[] = {
      false, "第1项「工作日」", R"("trigger" 中未知的键 "weekday"，是否应为 "weekdays"？)"},
     {"ItemsMisspelt", R"({"version": 1, "lines": [{"name": "A", "port": "/dev/null"}], "itmes": []})", true, "",
      R"(未知的键 "itmes"，是否应为 "items"？)"},
-    {"ParameterMisspelt", R"({"op": "static", "params": {"text": "a", "positon": 200}, "target": "all", "trigger": "cue"})",
-     false, "第1项", R"("params" 中未知的键 "positon"，是否应为 "position"？)"},
+    {"ParameterMisspelt",
+     R"({"op": "static", "params": {"text": "a", "positon": 200}, "target": "all", "trigger": "cue"})", false, "第1项",
+     R"("params" 中未知的键 "positon"，是否应为 "position"？)"},
     {"AtMisspelt", R"({"op": "video", "params": {"source": 1}, "target": "all", "trigger": {"tA": "07:30"}})", false,
      "第1项", R"("trigger" 中未知的键 "tA"，是否应为 "at"？)"},
-    {"KeyFarFromAnyKnown", R"({"op": "video", "params": {"source": 1}, "target": "all", "trigger": "cue", "colour": 1})",
-     false, "第1项",
+    {"KeyFarFromAnyKnown",
+     R"({"op": "video", "params": {"source": 1}, "target": "all", "trigger": "cue", "colour": 1})", false, "第1项",
      R"(未知的键 "colour"（可用的键："name"、"op"、"params"、"target"、"trigger"、"verify"）)"},
     {"TargetMissing", R"({"op": "video", "params": {"source": 1}, "trigger": "cue"})", false, "第1项",
      R"(缺少 "target"（发给所有线路上的所有机器请写 "target": "all"）)"},
     {"TriggerMissing", R"({"op": "video", "params": {"source": 1}, "target": "all"})", false, "第1项",
      R"(缺少 "trigger"（由操作员 GO 发送请写 "trigger": "cue"）)"},
     // Times and days.
-    {"HourPastTheDay", R"({"op": "video", "params": {"source": 1}, "target": "all", "trigger": {"at": "25:00"}})", false,
-     "第1项", R"("at" 的值 "25:00" 不是一天中的时刻：应为 时:分 或 时:分:秒，如 "07:30")"},
+    {"HourPastTheDay", R"({"op": "video", "params": {"source": 1}, "target": "all", "trigger": {"at": "25:00"}})",
+     false, "第1项", R"("at" 的值 "25:00" 不是一天中的时刻：应为 时:分 或 时:分:秒，如 "07:30")"},
     {"NoSuchDay",
      R"({"op": "video", "params": {"source": 1}, "target": "all", "trigger": {"at": "07:30", "dates": ["2026-02-30"]}})",
      false, "第1项", R"("dates" 中的 "2026-02-30" 没有这一天)"},
@@ -130,10 +132,11 @@ const WrongPlan kWrongPlans[] = {
     {"NoWeekdays",
      R"({"op": "video", "params": {"source": 1}, "target": "all", "trigger": {"every": 5, "weekdays": []}})", false,
      "第1项", R"("weekdays" 是空的：这一项哪天也不会发送)"},
-    {"DayZero", R"({"op": "video", "params": {"source": 1}, "target": "all", "trigger": {"at": "09:00", "weekdays": [0]}})",
-     false, "第1项", R"("weekdays" 中的 0 不是星期几：取 1（星期一）到 7（星期日）)"},
-    {"EveryZero", R"({"op": "video", "params": {"source": 1}, "target": "all", "trigger": {"every": 0}})", false, "第1项",
-     R"("every" 为 0：取 1 到 1440 的整数（分钟）)"},
+    {"DayZero",
+     R"({"op": "video", "params": {"source": 1}, "target": "all", "trigger": {"at": "09:00", "weekdays": [0]}})", false,
+     "第1项", R"("weekdays" 中的 0 不是星期几：取 1（星期一）到 7（星期日）)"},
+    {"EveryZero", R"({"op": "video", "params": {"source": 1}, "target": "all", "trigger": {"every": 0}})", false,
+     "第1项", R"("every" 为 0：取 1 到 1440 的整数（分钟）)"},
     {"FromAfterTo",
      R"({"op": "video", "params": {"source": 1}, "target": "all", "trigger": {"every": 5, "from": "10:00", "to": "9:00"}})",
      false, "第1项", R"("from" "10:00" 晚于 "to" "9:00")"},
@@ -171,9 +174,8 @@ const WrongPlan kWrongPlans[] = {
     {"UnknownDisplayFunction", R"({"op": "display", "params": {"function": "x"}, "target": "all", "trigger": "cue"})",
      false, "第1项",
      R"(参数 "function" 为 "x"：应为 captions-off、captions-on、intermission-off、scroll-off、intermission-on、static-off、static-on、logo-off、logo-on、scroll-on、nonstop 之一)"},
-    {"VerifyAsText",
-     R"({"op": "video", "params": {"source": 1}, "target": "all", "trigger": "cue", "verify": "yes"})", false, "第1项",
-     R"("verify" 应为 true 或 false，而不是 "yes")"},
+    {"VerifyAsText", R"({"op": "video", "params": {"source": 1}, "target": "all", "trigger": "cue", "verify": "yes"})",
+     false, "第1项", R"("verify" 应为 true 或 false，而不是 "yes")"},
     // Targets.
     {"NoSuchGroup", R"({"op": "video", "params": {"source": 1}, "target": {"group": "无"}, "trigger": "cue"})", false,
      "第1项", R"(没有名为 "无" 的组)"},
@@ -181,21 +183,19 @@ const WrongPlan kWrongPlans[] = {
      R"({"op": "video", "params": {"source": 1}, "target": {"line": "无", "address": 3}, "trigger": "cue"})", false,
      "第1项", R"(没有名为 "无" 的线路)"},
     {"AddressWithAFraction",
-     R"({"op": "video", "params": {"source": 1}, "target": {"line": "分店", "address": 3.5}, "trigger": "cue"})",
-     false, "第1项", R"("address" 为 3.5：取 0 到 255 的整数（255 是广播）)"},
+     R"({"op": "video", "params": {"source": 1}, "target": {"line": "分店", "address": 3.5}, "trigger": "cue"})", false,
+     "第1项", R"("address" 为 3.5：取 0 到 255 的整数（255 是广播）)"},
     {"LineLeftOutWithSeveralLines",
      R"({"op": "video", "params": {"source": 1}, "target": {"address": 3}, "trigger": "cue"})", false, "第1项",
      R"("target" 缺少 "line"：计划有多条线路，要写明是哪一条)"},
     // The plan as a whole and its lines.
-    {"RateNoPortTakes",
-     R"({"version": 1, "lines": [{"name": "A", "port": "/dev/null", "baud": 96000}], "items": []})", true,
-     "第1条线路「A」",
+    {"RateNoPortTakes", R"({"version": 1, "lines": [{"name": "A", "port": "/dev/null", "baud": 96000}], "items": []})",
+     true, "第1条线路「A」",
      R"("baud" 为 96000，不是本程序能设置的速率（1200、2400、4800、9600、19200、38400、57600、115200）)"},
     {"LineWithoutPort", R"({"version": 1, "lines": [{"name": "A"}], "items": []})", true, "第1条线路「A」",
      R"(缺少 "port")"},
-    {"CueWrapAsNumber",
-     R"({"version": 1, "cue_wrap": 1, "lines": [{"name": "A", "port": "/dev/null"}], "items": []})", true, "",
-     R"("cue_wrap" 应为 true 或 false，而不是 1)"},
+    {"CueWrapAsNumber", R"({"version": 1, "cue_wrap": 1, "lines": [{"name": "A", "port": "/dev/null"}], "items": []})",
+     true, "", R"("cue_wrap" 应为 true 或 false，而不是 1)"},
     {"NotAnObject", "[1]", true, "", R"(不是计划：计划文件应为一个 JSON 对象 {"version": 1, …})"},
     {"LaterVersion", R"({"version": 2, "lines": []})", true, "",
      R"("version" 为 2：本程序读不了这一版的计划（最高为 1）)"},
@@ -223,12 +223,14 @@ TEST(PlanFile, EveryProblemIsToldAtOnceInTheOrderOfTheFile)
     QStringList got;
     for (const PlanProblem& p : load.problems)
         got << p.message();
-    EXPECT_EQ(got, (QStringList{
-                       R"(第1条线路「A」："baud" 为 96000，不是本程序能设置的速率（1200、2400、4800、9600、19200、38400、57600、115200）)",
-                       R"(第1项「早间通知」：未知的键 "tagret"，是否应为 "target"？)",
-                       R"(第3项：参数 "small" 应为 true 或 false，而不是 1)",
-                       R"(第3项："at" 的值 "7:3" 不是一天中的时刻：应为 时:分 或 时:分:秒，如 "07:30")",
-                   }));
+    EXPECT_EQ(
+        got,
+        (QStringList{
+            R"(第1条线路「A」："baud" 为 96000，不是本程序能设置的速率（1200、2400、4800、9600、19200、38400、57600、115200）)",
+            R"(第1项「早间通知」：未知的键 "tagret"，是否应为 "target"？)",
+            R"(第3项：参数 "small" 应为 true 或 false，而不是 1)",
+            R"(第3项："at" 的值 "7:3" 不是一天中的时刻：应为 时:分 或 时:分:秒，如 "07:30")",
+        }));
     ASSERT_EQ(load.problems.size(), 4);
     EXPECT_EQ(load.problems[1].item, 1);
     EXPECT_EQ(load.problems[1].name, QStringLiteral("早间通知"));
