@@ -1,5 +1,7 @@
 #include "plan/plan.h"
 
+#include <algorithm>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -109,6 +111,17 @@ QByteArray PlanToJson(const Plan& plan)
     root.insert("groups", groups);
     root.insert("items", items);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+QString UniqueItemName(const Plan& plan, const QString& wanted)
+{
+    auto taken = [&plan](const QString& name) {
+        return std::any_of(plan.items.begin(), plan.items.end(), [&](const PlanItem& i) { return i.name == name; });
+    };
+    QString name = wanted;
+    for (int n = 2; taken(name); ++n)
+        name = QStringLiteral("%1 (%2)").arg(wanted).arg(n);
+    return name;
 }
 
 QList<LineTarget> SpreadTarget(const Plan& plan, const PlanTarget& target)

@@ -124,6 +124,9 @@ struct PlanLoad {
 PlanLoad ParsePlan(const QByteArray& json, const QString& baseDir = {});
 PlanLoad LoadPlanFile(const QString& path);
 QByteArray PlanToJson(const Plan& plan);
+// wanted, or wanted with " (2)", " (3)" … when an item of the plan has that
+// name already: no two items may share one.
+QString UniqueItemName(const Plan& plan, const QString& wanted);
 
 // What one line is to send for an item: the addressing inputs of its machines.
 struct LineTarget {

@@ -250,6 +250,17 @@ TEST(PlanFile, BrokenJsonIsPlacedByLineAndColumn)
     EXPECT_EQ(load.problems[0].item, 0);
 }
 
+// The window names an item it adds so that the plan it saves can be read again.
+TEST(PlanFile, AnAddedItemGetsANameNoOtherItemHas)
+{
+    Plan plan;
+    for (const char* name : {"今日影片", "今日影片 (2)", "票价"})
+        plan.items << PlanItem{QString::fromUtf8(name), "video", {}, {}, {}, false};
+    EXPECT_EQ(UniqueItemName(plan, "今日影片"), QStringLiteral("今日影片 (3)"));
+    EXPECT_EQ(UniqueItemName(plan, "票价"), QStringLiteral("票价 (2)"));
+    EXPECT_EQ(UniqueItemName(plan, "通知"), QStringLiteral("通知"));
+}
+
 TEST(PlanFile, TargetsSpreadOverTheLines)
 {
     const PlanLoad load =
