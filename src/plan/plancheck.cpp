@@ -62,39 +62,57 @@ std::optional<int> shared(const Busy& a, const Busy& b)
 
 } // namespace
 
-QList<PlanOverlap> FindOverlaps(const Plan& plan, const QList<ItemContent>& contents, qint64 from, qint64 to)
+QList<PlanOverlap> FindOverlaps(const Plan& plan, const QList<ItemContent>& contents, qint64 from, qint64 to,
+                                bool* more)
 {
-    std::map<QString, QList<Busy>> byLine;
-    for (const PlanEvent& e : UpcomingSends(plan, from, to)) {
-        if (!e.sends())
-            continue;
-        for (const LineTarget& t : SpreadTarget(plan, plan.items.at(e.item).target)) {
+    // What one send of each item keeps busy, line by line; the start is filled in per occurrence.
+    QList<QList<std::pair<QString, Busy>>> shapes;
+    for (qsizetype i = 0; i < plan.items.size(); ++i) {
+        QList<std::pair<QString, Busy>> lines;
+        for (const LineTarget& t : SpreadTarget(plan, plan.items.at(i).target)) {
             const PlanLine* line = plan.line(t.line);
             const int machines = int(std::max<qsizetype>(t.addresses.size(), 1));
-            const qint64 ms = EstimateLineTimeMs(contents.value(e.item), line ? line->baud : 115200, machines);
-            byLine[t.line] << Busy{e.due, e.due + ms, e.item, t.addresses};
+            const qint64 ms = EstimateLineTimeMs(contents.value(i), line ? line->baud : 115200, machines);
+            lines << std::pair{t.line, Busy{0, ms, int(i), t.addresses}};
         }
+        shapes << lines;
     }
+    if (more)
+        *more = false;
     QList<PlanOverlap> out;
     std::map<std::tuple<int, int, QString>, qsizetype> found;
-    for (const PlanLine& line : plan.lines) {
-        QList<Busy> active;
-        for (const Busy& b : byLine[line.name]) {
-            active.removeIf([&](const Busy& a) { return a.end <= b.start; });
-            for (const Busy& a : std::as_const(active)) {
-                const auto machine = shared(a, b);
-                if (!machine)
-                    continue;
-                const auto key = std::make_tuple(a.item, b.item, line.name);
-                auto at = found.find(key);
-                if (at == found.end()) {
+    std::map<QString, QList<Busy>> active; // by line: sends not yet done
+    PlanScheduler scheduler(plan, from);
+    for (auto due = scheduler.nextDue(); due && *due <= to; due = scheduler.nextDue()) {
+        for (const PlanEvent& e : scheduler.advance(*due)) {
+            if (!e.sends())
+                continue;
+            for (const auto& [line, shape] : shapes.at(e.item)) {
+                Busy b = shape;
+                b.start = e.due;
+                b.end = e.due + shape.end;
+                QList<Busy>& busy = active[line];
+                busy.removeIf([&](const Busy& a) { return a.end <= b.start; });
+                for (const Busy& a : std::as_const(busy)) {
+                    const auto machine = shared(a, b);
+                    if (!machine)
+                        continue;
+                    const auto key = std::make_tuple(a.item, b.item, line);
+                    if (auto at = found.find(key); at != found.end()) {
+                        ++out[at->second].times;
+                        continue;
+                    }
+                    // A plan that overlaps everywhere says so once, not a thousand times.
+                    if (out.size() == kMaxOverlapsListed) {
+                        if (more)
+                            *more = true;
+                        return out;
+                    }
                     found[key] = out.size();
-                    out << PlanOverlap{a.item, b.item, line.name, *machine, b.start, a.end - a.start, 1};
-                } else {
-                    ++out[at->second].times;
+                    out << PlanOverlap{a.item, b.item, line, *machine, b.start, a.end - a.start, 1};
                 }
+                busy << b;
             }
-            active << b;
         }
     }
     return out;
@@ -138,7 +156,8 @@ PlanCheck CheckPlan(const PlanLoad& load, qint64 from, qint64 to)
     }
     if (to <= from)
         return check;
-    for (const PlanOverlap& o : FindOverlaps(plan, contents, from, to)) {
+    bool more = false;
+    for (const PlanOverlap& o : FindOverlaps(plan, contents, from, to, &more)) {
         const PlanItem& first = plan.items.at(o.first);
         const PlanItem& second = plan.items.at(o.second);
         const QString when = QDateTime::fromMSecsSinceEpoch(o.due).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -153,6 +172,11 @@ PlanCheck CheckPlan(const PlanLoad& load, qint64 from, qint64 to)
         else
             w.text = QStringLiteral("在%1上与%2重叠：%3 这一项到时间时，%2（约需 %4 秒）还没发完%5")
                          .arg(where, itemPlace(o.first + 1, first.name), when, seconds(o.firstLineTimeMs), times);
+        check.warnings << w;
+    }
+    if (more) {
+        PlanProblem w;
+        w.text = QStringLiteral("重叠的发送太多，只列出了前 %1 处").arg(kMaxOverlapsListed);
         check.warnings << w;
     }
     return check;

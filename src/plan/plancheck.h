@@ -33,5 +33,8 @@ struct PlanOverlap {
     int times = 0;
 };
 // contents[i] is CheckItemContent of plan.items[i]. One entry per pair of
-// items and line, in the order they are first met.
-QList<PlanOverlap> FindOverlaps(const Plan& plan, const QList<ItemContent>& contents, qint64 from, qint64 to);
+// items and line, in the order they are first met; the search ends at
+// kMaxOverlapsListed of them (*more then tells so).
+inline constexpr qsizetype kMaxOverlapsListed = 50;
+QList<PlanOverlap> FindOverlaps(const Plan& plan, const QList<ItemContent>& contents, qint64 from, qint64 to,
+                                bool* more = nullptr);

@@ -217,4 +217,20 @@ TEST(PlanCheck, AnOverlapWarningNamesBothItemsTheLineAndTheMachine)
     EXPECT_TRUE(got.warnings[0].message().endsWith(QStringLiteral(" 秒）还没发完")));
 }
 
+TEST(PlanCheck, APlanThatOverlapsEverywhereSaysSoOnce)
+{
+    // Twelve sends to one machine at one time: 66 pairs, more than are listed.
+    QStringList items;
+    for (int i = 0; i < 12; ++i)
+        items
+            << QStringLiteral(
+                   R"({"name": "第%1条", "op": "video", "params": {"source": 1}, "target": {"address": 3}, "trigger": {"at": "09:00"}})")
+                   .arg(i + 1);
+    QTemporaryDir dir;
+    const PlanCheck got = check(dir, items.join(u','));
+    ASSERT_TRUE(got.plan);
+    ASSERT_EQ(got.warnings.size(), kMaxOverlapsListed + 1);
+    EXPECT_EQ(got.warnings.last().message(), QStringLiteral("重叠的发送太多，只列出了前 50 处"));
+}
+
 } // namespace
