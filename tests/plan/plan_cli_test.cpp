@@ -41,7 +41,7 @@ TEST(PlanCli, CheckListsTheNextSendsWithoutSendingAndRefusesABadPlan)
         "groups": [{"name": "G", "members": [{"line": "A", "address": 3}, {"line": "B", "address": 4}]}],
         "items": [
           {"name": "films", "op": "scroll", "params": {"text": "x"}, "target": {"group": "G"}, "trigger": {"at": "09:00"}},
-          {"name": "notice", "op": "video", "params": {"source": 1}, "trigger": {"every": 30, "from": "08:00", "to": "09:00"}},
+          {"name": "notice", "op": "video", "params": {"source": 1}, "target": "all", "trigger": {"every": 30, "from": "08:00", "to": "09:00"}},
           {"name": "go", "op": "switch", "params": {"state": "close"}, "target": {"line": "B", "address": 4}, "trigger": "cue"}
         ]})"));
     const CliResult r = runCaptionctl({"--dir", dir.path(), "plan", "check", "day.json", "--from", "2026-12-17T08:10"});
