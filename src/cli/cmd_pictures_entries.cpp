@@ -36,8 +36,9 @@ const cli::Registrar messagePicture({"message-picture",
 
 const cli::Registrar
     plan({"plan",
-          "check|run FILE [--from DATE[THH:MM]] [--hours N] [--cue-stdin]   check: the plan's sends of "
-          "the next 24 hours, nothing sent; run: sends them until SIGTERM (history and stderr); "
+          "check|run FILE [--from DATE[THH:MM]] [--hours N] [--json] [--cue-stdin]   check: the plan's "
+          "problems, warnings and sends of the next 24 hours, nothing sent (--json for scripts; status 1: "
+          "refused); run: sends them until SIGTERM (history and stderr); "
           "--cue-stdin: each line read is GO for the next cued item",
           drawing::RunPlan});
 

@@ -12,9 +12,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "cli/cli.h"
 #include "cli/drawing.h"
+#include "plan/plancheck.h"
 #include "plan/runner.h"
 
 namespace {
@@ -27,7 +31,7 @@ extern "C" void onStopSignal(int)
     g_stop = true;
 }
 
-const QString kUsage = QStringLiteral("usage: captionctl plan check FILE [--from DATE[THH:MM]] [--hours N]\n"
+const QString kUsage = QStringLiteral("usage: captionctl plan check FILE [--from DATE[THH:MM]] [--hours N] [--json]\n"
                                       "       captionctl plan run FILE [--cue-stdin]");
 
 // FILE as given; a bare name not found here is looked for in plans/ of the settings folder.
@@ -39,12 +43,14 @@ QString planPath(cli::Context& ctx, const QString& file)
     return QFileInfo::exists(inFolder) ? inFolder : file;
 }
 
+// The plan with what the run would check before anything is sent; every
+// problem is printed and no plan comes back when one refuses it.
 std::optional<Plan> loadPlan(cli::Context& ctx, const QString& file)
 {
-    const PlanLoad load = LoadPlanFile(planPath(ctx, file));
-    for (const QString& e : load.errors)
-        ctx.err << cli::visible(e) << Qt::endl;
-    return load.plan;
+    const PlanCheck check = CheckPlanFile(planPath(ctx, file));
+    for (const PlanProblem& p : check.problems)
+        ctx.err << cli::visible(p.message()) << Qt::endl;
+    return check.plan;
 }
 
 QString stamp(qint64 ms)
@@ -60,7 +66,27 @@ QString linesOf(const Plan& plan, const PlanItem& item)
     return names.join(u',');
 }
 
-int runCheck(cli::Context& ctx, const QString& file, std::optional<QString> fromText, int hours)
+QJsonObject problemJson(const PlanProblem& p)
+{
+    QJsonObject o{{"message", p.message()}, {"text", p.text}};
+    if (!p.place.isEmpty())
+        o.insert("place", p.place);
+    if (p.item > 0)
+        o.insert("item", p.item);
+    if (p.item > 0 && !p.name.isEmpty())
+        o.insert("name", p.name);
+    if (p.line > 0) {
+        o.insert("line", p.line);
+        o.insert("column", p.column);
+    }
+    if (p.otherItem > 0) {
+        o.insert("other_item", p.otherItem);
+        o.insert("other_name", p.otherName);
+    }
+    return o;
+}
+
+int runCheck(cli::Context& ctx, const QString& file, std::optional<QString> fromText, int hours, bool json)
 {
     qint64 from = SystemClockNow();
     if (fromText) {
@@ -70,30 +96,54 @@ int runCheck(cli::Context& ctx, const QString& file, std::optional<QString> from
             return ctx.usage("--from takes a date and time, e.g. 2026-12-17T08:00");
         from = dt.toMSecsSinceEpoch();
     }
-    const auto plan = loadPlan(ctx, file);
-    if (!plan)
-        return cli::kFailed;
-    ctx.out << QStringLiteral("plan %1: %2 lines, %3 groups, %4 items; sends from %5 for %6 h (nothing is sent)\n")
-                   .arg(cli::visible(file))
-                   .arg(plan->lines.size())
-                   .arg(plan->groups.size())
-                   .arg(plan->items.size())
-                   .arg(stamp(from))
-                   .arg(hours);
-    for (const PlanEvent& e : UpcomingSends(*plan, from, from + qint64(hours) * 3600 * 1000)) {
-        const PlanItem& item = plan->items.at(e.item);
+    const qint64 to = from + qint64(hours) * 3600 * 1000;
+    const PlanCheck check = CheckPlanFile(planPath(ctx, file), from, to);
+    const int status = check.problems.isEmpty() ? cli::kDone : cli::kFailed;
+    if (json) {
+        QJsonArray problems, warnings;
+        for (const PlanProblem& p : check.problems)
+            problems.append(problemJson(p));
+        for (const PlanProblem& p : check.warnings)
+            warnings.append(problemJson(p));
+        const QJsonObject out{
+            {"file", file}, {"ok", status == cli::kDone}, {"problems", problems}, {"warnings", warnings}};
+        ctx.out << QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Indented));
+        ctx.out.flush();
+        return status;
+    }
+    for (const PlanProblem& p : check.problems)
+        ctx.err << cli::visible(p.message()) << Qt::endl;
+    for (const PlanProblem& p : check.warnings)
+        ctx.err << cli::visible(QStringLiteral("警告：") + p.message()) << Qt::endl;
+    if (!check.plan) {
+        ctx.err << cli::visible(QStringLiteral("计划 %1 未通过检查：%2 个问题").arg(file).arg(check.problems.size()))
+                << Qt::endl;
+        return status;
+    }
+    const Plan& plan = *check.plan;
+    ctx.out << cli::visible(
+                   QStringLiteral("计划 %1：%2 条线路，%3 个组，%4 项；%5 起 %6 小时内的发送（不发送任何内容）")
+                       .arg(file)
+                       .arg(plan.lines.size())
+                       .arg(plan.groups.size())
+                       .arg(plan.items.size())
+                       .arg(stamp(from))
+                       .arg(hours))
+            << '\n';
+    for (const PlanEvent& e : UpcomingSends(plan, from, to)) {
+        const PlanItem& item = plan.items.at(e.item);
         ctx.out << cli::visible(
                        QStringLiteral("%1  %2  %3 -> %4 [%5]")
-                           .arg(stamp(e.due), item.name, item.op, DescribeTarget(item.target), linesOf(*plan, item)))
+                           .arg(stamp(e.due), item.name, item.op, DescribeTarget(item.target), linesOf(plan, item)))
                 << '\n';
     }
-    for (const PlanItem& item : plan->items)
+    for (const PlanItem& item : plan.items)
         if (item.trigger.kind == Trigger::Kind::Cue)
             ctx.out << cli::visible(QStringLiteral("cue  %1  %2 -> %3 [%4]")
-                                        .arg(item.name, item.op, DescribeTarget(item.target), linesOf(*plan, item)))
+                                        .arg(item.name, item.op, DescribeTarget(item.target), linesOf(plan, item)))
                     << '\n';
     ctx.out.flush();
-    return cli::kDone;
+    return status;
 }
 
 // --cue-stdin: every line read is the operator's GO. The reader is left
@@ -153,13 +203,15 @@ int runPlan(cli::Context& ctx, cli::Args& args)
     const auto fromText = args.value("--from");
     const auto hours = args.intValue("--hours", 1, 24 * 31);
     const bool cueStdin = args.flag("--cue-stdin");
+    const bool json = args.flag("--json");
     if (!args.ok())
         return ctx.usage(args.error());
     const QStringList pos = args.positional();
     if (pos.size() != 2 || (pos[0] != "check" && pos[0] != "run") || (pos[0] == "run" && (fromText || hours)) ||
-        (pos[0] == "check" && cueStdin))
+        (pos[0] == "check" && cueStdin) || (pos[0] == "run" && json))
         return ctx.usage(kUsage);
-    return pos[0] == "check" ? runCheck(ctx, pos[1], fromText, hours.value_or(24)) : runPlanRun(ctx, pos[1], cueStdin);
+    return pos[0] == "check" ? runCheck(ctx, pos[1], fromText, hours.value_or(24), json)
+                             : runPlanRun(ctx, pos[1], cueStdin);
 }
 
 } // namespace

@@ -108,7 +108,8 @@ const QHash<QString, const char*>& summaries()
     static const QHash<QString, const char*> table{
         {"glyph", "用 gai.txt 的字模修改一个字（modify），或用 backup_char.txt 恢复（restore）。"},
         {"history", "列出程序文件夹中记下的发送（计划、窗口和 captionctl 的）。"},
-        {"plan", "check：列出计划在今后 24 小时内的发送，不发送；run：按计划发送，直到收到 SIGTERM。"},
+        {"plan", "check：检查计划（文件、文字、速率、重叠）并列出今后 24 "
+                 "小时内的发送，不发送；run：按计划发送，直到收到 SIGTERM。"},
         {"where", "显示与窗口共用的程序文件夹和帮助文件所在的文件夹。"},
     };
     return table;

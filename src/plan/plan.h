@@ -71,6 +71,7 @@ struct PlanItem {
     QJsonObject params;
     PlanTarget target;
     Trigger trigger;
+    bool verify = false;
 };
 
 // A time that passed unseen (the PC slept, the clock jumped): its latest
@@ -80,6 +81,8 @@ enum class MissedPolicy { SendLatest, Skip };
 struct Plan {
     int version = kPlanVersion;
     MissedPolicy missed = MissedPolicy::SendLatest;
+    bool cueWrap = false;
+    bool verify = false;
     QList<PlanLine> lines;
     QList<PlanGroup> groups;
     QList<PlanItem> items;
@@ -89,14 +92,41 @@ struct Plan {
     const PlanGroup* group(const QString& name) const;
 };
 
-struct PlanLoad {
-    std::optional<Plan> plan;
-    QStringList errors; // non-empty: no plan
+// Something wrong with a plan file, and where: an item (its number from 1 as
+// the file lists them, and its name), a line or group of the file, or the
+// line and column of the text when the JSON itself is broken. A warning about
+// two items names the other one too.
+struct PlanProblem {
+    QString place; // "第3项「早间通知」", "第2条线路「分店」", "第5行第12列"; empty: the plan as a whole
+    QString text; // what is wrong, keys and values as the file has them
+    int item = 0; // 1..: an item's problem
+    QString name; // that item's name
+    int line = 0; // 1..: where the JSON text is broken
+    int column = 0;
+    int otherItem = 0; // 1..: the item a warning pairs it with
+    QString otherName;
+    QString message() const { return place.isEmpty() ? text : place + QStringLiteral("：") + text; }
 };
 
+struct PlanLoad {
+    std::optional<Plan> plan;
+    QStringList errors; // non-empty: no plan; the problems' messages
+    QList<PlanProblem> problems;
+    // What could be read even when something could not: the items without a
+    // problem, for checks that look further. readNumbers[i] is the file's
+    // number of readable.items[i].
+    Plan readable;
+    QList<int> readNumbers;
+};
+
+// Every problem at once; keys the program does not know are problems too, so
+// that a typo never quietly falls back on a default.
 PlanLoad ParsePlan(const QByteArray& json, const QString& baseDir = {});
 PlanLoad LoadPlanFile(const QString& path);
 QByteArray PlanToJson(const Plan& plan);
+// wanted, or wanted with " (2)", " (3)" … when an item of the plan has that
+// name already: no two items may share one.
+QString UniqueItemName(const Plan& plan, const QString& wanted);
 
 // What one line is to send for an item: the addressing inputs of its machines.
 struct LineTarget {

@@ -1,9 +1,17 @@
 #include "plan/planops.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 
 #include "protocol/captionswitch.h"
+#include "captions/captiontiming.h"
+#include "captions/fieldchecks.h"
+#include "captions/staticlayout.h"
 #include "captions/textsend.h"
 #include "captions/scrollparams.h"
 #include "graphics/glyphs.h"
@@ -11,9 +19,14 @@
 #include "graphics/picturemessage.h"
 #include "graphics/staticpicture.h"
 #include "graphics/textrender.h"
+#include "link/seriallink.h"
+#include "link/timing.h"
 #include "maintenance/othercommands.h"
 #include "operator/operator.h"
 #include "plan/plan.h"
+#include "protocol/framebuilder.h"
+#include "settings/settingsfolder.h"
+#include "text/captioncode.h"
 
 namespace {
 
@@ -28,30 +41,6 @@ constexpr DisplayFunction kDisplayFunctions[] = {
     {"intermission-on", 11}, {"static-off", 12}, {"static-on", 13},        {"logo-off", 15},
     {"logo-on", 16},         {"scroll-on", 14},  {"nonstop", 19},
 };
-
-// An integer parameter in [lo, hi]; the default when absent.
-struct IntParam {
-    const char* name;
-    int lo;
-    int hi;
-};
-
-QString checkInts(const QJsonObject& p, std::initializer_list<IntParam> params)
-{
-    for (const IntParam& i : params) {
-        const QJsonValue v = p.value(QLatin1String(i.name));
-        if (v.isUndefined())
-            continue;
-        if (!v.isDouble() || v.toDouble() != double(v.toInt()) || v.toInt() < i.lo || v.toInt() > i.hi)
-            return QStringLiteral("%1 takes a whole number from %2 to %3").arg(i.name).arg(i.lo).arg(i.hi);
-    }
-    return {};
-}
-
-QString needsString(const QJsonObject& p, const char* name)
-{
-    return p.value(QLatin1String(name)).toString().isEmpty() ? QStringLiteral("%1 is missing").arg(name) : QString();
-}
 
 int intParam(const QJsonObject& p, const char* name, int fallback)
 {
@@ -70,15 +59,6 @@ QString captionText(const QJsonObject& p)
 QString pictureMode(const QJsonObject& p)
 {
     return p.value("mode").toString(QStringLiteral("temporary"));
-}
-
-QString checkPictureFields(const QJsonObject& p)
-{
-    const QString mode = pictureMode(p);
-    if (mode != "temporary" && mode != "power-on" && mode != "logo")
-        return QStringLiteral("mode is temporary, power-on or logo");
-    return checkInts(
-        p, {{"offset", 0, 255}, {"position", 0, 590}, {"brightness", 0, 9}, {"background", 0, 16}, {"time", 0, 65535}});
 }
 
 PictureDisplayFields pictureFields(const QJsonObject& p)
@@ -104,7 +84,14 @@ QString resolvedFile(const QJsonObject& p, const QString& baseDir)
     return QDir::isAbsolutePath(file) || baseDir.isEmpty() ? file : QDir(baseDir).filePath(file);
 }
 
-bool sendCaption(SerialLink& link, Operator& op, const QJsonObject& p, bool scrolling, const AddressingInput& a)
+MessageSize messageSize(const QJsonObject& p)
+{
+    return p.value("small").toBool() ? MessageSize::Small : MessageSize::Large;
+}
+
+// The editors' inputs an item's parameters stand for; the send and the check
+// both start from these.
+CaptionSend captionSendOf(const QJsonObject& p, bool scrolling)
 {
     CaptionSend in;
     const bool small = p.value("small").toBool();
@@ -119,8 +106,65 @@ bool sendCaption(SerialLink& link, Operator& op, const QJsonObject& p, bool scro
     in.look.position = intParam(p, "position", in.look.position);
     in.look.brightness = intParam(p, "brightness", in.look.brightness);
     in.look.background = intParam(p, "background", in.look.background);
-    const QString positionBox = scrolling ? QString() : QString::number(in.look.position);
-    if (auto refusal = PrecheckCaptionSend(in.mode, in.kind, in.powerOnTick, in.text, positionBox)) {
+    return in;
+}
+
+std::optional<CaptionRefusal> captionRefusal(const CaptionSend& in)
+{
+    const QString positionBox = IsScrollMode(in.mode) ? QString() : QString::number(in.look.position);
+    return PrecheckCaptionSend(in.mode, in.kind, in.powerOnTick, in.text, positionBox);
+}
+
+TextPictureInput textPictureOf(const QJsonObject& p)
+{
+    TextPictureInput t;
+    t.text = captionText(p);
+    if (p.value("vertical").toBool())
+        t.text = ToVerticalText(t.text);
+    const QString family = p.value("font").toString(PictureEditorFontOrder(InstalledFontFamilies()).value(0));
+    t.font = {family, intParam(p, "dots", 32), p.value("bold").toBool(true)};
+    t.spacing = intParam(p, "spacing", 5);
+    t.shift = 2 * intParam(p, "shift", 0);
+    t.extraHeight = intParam(p, "heighten", 0);
+    return t;
+}
+
+MessageStripInput messageStripOf(const QJsonObject& p)
+{
+    MessageStripInput strip;
+    strip.text = captionText(p);
+    strip.family = p.value("font").toString(MessageEditorFontOrder(InstalledFontFamilies()).value(0));
+    strip.zoom = intParam(p, "zoom", 0);
+    strip.shift = intParam(p, "shift", 0);
+    strip.bold = p.value("bold").toBool();
+    return strip;
+}
+
+StaticPictureSend pictureSendOf(const QJsonObject& p, const AddressingInput& a, PreparedPicture picture, bool fromText)
+{
+    StaticPictureSend in;
+    in.addressing = a;
+    in.fields = pictureFields(p);
+    in.sendMode = sendModeOf(p);
+    in.fromText = fromText;
+    in.picture = std::move(picture);
+    return in;
+}
+
+MessageSend messageSendOf(const QJsonObject& p, const AddressingInput& a, const PreparedMessage& message)
+{
+    MessageSend in;
+    in.addressing = a;
+    in.message = message;
+    in.slot = intParam(p, "slot", 1) - 1;
+    in.show = p.value("show").toBool(true);
+    return in;
+}
+
+bool sendCaption(SerialLink& link, Operator& op, const QJsonObject& p, bool scrolling, const AddressingInput& a)
+{
+    CaptionSend in = captionSendOf(p, scrolling);
+    if (auto refusal = captionRefusal(in)) {
         op.message(refusal->text, refusal->title, Operator::Icon::Critical);
         return false;
     }
@@ -134,112 +178,23 @@ bool sendCaption(SerialLink& link, Operator& op, const QJsonObject& p, bool scro
 bool sendStaticPicture(SerialLink& link, Operator& op, const QJsonObject& p, const AddressingInput& a,
                        PreparedPicture picture, bool fromText)
 {
-    StaticPictureSend in;
-    in.addressing = a;
-    in.fields = pictureFields(p);
-    in.sendMode = sendModeOf(p);
-    in.fromText = fromText;
-    in.picture = std::move(picture);
-    return DownloadStaticPicture(link, op, in);
+    return DownloadStaticPicture(link, op, pictureSendOf(p, a, std::move(picture), fromText));
 }
 
 bool sendMessage(SerialLink& link, Operator& op, const SettingsFolder& folder, const QJsonObject& p,
                  const AddressingInput& a, const PreparedMessage& message)
 {
-    MessageSend in;
-    in.addressing = a;
-    in.message = message;
-    in.slot = intParam(p, "slot", 1) - 1;
-    in.show = p.value("show").toBool(true);
-    return DownloadPictureMessage(link, op, folder, in).sent;
-}
-
-MessageSize messageSize(const QJsonObject& p)
-{
-    return p.value("small").toBool() ? MessageSize::Small : MessageSize::Large;
+    return DownloadPictureMessage(link, op, folder, messageSendOf(p, a, message)).sent;
 }
 
 } // namespace
 
-namespace {
-
-// The parameters each operation takes; anything else is a mistake (a typo
-// would otherwise send the default in its place).
-QStringList knownParams(const QString& op)
+QStringList PlanDisplayFunctions()
 {
-    const QStringList pictureFields{"mode", "offset", "position", "brightness", "background", "time"};
-    if (op == "scroll")
-        return {"text", "small", "append", "powerOn", "autoClose"};
-    if (op == "static")
-        return {"text", "small", "powerOn", "autoClose", "spacing", "offset", "position", "brightness", "background"};
-    if (op == "picture")
-        return pictureFields + QStringList{"file", "grey"};
-    if (op == "picture-text")
-        return pictureFields + QStringList{"text", "font", "dots", "spacing", "shift", "heighten", "bold", "vertical"};
-    if (op == "message")
-        return {"text", "slot", "small", "font", "zoom", "shift", "bold", "show"};
-    if (op == "message-picture")
-        return {"file", "slot", "small", "show"};
-    if (op == "switch")
-        return {"state"};
-    if (op == "video")
-        return {"source"};
-    if (op == "display")
-        return {"function"};
-    return {};
-}
-
-QString checkOp(const QString& op, const QJsonObject& p)
-{
-    if (op == "scroll")
-        return needsString(p, "text") + checkInts(p, {{"autoClose", 0, 65535}});
-    if (op == "static")
-        return needsString(p, "text") + checkInts(p, {{"spacing", 0, 16},
-                                                      {"offset", 0, 72},
-                                                      {"position", 0, 590},
-                                                      {"brightness", 0, 9},
-                                                      {"background", 0, 16},
-                                                      {"autoClose", 0, 65535}});
-    if (op == "picture" || op == "message-picture") {
-        const QString fields = op == "picture" ? checkPictureFields(p) + checkInts(p, {{"grey", -650, 650}})
-                                               : checkInts(p, {{"slot", 1, 30}});
-        return needsString(p, "file") + fields;
-    }
-    if (op == "picture-text")
-        return needsString(p, "text") + checkPictureFields(p) +
-               checkInts(p, {{"dots", 1, 590}, {"spacing", 0, 16}, {"shift", -60, 60}, {"heighten", 0, 60}});
-    if (op == "message")
-        return needsString(p, "text") + checkInts(p, {{"slot", 1, 30}, {"zoom", -20, 20}, {"shift", -20, 20}});
-    if (op == "switch") {
-        const QString state = p.value("state").toString();
-        return state == "close" || state == "restore" ? QString() : QStringLiteral("state is close or restore");
-    }
-    if (op == "video")
-        return p.contains("source") ? checkInts(p, {{"source", 0, 7}}) : QStringLiteral("source is missing");
-    if (op == "display") {
-        const QString name = p.value("function").toString();
-        for (const DisplayFunction& d : kDisplayFunctions)
-            if (name == QLatin1String(d.name))
-                return {};
-        QStringList names;
-        for (const DisplayFunction& d : kDisplayFunctions)
-            names << QLatin1String(d.name);
-        return "function is one of " + names.join(", ");
-    }
-    return "unknown operation \"" + op + "\" (" + PlanOperations().join(", ") + ")";
-}
-
-} // namespace
-
-QString CheckItemParams(const QString& op, const QJsonObject& params)
-{
-    if (const QString error = checkOp(op, params); !error.isEmpty())
-        return error;
-    const QStringList known = knownParams(op);
-    for (const QString& key : params.keys())
-        if (!known.contains(key))
-            return QStringLiteral("%1 takes no parameter \"%2\" (%3)").arg(op, key, known.join(", "));
-    return {};
+    QStringList names;
+    for (const DisplayFunction& d : kDisplayFunctions)
+        names << QLatin1String(d.name);
+    return names;
 }
 
 bool RunPlanItem(SerialLink& link, Operator& op, const SettingsFolder& folder, const PlanItem& item,
@@ -256,27 +211,10 @@ bool RunPlanItem(SerialLink& link, Operator& op, const SettingsFolder& folder, c
         }
         return sendStaticPicture(link, op, p, a, PrepareFilePicture(*file, intParam(p, "grey", 50)), false);
     }
-    if (item.op == "picture-text") {
-        TextPictureInput t;
-        t.text = captionText(p);
-        if (p.value("vertical").toBool())
-            t.text = ToVerticalText(t.text);
-        const QString family = p.value("font").toString(PictureEditorFontOrder(InstalledFontFamilies()).value(0));
-        t.font = {family, intParam(p, "dots", 32), p.value("bold").toBool(true)};
-        t.spacing = intParam(p, "spacing", 5);
-        t.shift = 2 * intParam(p, "shift", 0);
-        t.extraHeight = intParam(p, "heighten", 0);
-        return sendStaticPicture(link, op, p, a, PrepareTextPicture(t), true);
-    }
-    if (item.op == "message") {
-        MessageStripInput strip;
-        strip.text = captionText(p);
-        strip.family = p.value("font").toString(MessageEditorFontOrder(InstalledFontFamilies()).value(0));
-        strip.zoom = intParam(p, "zoom", 0);
-        strip.shift = intParam(p, "shift", 0);
-        strip.bold = p.value("bold").toBool();
-        return sendMessage(link, op, folder, p, a, PrepareTextMessage(strip, messageSize(p)));
-    }
+    if (item.op == "picture-text")
+        return sendStaticPicture(link, op, p, a, PrepareTextPicture(textPictureOf(p)), true);
+    if (item.op == "message")
+        return sendMessage(link, op, folder, p, a, PrepareTextMessage(messageStripOf(p), messageSize(p)));
     if (item.op == "message-picture") {
         const auto file = ReadPictureFile(resolvedFile(p, baseDir));
         if (!file) {
@@ -298,4 +236,155 @@ bool RunPlanItem(SerialLink& link, Operator& op, const SettingsFolder& folder, c
                 return RunSendingEntry(link, op, a, d.entry);
     }
     return false;
+}
+
+namespace {
+
+// Keeps what an operation would tell the operator, and agrees to what it asks.
+class CollectingOperator : public Operator {
+public:
+    QStringList messages;
+    void message(const QString& text, const QString&, Icon) override { messages << text; }
+    bool confirm(const QString&, const QString&, Icon, bool) override { return true; }
+    void busyNotice(const QString&) override {}
+    void hideNotice() override {}
+    void timedNotice(const QString&, int) override {}
+    void beep() override {}
+    void progress(int, int, const QString&) override {}
+    void report(const QString&, const QString&) override {}
+};
+
+void addWrites(ItemContent& c, const QList<QByteArray>& writes, int pauseMs)
+{
+    for (const QByteArray& w : writes)
+        c.bytes += w.size();
+    c.writes += int(writes.size());
+    c.pausesMs += pauseMs * int(std::max<qsizetype>(writes.size() - 1, 0));
+}
+
+// The picture file of an item, read as the send reads it; nullopt with the problem told.
+std::optional<PictureFile> readItemFile(const QJsonObject& p, const QString& baseDir, ItemContent& c)
+{
+    const QString path = resolvedFile(p, baseDir);
+    const QString name = u'"' + p.value("file").toString() + u'"';
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        c.problems << QStringLiteral("\"file\" 的文件 %1 不存在（相对的路径从计划所在的文件夹找起）").arg(name);
+        return std::nullopt;
+    }
+    if (!info.isFile()) {
+        c.problems << QStringLiteral("\"file\" 的 %1 不是普通文件").arg(name);
+        return std::nullopt;
+    }
+    if (info.size() > kMaxPictureFileBytes) {
+        c.problems << QStringLiteral("\"file\" 的文件 %1 太大（超过 %2 MB）").arg(name).arg(kMaxPictureFileBytes >> 20);
+        return std::nullopt;
+    }
+    QString problem;
+    auto file = ReadPictureFile(path, &problem);
+    if (!file)
+        c.problems << QStringLiteral("无法读取 \"file\" 的文件 %1：%2").arg(name, problem);
+    return file;
+}
+
+// What the editor's send would refuse or warn of, and what it would write.
+void dryPicture(ItemContent& c, const QJsonObject& p, PreparedPicture picture, bool fromText)
+{
+    CollectingOperator op;
+    SerialLink link;
+    QList<QByteArray> writes;
+    StaticPictureSend in = pictureSendOf(p, AddressingInput{}, std::move(picture), fromText);
+    in.dryRun = &writes;
+    if (DownloadStaticPicture(link, op, in))
+        addWrites(c, writes, fromText ? kPictureTextPauseMs : kPictureFilePauseMs);
+    else
+        c.problems << op.messages;
+}
+
+void dryMessage(ItemContent& c, const QJsonObject& p, const PreparedMessage& message)
+{
+    CollectingOperator op;
+    SerialLink link;
+    const SettingsFolder folder(QDir::tempPath()); // a dry run records nothing in it
+    QList<QByteArray> writes;
+    MessageSend in = messageSendOf(p, AddressingInput{}, message);
+    in.dryRun = &writes;
+    if (DownloadPictureMessage(link, op, folder, in).sent)
+        addWrites(c, writes, 0);
+    else
+        c.problems << op.messages;
+}
+
+void checkCaption(ItemContent& c, const QJsonObject& p, bool scrolling)
+{
+    const CaptionSend in = captionSendOf(p, scrolling);
+    if (const auto refusal = captionRefusal(in)) {
+        c.problems << refusal->text;
+        return;
+    }
+    const TargetSelection broadcast;
+    if (scrolling && in.kind == SendKind::Refresh && in.powerOnTick) {
+        const PowerOnScrollFrames f =
+            BuildPowerOnScrollFrames(broadcast, EncodeCaptionText(in.text), static_cast<int>(in.mode));
+        addWrites(c, {f.header, f.payload}, 0);
+    } else if (scrolling) {
+        const ScrollTextFrames f = BuildScrollTextFrames({broadcast, in.text, in.kind, static_cast<int>(in.mode)});
+        addWrites(c, {f.header, f.sizes, f.caption}, captiontiming::kScrollPiecePauseMs);
+    } else {
+        // The screen's height is a warning the editor shows and sends anyway; the buffer refuses.
+        CollectingOperator op;
+        const QString wrapped = LayoutStaticText(in.text, static_cast<int>(in.mode), in.look.spacing, op);
+        if (wrapped.isEmpty()) {
+            c.problems << op.messages.takeLast();
+            c.warnings << op.messages;
+            return;
+        }
+        c.warnings << op.messages;
+        StaticTextSend send{broadcast, wrapped, static_cast<int>(in.mode), in.look, in.powerOnTick, in.autoClose};
+        const QByteArray caption = EncodeCaptionTextWithBreaks(wrapped);
+        addWrites(c, {BuildStaticTextHeader(send, int(caption.size())), caption}, captiontiming::kStaticHeaderPauseMs);
+    }
+    if (in.autoClose > 0) {
+        addWrites(c, {BuildAutoCloseFrame(broadcast, in.autoClose, scrolling)}, 0);
+        c.pausesMs += captiontiming::kAutoCloseLeadMs + captiontiming::kAutoClosePauseMs;
+    }
+}
+
+} // namespace
+
+ItemContent CheckItemContent(const PlanItem& item, const QString& baseDir)
+{
+    ItemContent c;
+    const QJsonObject& p = item.params;
+    const TargetSelection broadcast;
+    if (item.op == "scroll" || item.op == "static") {
+        checkCaption(c, p, item.op == "scroll");
+    } else if (item.op == "picture") {
+        if (const auto file = readItemFile(p, baseDir, c))
+            dryPicture(c, p, PrepareFilePicture(*file, intParam(p, "grey", 50)), false);
+    } else if (item.op == "picture-text") {
+        dryPicture(c, p, PrepareTextPicture(textPictureOf(p)), true);
+    } else if (item.op == "message") {
+        dryMessage(c, p, PrepareTextMessage(messageStripOf(p), messageSize(p)));
+    } else if (item.op == "message-picture") {
+        if (const auto file = readItemFile(p, baseDir, c))
+            dryMessage(c, p, PreparePictureMessage(*file, messageSize(p)));
+    } else if (item.op == "switch") {
+        addWrites(c, {BuildCaptionSwitchFrame(broadcast, CaptionSwitch::Close).withQueue()}, 0);
+    } else if (item.op == "video") {
+        addWrites(c, {BuildVideoSourceFrame(broadcast, intParam(p, "source", 0)).withQueue()}, 0);
+    } else if (item.op == "display") {
+        protocol::FrameBuilder frame(broadcast, protocol::Command::DisplayItems);
+        addWrites(c, {frame.byte(0).byte(0).queueCount().withQueue()}, 0);
+    }
+    return c;
+}
+
+qint64 EstimateLineTimeMs(const ItemContent& content, int baud, int machines)
+{
+    // 8N1: ten bits a byte. Each machine of an address queue adds its address byte.
+    const qint64 bytes = content.bytes + std::max(machines - 1, 0);
+    const qint64 pieces = (bytes + timing::kFramePieceBytes - 1) / timing::kFramePieceBytes + content.writes;
+    return (bytes * 10 * 1000 + baud - 1) / std::max(baud, 1) + pieces * timing::kFramePauseMs + content.pausesMs +
+           timing::kOpenSettleMs + timing::kCloseLeadMs + timing::kCloseSettleMs;
 }

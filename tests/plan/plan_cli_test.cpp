@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -40,7 +41,7 @@ TEST(PlanCli, CheckListsTheNextSendsWithoutSendingAndRefusesABadPlan)
         "groups": [{"name": "G", "members": [{"line": "A", "address": 3}, {"line": "B", "address": 4}]}],
         "items": [
           {"name": "films", "op": "scroll", "params": {"text": "x"}, "target": {"group": "G"}, "trigger": {"at": "09:00"}},
-          {"name": "notice", "op": "video", "params": {"source": 1}, "trigger": {"every": 30, "from": "08:00", "to": "09:00"}},
+          {"name": "notice", "op": "video", "params": {"source": 1}, "target": "all", "trigger": {"every": 30, "from": "08:00", "to": "09:00"}},
           {"name": "go", "op": "switch", "params": {"state": "close"}, "target": {"line": "B", "address": 4}, "trigger": "cue"}
         ]})"));
     const CliResult r = runCaptionctl({"--dir", dir.path(), "plan", "check", "day.json", "--from", "2026-12-17T08:10"});
@@ -54,16 +55,107 @@ TEST(PlanCli, CheckListsTheNextSendsWithoutSendingAndRefusesABadPlan)
         "cue  go  switch -> 4 on B [B]",
     };
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines[0].contains("3 items")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("2 条线路，1 个组，3 项"))) << lines[0].toStdString();
     EXPECT_EQ(lines.mid(1), want) << r.out.toStdString();
     // Nothing was sent, so nothing was kept.
     EXPECT_TRUE(historyJson(dir.path()).isEmpty());
 
     ASSERT_TRUE(writeFile(dir.filePath("bad.json"), R"({"version": 1, "lines": [{"name": "A", "port": "x"}],
-        "items": [{"op": "video", "params": {"source": 9}, "trigger": "cue"}]})"));
+        "items": [{"op": "video", "params": {"source": 9}, "target": "all", "trigger": "cue"}]})"));
     const CliResult bad = runCaptionctl({"--dir", dir.path(), "plan", "check", dir.filePath("bad.json")});
     EXPECT_EQ(bad.exitCode, 1);
-    EXPECT_TRUE(bad.err.contains("item 1 (#1): source takes")) << bad.err.toStdString();
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("第1项：参数 \"source\" 为 9：取 0 到 7 的整数")))
+        << bad.err.toStdString();
+    EXPECT_TRUE(bad.out.isEmpty()) << bad.out.toStdString();
+}
+
+// The exit status and --json tell a script what an operator reads: refused
+// (1) with every problem, accepted with warnings (0), accepted (0).
+TEST(PlanCli, CheckTellsScriptsTheProblemsAndWarningsAndRunRefusesWhatCheckRefuses)
+{
+    QTemporaryDir dir;
+    const QString head = R"({"version": 1, "lines": [{"name": "A", "port": "/nonexistent/a"}], "items": [)";
+    ASSERT_TRUE(writeFile(dir.filePath("refused.json"), (head + R"(
+        {"name": "早间通知", "op": "video", "params": {"source": 1}, "tagret": "all", "trigger": "cue"},
+        {"name": "台标", "op": "picture", "params": {"file": "nologo.bmp"}, "target": "all", "trigger": "cue"}]})")
+                                                            .toUtf8()));
+    ASSERT_TRUE(writeFile(dir.filePath("warned.json"), (head + R"(
+        {"name": "甲", "op": "video", "params": {"source": 1}, "target": {"address": 3}, "trigger": {"at": "9:00"}},
+        {"name": "乙", "op": "video", "params": {"source": 2}, "target": {"address": 3}, "trigger": {"at": "09:00"}}]})")
+                                                           .toUtf8()));
+    ASSERT_TRUE(writeFile(dir.filePath("clean.json"), (head + R"(
+        {"name": "甲", "op": "video", "params": {"source": 1}, "target": "all", "trigger": "cue"}]})")
+                                                          .toUtf8()));
+    ASSERT_TRUE(writeFile(dir.filePath("broken.json"), "{\"version\": 1,\n  \"lines\": []\n  \"items\": []}"));
+    struct Case {
+        const char* file;
+        int status;
+        QList<QJsonObject> problems;
+        int warnings;
+    };
+    const Case cases[] = {
+        {"refused.json",
+         1,
+         {QJsonObject{{"message", QStringLiteral("第1项「早间通知」：未知的键 \"tagret\"，是否应为 \"target\"？")},
+                      {"text", QStringLiteral("未知的键 \"tagret\"，是否应为 \"target\"？")},
+                      {"place", QStringLiteral("第1项「早间通知」")},
+                      {"item", 1},
+                      {"name", QStringLiteral("早间通知")}},
+          QJsonObject{
+              {"message",
+               QStringLiteral(
+                   "第2项「台标」：\"file\" 的文件 \"nologo.bmp\" 不存在（相对的路径从计划所在的文件夹找起）")},
+              {"text", QStringLiteral("\"file\" 的文件 \"nologo.bmp\" 不存在（相对的路径从计划所在的文件夹找起）")},
+              {"place", QStringLiteral("第2项「台标」")},
+              {"item", 2},
+              {"name", QStringLiteral("台标")}}},
+         0},
+        {"broken.json",
+         1,
+         {QJsonObject{{"message", QStringLiteral("第3行第4列：JSON 格式错误：对象没有结束，缺少 \"}\" 或逗号")},
+                      {"text", QStringLiteral("JSON 格式错误：对象没有结束，缺少 \"}\" 或逗号")},
+                      {"place", QStringLiteral("第3行第4列")},
+                      {"line", 3},
+                      {"column", 4}}},
+         0},
+        {"warned.json", 0, {}, 1},
+        {"clean.json", 0, {}, 0},
+    };
+    for (const Case& c : cases) {
+        const QString file = dir.filePath(QString::fromUtf8(c.file));
+        const CliResult json = runCaptionctl({"--dir", dir.path(), "plan", "check", file, "--json"});
+        EXPECT_EQ(json.exitCode, c.status) << c.file << json.err.toStdString();
+        const QJsonObject got = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        EXPECT_EQ(got.value("ok").toBool(), c.status == 0) << c.file;
+        EXPECT_EQ(got.value("file").toString(), file) << c.file;
+        QList<QJsonObject> problems;
+        for (const QJsonValue& p : got.value("problems").toArray())
+            problems << p.toObject();
+        EXPECT_EQ(problems, c.problems) << c.file << json.out.toStdString();
+        const QJsonArray warnings = got.value("warnings").toArray();
+        ASSERT_EQ(warnings.size(), c.warnings) << c.file << json.out.toStdString();
+        if (c.warnings) {
+            const QJsonObject w = warnings.at(0).toObject();
+            EXPECT_EQ(w.value("item").toInt(), 2);
+            EXPECT_EQ(w.value("other_item").toInt(), 1);
+            EXPECT_EQ(w.value("other_name").toString(), QStringLiteral("甲"));
+        }
+
+        // The same as text: problems and warnings on standard error, the status alike.
+        const CliResult text = runCaptionctl({"--dir", dir.path(), "plan", "check", file});
+        EXPECT_EQ(text.exitCode, c.status) << c.file;
+        for (const QJsonObject& p : c.problems)
+            EXPECT_TRUE(text.err.contains(p.value("message").toString())) << text.err.toStdString();
+        EXPECT_EQ(text.err.count(QStringLiteral("警告：")), c.warnings) << text.err.toStdString();
+
+        // A refused plan never starts: run ends at once with the same messages.
+        if (c.status == 1) {
+            const CliResult run = runCaptionctl({"--dir", dir.path(), "plan", "run", file});
+            EXPECT_EQ(run.exitCode, 1) << c.file;
+            for (const QJsonObject& p : c.problems)
+                EXPECT_TRUE(run.err.contains(p.value("message").toString())) << run.err.toStdString();
+        }
+    }
 }
 
 TEST(PlanCli, RunSendsToThreeSimulatedLinesUntilStoppedAndKeepsTheHistory)

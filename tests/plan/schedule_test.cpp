@@ -21,12 +21,12 @@ qint64 at(const char* hhmmss, const QDate& day = kDay)
 Plan dayPlan(MissedPolicy policy)
 {
     const QByteArray json = R"({"version": 1, "lines": [{"name": "A", "port": "/dev/null"}], "items": [
-        {"name": "films", "op": "video", "params": {"source": 1}, "trigger": {"at": "09:00", "weekdays": [1,2,3,4,5]}},
-        {"name": "notice", "op": "video", "params": {"source": 2}, "trigger": {"every": 30, "from": "10:00", "to": "11:00"}},
-        {"name": "follow", "op": "video", "params": {"source": 3}, "trigger": {"after": 60}},
-        {"name": "midnight", "op": "video", "params": {"source": 4}, "trigger": {"at": "00:00", "dates": ["2026-12-18"]}},
-        {"name": "cued", "op": "video", "params": {"source": 5}, "trigger": "cue"},
-        {"name": "sunday", "op": "video", "params": {"source": 6}, "trigger": {"at": "12:00", "weekdays": [7]}}
+        {"name": "films", "op": "video", "params": {"source": 1}, "target": "all", "trigger": {"at": "09:00", "weekdays": [1,2,3,4,5]}},
+        {"name": "notice", "op": "video", "params": {"source": 2}, "target": "all", "trigger": {"every": 30, "from": "10:00", "to": "11:00"}},
+        {"name": "follow", "op": "video", "params": {"source": 3}, "target": "all", "trigger": {"after": 60}},
+        {"name": "midnight", "op": "video", "params": {"source": 4}, "target": "all", "trigger": {"at": "00:00", "dates": ["2026-12-18"]}},
+        {"name": "cued", "op": "video", "params": {"source": 5}, "target": "all", "trigger": "cue"},
+        {"name": "sunday", "op": "video", "params": {"source": 6}, "target": "all", "trigger": {"at": "12:00", "weekdays": [7]}}
     ]})";
     PlanLoad load = ParsePlan(json);
     EXPECT_TRUE(load.plan) << load.errors.join('\n').toStdString();
@@ -136,9 +136,9 @@ TEST(PlanSchedule, MissedTimesFollowThePolicyAndNeverBurst)
 TEST(PlanSchedule, CueGoesThroughTheCueItemsAndWhatFollowsThem)
 {
     const QByteArray json = R"({"version": 1, "lines": [{"name": "A", "port": "/dev/null"}], "items": [
-        {"op": "video", "params": {"source": 1}, "trigger": "cue"},
-        {"op": "video", "params": {"source": 2}, "trigger": {"after": 10}},
-        {"op": "video", "params": {"source": 3}, "trigger": "cue"}]})";
+        {"op": "video", "params": {"source": 1}, "target": "all", "trigger": "cue"},
+        {"op": "video", "params": {"source": 2}, "target": "all", "trigger": {"after": 10}},
+        {"op": "video", "params": {"source": 3}, "target": "all", "trigger": "cue"}]})";
     const PlanLoad load = ParsePlan(json);
     ASSERT_TRUE(load.plan);
     PlanScheduler s(*load.plan, at("09:00:00"));

@@ -233,6 +233,7 @@ void PlanWindow::addItem(PlanItem item, const AddressingInput& addressing)
         item.target.kind = PlanTarget::Kind::Group;
         item.target.group = group.name;
     }
+    item.name = UniqueItemName(m_plan, item.name);
     m_plan.items << item;
     showPlan();
     m_items->selectRow(int(m_plan.items.size()) - 1);

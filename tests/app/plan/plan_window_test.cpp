@@ -186,9 +186,9 @@ protected:
         const QByteArray json = R"({"version": 1,
             "lines": [{"name": "一号厅总线", "port": "COM1"}],
             "items": [
-              {"name": "开场", "op": "scroll", "params": {"text": "AB"}, "trigger": {"at": "09:00"}},
-              {"name": "提示", "op": "static", "params": {"text": "C"}, "trigger": {"every": 30, "from": "10:00", "to": "12:00"}},
-              {"name": "谢幕", "op": "scroll", "params": {"text": "D"}, "trigger": "cue"}]})";
+              {"name": "开场", "op": "scroll", "params": {"text": "AB"}, "target": "all", "trigger": {"at": "09:00"}},
+              {"name": "提示", "op": "static", "params": {"text": "C"}, "target": "all", "trigger": {"every": 30, "from": "10:00", "to": "12:00"}},
+              {"name": "谢幕", "op": "scroll", "params": {"text": "D"}, "target": "all", "trigger": "cue"}]})";
         writeFile("savefiles/day.json", json);
     }
     std::shared_ptr<std::atomic<qint64>> clock =
@@ -359,7 +359,7 @@ TEST(PlanItemScreen, ShowsWhatTheItemsFramesLeaveOnTheMachine)
         "items": [
           {"name": "s", "op": "scroll", "params": {"text": "滚动"}, "target": "all", "trigger": "cue"},
           {"name": "t", "op": "static", "params": {"text": "静止", "position": 300}, "target": {"line": "L", "address": 9}, "trigger": "cue"},
-          {"name": "v", "op": "video", "params": {"source": 3}, "trigger": "cue"}]})";
+          {"name": "v", "op": "video", "params": {"source": 3}, "target": "all", "trigger": "cue"}]})";
     const PlanLoad load = ParsePlan(json);
     ASSERT_TRUE(load.plan) << load.errors.join('|').toStdString();
     const QImage blank = screen::render(Machine(1, 115200, 15).state());
