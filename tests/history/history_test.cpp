@@ -24,7 +24,16 @@ qint64 at(int year, int month, int day, int hour = 12)
 
 HistoryRecord record(qint64 time, const QString& item, const QString& result = QStringLiteral("written"))
 {
-    return HistoryRecord{time, "plan", item, "分店", "group 大厅 (3,7)", 42, result, "机器的回答"};
+    HistoryRecord r;
+    r.time = time;
+    r.source = "plan";
+    r.item = item;
+    r.line = "分店";
+    r.target = "group 大厅 (3,7)";
+    r.bytes = 42;
+    r.result = result;
+    r.detail = "机器的回答";
+    return r;
 }
 
 QStringList items(const QList<HistoryRecord>& records)
@@ -157,9 +166,10 @@ TEST(History, CsvQuotesWhatWouldBreakARowAndKeepsLocalTime)
     const QStringList lines = HistoryCsvLines({r, late});
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0], "写入时间,预定时间,准时情况,来源,项,线路,目标,字节,结果,说明");
-    EXPECT_EQ(lines[1], "2026-12-01 09:00:00,,,计划,开场,分店,组 大厅（3,7）,42,已发送,\"say \"\"hi\"\", then\nstop\"")
+    EXPECT_EQ(lines[1],
+              "2026-12-01 09:00:00,,,计划,开场,分店,\"组 大厅（3,7）\",42,已发送,\"say \"\"hi\"\", then\nstop\"")
         << lines[1].toStdString();
-    EXPECT_EQ(lines[2], "2026-12-01 09:00:04,2026-12-01 09:00:00,晚 4 秒,计划,提示,分店,组 大厅（3,7）,42,"
+    EXPECT_EQ(lines[2], "2026-12-01 09:00:04,2026-12-01 09:00:00,晚 4 秒,计划,提示,分店,\"组 大厅（3,7）\",42,"
                         "已发送（第2次尝试成功）,机器的回答")
         << lines[2].toStdString();
 }

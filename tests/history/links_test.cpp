@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include "history/history.h"
+#include "support/cliprocess.h"
+#include "support/simprocess.h"
 #include "support/smalldisk.h"
 
 namespace {
@@ -66,8 +68,9 @@ TEST(HistoryLinks, AppendsNeverGoThroughALinkOutOfTheFolder)
         const QString monthName = QDateTime::fromMSecsSinceEpoch(noon()).toString("yyyy-MM") + ".jsonl";
         const QString outsideFile = outside.filePath(c.plant == Plant::FolderLink ? monthName : "victim.txt");
         const QByteArray victim = "someone else's file\n";
-        if (c.plant != Plant::DanglingFileLink)
+        if (c.plant != Plant::DanglingFileLink) {
             ASSERT_TRUE(writeFile(outsideFile, victim)) << c.name;
+        }
         switch (c.plant) {
         case Plant::FolderLink:
             ASSERT_EQ(::symlink(QFile::encodeName(outside.path()), QFile::encodeName(dir)), 0);
@@ -121,6 +124,30 @@ TEST(HistoryLinks, AFullDiskLeavesNoTornRecordAndTheNextAppendReadsWhole)
     EXPECT_TRUE(fileBytes(file).endsWith('\n'));
     for (const HistoryRecord& r : history.read())
         EXPECT_TRUE(r.item == "first" || r.item == "big");
+}
+
+// captionctl's send goes out; the record it cannot write is said in Chinese
+// and the exit status tells a script that the history lacks it.
+TEST(HistoryLinks, CaptionctlSaysTheMissingRecordAndEndsWithItsOwnStatus)
+{
+    QTemporaryDir dir, outside;
+    const QString tty = dir.filePath("tty");
+    SimProcess sim({"--link", tty});
+    ASSERT_TRUE(sim.ready());
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("savefiles")));
+    ASSERT_EQ(::symlink(QFile::encodeName(outside.path()), QFile::encodeName(dir.filePath("savefiles/history"))), 0);
+
+    CliResult r = runCaptionctl({"--dir", dir.path(), "--port", tty, "scroll", "你好"});
+    EXPECT_EQ(r.exitCode, 4) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("发送记录未能写入历史：历史文件夹"))) << r.err.toStdString();
+    EXPECT_TRUE(sim.waitForLog({"ScrollText"}));
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+
+    // A failed send stays a failure.
+    r = runCaptionctl({"--dir", dir.path(), "--port", dir.filePath("no-such-port"), "scroll", "你好"});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("发送记录未能写入历史"))) << r.err.toStdString();
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
 }
 
 } // namespace

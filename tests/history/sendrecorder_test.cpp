@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "history/sendrecorder.h"
+#include "link/timing.h"
 #include "support/recordingoperator.h"
 
 namespace {
@@ -93,6 +94,8 @@ TEST(SendRecorder, RecordsTheFramesBeforeTheOperationWaitsAndTheRestAtTheEnd)
          "滚动字幕 7 written 11"},
         {"a look that writes nothing is no send", {{K::Info}}, {""}, ""},
     };
+    // The recording operator sleeps its notices on the scaled clock.
+    timing::setScale(0.01);
     for (const Case& c : cases) {
         QTemporaryDir tmp;
         History history(tmp.filePath("history"));
@@ -119,6 +122,7 @@ TEST(SendRecorder, RecordsTheFramesBeforeTheOperationWaitsAndTheRestAtTheEnd)
         EXPECT_EQ(summary(history.read()), QString::fromUtf8(c.atEnd)) << c.name;
         EXPECT_TRUE(recorder.lostRecords().isEmpty()) << c.name;
     }
+    timing::setScale(1.0);
 }
 
 TEST(SendRecorder, GivenItemAndTargetStandAndDetailsAreOneLine)
@@ -152,8 +156,9 @@ TEST(SendRecorder, AFailureWithoutBytesIsKeptOnlyWhenAsked)
         recorder.finish(true, keep);
         const QList<HistoryRecord> records = history.read();
         ASSERT_EQ(records.size(), keep ? 1 : 0);
-        if (keep)
+        if (keep) {
             EXPECT_EQ(records[0].detail, QStringLiteral("没有发出任何字节"));
+        }
     }
 }
 
