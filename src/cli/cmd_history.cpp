@@ -27,6 +27,12 @@ CommandSends::CommandSends(Context& ctx, const QString& command)
     case TargetOption::Kind::Address: base.target = QString::number(ctx.to.address); break;
     }
     m_recorder = std::make_unique<SendRecorder>(m_history.get(), base);
+    // A command that sends can fail before its first byte (a refused text, a
+    // missing port); that is kept too. Reading commands that wrote nothing are not sends.
+    static const QStringList sending =
+        PlanOperations() +
+        QStringList{"params", "power-on-scroll", "restart", "power-on-items", "raw", "picture-display"};
+    m_recorder->setKeepsFailuresWithoutBytes(sending.contains(command));
     ctx.link.setWriteTap([recorder = m_recorder.get()](const QByteArray& frame) { recorder->wrote(frame); });
     ctx.op.setSendRecorder(m_recorder.get());
 }
@@ -39,12 +45,7 @@ CommandSends::~CommandSends()
 
 bool CommandSends::finish(int status)
 {
-    // A command that sends can fail before its first byte (a refused text, a
-    // missing port); that is kept too. Reading commands that wrote nothing are not sends.
-    static const QStringList sending =
-        PlanOperations() +
-        QStringList{"params", "power-on-scroll", "restart", "power-on-items", "raw", "picture-display"};
-    m_recorder->finish(status != kDone, sending.contains(m_command));
+    m_recorder->finish(status != kDone);
     for (const QString& lost : m_recorder->lostRecords())
         m_ctx.err << visible(lost) << Qt::endl;
     return m_recorder->lostRecords().isEmpty();

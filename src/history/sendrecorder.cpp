@@ -73,16 +73,16 @@ void SendRecorder::framesDone()
 {
     if (m_bytes > 0)
         keep(!m_problem.isEmpty(), m_problem.isEmpty() ? m_answer : m_problem);
-    else if (!m_problem.isEmpty() && !m_problemKept)
+    else if (!m_problem.isEmpty() && !m_problemKept && (m_keepsEmptyFailures || !m_records.isEmpty()))
         keepFailureWithoutBytes(); // the operator may leave the box open for long
 }
 
-void SendRecorder::finish(bool failed, bool keepFailureWithoutBytes)
+void SendRecorder::finish(bool failed)
 {
     if (m_bytes > 0)
         keep(failed, failed ? m_problem : m_answer);
-    else if (failed && !m_problemKept && (keepFailureWithoutBytes || !m_records.isEmpty()))
-        this->keepFailureWithoutBytes();
+    else if (failed && !m_problemKept && (m_keepsEmptyFailures || !m_records.isEmpty()))
+        keepFailureWithoutBytes();
 }
 
 void SendRecorder::keepFailureWithoutBytes()

@@ -36,9 +36,11 @@ public:
     // an error, and the frames so far are recorded before anything waits.
     void shown(const QString& title, const QString& text, bool error);
     void asked() { framesDone(); }
+    // Whether a failure before the first byte is a send to keep (a refused
+    // text is; a read-back that found no port is not). Kept by default.
+    void setKeepsFailuresWithoutBytes(bool keep) { m_keepsEmptyFailures = keep; }
     // The end of the action. failed: the action did not do what it was asked.
-    // A failure that wrote nothing is kept only when keepFailureWithoutBytes.
-    void finish(bool failed, bool keepFailureWithoutBytes = true);
+    void finish(bool failed);
 
     // Every record made, kept or not.
     const QList<HistoryRecord>& records() const { return m_records; }
@@ -58,6 +60,7 @@ private:
     QString m_answer;
     QString m_problem;
     bool m_problemKept = false;
+    bool m_keepsEmptyFailures = true;
     QList<HistoryRecord> m_records;
     QStringList m_lost;
 };

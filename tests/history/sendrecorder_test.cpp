@@ -147,19 +147,40 @@ TEST(SendRecorder, GivenItemAndTargetStandAndDetailsAreOneLine)
     EXPECT_EQ(inner.reports().size(), 1); // still shown
 }
 
+// A read-back that finds no port is no send; a refused text is. Either way a
+// failure after frames already recorded is kept.
 TEST(SendRecorder, AFailureWithoutBytesIsKeptOnlyWhenAsked)
 {
     for (const bool keep : {true, false}) {
-        QTemporaryDir tmp;
-        History history(tmp.filePath("history"));
-        SendRecorder recorder(&history, HistoryRecord{});
-        recorder.finish(true, keep);
-        const QList<HistoryRecord> records = history.read();
-        ASSERT_EQ(records.size(), keep ? 1 : 0);
-        if (keep) {
-            EXPECT_EQ(records[0].detail, QStringLiteral("没有发出任何字节"));
+        for (const bool shownFirst : {true, false}) {
+            QTemporaryDir tmp;
+            History history(tmp.filePath("history"));
+            SendRecorder recorder(&history, HistoryRecord{});
+            recorder.setKeepsFailuresWithoutBytes(keep);
+            RecordingOperator inner;
+            SendWitness op(inner, recorder);
+            if (shownFirst)
+                op.message("端口不存在", "错误", Operator::Icon::Critical);
+            recorder.finish(true);
+            const QList<HistoryRecord> records = history.read();
+            ASSERT_EQ(records.size(), keep ? 1 : 0) << keep << shownFirst;
+            if (keep) {
+                EXPECT_EQ(records[0].detail, shownFirst ? QStringLiteral("错误：端口不存在；没有发出任何字节")
+                                                        : QStringLiteral("没有发出任何字节"));
+            }
         }
     }
+    QTemporaryDir tmp;
+    History history(tmp.filePath("history"));
+    SendRecorder recorder(&history, HistoryRecord{});
+    recorder.setKeepsFailuresWithoutBytes(false);
+    RecordingOperator inner;
+    SendWitness op(inner, recorder);
+    recorder.wrote(kScrollAll);
+    op.timedNotice("操作完成", 0);
+    op.message("设备没有应答", "错误", Operator::Icon::Critical);
+    recorder.finish(true);
+    EXPECT_EQ(summary(history.read()), QStringLiteral("滚动字幕 all written 11 | 滚动字幕 all failed 0"));
 }
 
 } // namespace
