@@ -31,7 +31,7 @@ if(EXISTS ${_gtest_source}/CMakeLists.txt AND TARGET Qt6::Test)
   target_compile_definitions(captiondesk_testsupport PUBLIC HELP_SOURCE_DIR="help")
 
   add_custom_target(windows_tests)
-  foreach(folder text protocol settings graphics captions maintenance link addressbook plan)
+  foreach(folder text protocol settings graphics captions maintenance link addressbook history plan)
     file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${_tests}/${folder}/*.cpp)
     captiondesk_portable(_src ${_src})
     if(_src)

@@ -49,14 +49,18 @@ void CliOperator::showFileNotices()
         errStream() << visible(notice) << Qt::endl;
 }
 
-void CliOperator::message(const QString& text, const QString& title, Icon)
+void CliOperator::message(const QString& text, const QString& title, Icon icon)
 {
+    if (m_recorder)
+        m_recorder->shown(title, text, icon == Icon::Critical);
     showFileNotices();
     errStream() << shown(text, title) << Qt::endl;
 }
 
 bool CliOperator::confirm(const QString& text, const QString& title, Icon, bool)
 {
+    if (m_recorder)
+        m_recorder->asked();
     showFileNotices();
     if (m_yes)
         return true;
@@ -78,6 +82,8 @@ void CliOperator::timedNotice(const QString& text, int)
 {
     // The window holds its notice up for a while; a command line has nobody
     // to hold it for, so it says it once and goes on.
+    if (m_recorder)
+        m_recorder->shown({}, text, false);
     if (m_quiet)
         return;
     errStream() << shown(text) << Qt::endl;
@@ -92,6 +98,8 @@ void CliOperator::progress(int done, int total, const QString& what)
 
 void CliOperator::report(const QString& title, const QString& text)
 {
+    if (m_recorder)
+        m_recorder->shown(title, text, false);
     showFileNotices();
     static QTextStream out(stdout);
     if (!title.isEmpty())

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include "history/sendrecorder.h"
 #include "operator/operator.h"
 #include "link/seriallink.h"
 #include "settings/settingsfolder.h"
@@ -19,6 +20,8 @@ inline constexpr int kFailed = 1;
 inline constexpr int kUsage = 2;
 // A question needed a Yes and --yes was not given: nothing was done.
 inline constexpr int kNeedsYes = 3;
+// Everything was done and sent, but its record could not be written to the history.
+inline constexpr int kNotRecorded = 4;
 
 // The exit codes as the help pages list them.
 QString exitCodeTable();
@@ -50,6 +53,10 @@ public:
     QStringList failedSaves() const { return m_failedSaves; }
     // Prints the folder's notices not yet shown.
     void showFileNotices();
+    // The recorder of the running command's sends: it hears every message,
+    // question, notice and report first, so that the frames written so far
+    // are in the history before anything is printed or asked.
+    void setSendRecorder(SendRecorder* recorder) { m_recorder = recorder; }
 
 private:
     bool m_yes;
@@ -57,6 +64,7 @@ private:
     const SettingsFolder& m_folder;
     bool m_refused = false;
     QStringList m_failedSaves;
+    SendRecorder* m_recorder = nullptr;
 };
 
 // Text for the terminal: control characters (ESC, the C1 codes, DEL …) read

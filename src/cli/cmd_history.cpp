@@ -5,36 +5,50 @@
 
 #include "cli/cli.h"
 #include "cli/sendrecord.h"
-#include "plan/history.h"
+#include "history/history.h"
+#include "history/historywords.h"
+#include "history/sendrecorder.h"
 #include "plan/planops.h"
 
 namespace cli {
 
-void recordSend(Context& ctx, const QString& command, int status, qint64 bytesWritten)
+CommandSends::CommandSends(Context& ctx, const QString& command)
+    : m_ctx(ctx)
+    , m_command(command)
+    , m_history(std::make_unique<History>(History::folderFor(ctx.folder.saveDir())))
 {
+    HistoryRecord base;
+    base.source = QStringLiteral("captionctl");
+    base.item = command;
+    base.line = ctx.link.portText();
+    switch (ctx.to.kind) {
+    case TargetOption::Kind::All: base.target = QStringLiteral("all"); break;
+    case TargetOption::Kind::Book: base.target = QStringLiteral("book"); break;
+    case TargetOption::Kind::Address: base.target = QString::number(ctx.to.address); break;
+    }
+    m_recorder = std::make_unique<SendRecorder>(m_history.get(), base);
     // A command that sends can fail before its first byte (a refused text, a
     // missing port); that is kept too. Reading commands that wrote nothing are not sends.
     static const QStringList sending =
         PlanOperations() +
         QStringList{"params", "power-on-scroll", "restart", "power-on-items", "raw", "picture-display"};
-    if (bytesWritten == 0 && (status != kFailed || !sending.contains(command)))
-        return;
-    HistoryRecord r;
-    r.time = QDateTime::currentMSecsSinceEpoch();
-    r.source = QStringLiteral("captionctl");
-    r.item = command;
-    r.line = ctx.link.portText();
-    switch (ctx.to.kind) {
-    case TargetOption::Kind::All: r.target = QStringLiteral("all"); break;
-    case TargetOption::Kind::Book: r.target = QStringLiteral("book"); break;
-    case TargetOption::Kind::Address: r.target = QString::number(ctx.to.address); break;
-    }
-    r.bytes = bytesWritten;
-    r.result = status == kDone ? QStringLiteral("written") : QStringLiteral("failed");
-    if (status != kDone && bytesWritten == 0)
-        r.detail = QStringLiteral("nothing was sent");
-    if (!History(History::folderFor(ctx.folder.saveDir())).append(r))
-        ctx.err << "history: cannot append to " << visible(History::folderFor(ctx.folder.saveDir())) << Qt::endl;
+    m_recorder->setKeepsFailuresWithoutBytes(sending.contains(command));
+    ctx.link.setWriteTap([recorder = m_recorder.get()](const QByteArray& frame) { recorder->wrote(frame); });
+    ctx.op.setSendRecorder(m_recorder.get());
+}
+
+CommandSends::~CommandSends()
+{
+    m_ctx.link.setWriteTap({});
+    m_ctx.op.setSendRecorder(nullptr);
+}
+
+bool CommandSends::finish(int status)
+{
+    m_recorder->finish(status != kDone);
+    for (const QString& lost : m_recorder->lostRecords())
+        m_ctx.err << visible(lost) << Qt::endl;
+    return m_recorder->lostRecords().isEmpty();
 }
 
 } // namespace cli
@@ -59,10 +73,11 @@ int runHistory(cli::Context& ctx, cli::Args& args)
     const bool json = args.flag("--json");
     const bool csv = args.flag("--csv");
     if (!args.ok() || !args.positional().isEmpty() || (json && csv))
-        return ctx.usage(args.ok() ? "usage: captionctl history [--since T] [--json|--csv]" : args.error());
+        return ctx.usage(args.ok() ? QStringLiteral("用法：captionctl history [--since 日期[T时:分]] [--json|--csv]")
+                                   : args.error());
     std::optional<qint64> from = 0;
     if (since && !(from = parseSince(*since)))
-        return ctx.usage("--since takes a date or a date and time, e.g. 2026-12-17 or 2026-12-17T09:00");
+        return ctx.usage(QStringLiteral("--since 的值应为日期或日期和时间，例如 2026-12-17 或 2026-12-17T09:00"));
     const QList<HistoryRecord> records = History(History::folderFor(ctx.folder.saveDir())).read(*from);
     if (csv) {
         for (const QString& line : HistoryCsvLines(records))
@@ -71,17 +86,26 @@ int runHistory(cli::Context& ctx, cli::Args& args)
         return cli::kDone;
     }
     for (const HistoryRecord& r : records) {
-        const QString when = QDateTime::fromMSecsSinceEpoch(r.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (json) {
             ctx.out << QString::fromUtf8(r.toJsonLine());
-        } else {
-            // The texts came from files and machines: nothing in them may drive the terminal.
-            ctx.out << cli::visible(QStringLiteral("%1  %2  %3  [%4] -> %5  %6 bytes  %7%8")
-                                        .arg(when, r.source, r.item, r.line, r.target)
-                                        .arg(r.bytes)
-                                        .arg(r.result, r.detail.isEmpty() ? QString() : "  " + r.detail))
-                    << '\n';
+            continue;
         }
+        QString when = historywords::writtenAt(r);
+        if (r.due > 0 || !r.timing.isEmpty()) {
+            QStringList scheduled;
+            if (r.due > 0)
+                scheduled << QStringLiteral("预定 ") + historywords::dueAt(r);
+            if (!r.timing.isEmpty())
+                scheduled << historywords::timing(r);
+            when += QStringLiteral("（") + scheduled.join(QStringLiteral("，")) + QStringLiteral("）");
+        }
+        // The texts came from files and machines: nothing in them may drive the terminal.
+        ctx.out << cli::visible(
+                       QStringLiteral("%1  %2  %3  [%4] -> %5  %6 字节  %7%8")
+                           .arg(when, historywords::source(r.source), r.item, r.line, historywords::target(r.target))
+                           .arg(r.bytes)
+                           .arg(historywords::result(r), r.detail.isEmpty() ? QString() : "  " + r.detail))
+                << '\n';
     }
     ctx.out.flush();
     return cli::kDone;

@@ -222,13 +222,9 @@ int main(int argc, char** argv)
         if (c.name != name)
             continue;
         cli::Args cmdArgs(rest, operands);
-        qint64 written = 0;
-        ctx.link.setMonitor([&written](bool outgoing, const QByteArray& bytes) {
-            if (outgoing)
-                written += bytes.size();
-        });
+        cli::CommandSends sends(ctx, c.name);
         const int status = c.run(ctx, cmdArgs);
-        cli::recordSend(ctx, c.name, status, written);
+        const bool recorded = sends.finish(status);
         // A question went unanswered for want of --yes: a script tells this
         // from a failure of the machine or the line.
         if (status == cli::kFailed && ctx.op.refused())
@@ -240,6 +236,9 @@ int main(int argc, char** argv)
             ctx.err << QStringLiteral("未能保存设置文件：") << lost.join(QStringLiteral("、")) << Qt::endl;
             return cli::kFailed;
         }
+        // Done, but the history lacks its record: a script that keeps books by it must know.
+        if (status == cli::kDone && !recorded)
+            return cli::kNotRecorded;
         return status;
     }
     return ctx.usage(QStringLiteral("未知命令 %1（captionctl help 列出全部命令）").arg(cli::visible(name)));

@@ -249,7 +249,8 @@ TEST(PlanCli, CaptionctlSendsAreKeptWithTheirResult)
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     r = runCaptionctl({"--dir", dir.path(), "history", "--since", today, "--csv"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(r.out.startsWith("time,source,item,line,target,bytes,result,detail\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("写入时间,预定时间,准时情况,来源,项,线路,目标,字节,结果,说明\n")))
+        << r.out.toStdString();
     EXPECT_EQ(r.out.count('\n'), 3);
     r = runCaptionctl({"--dir", dir.path(), "history", "--since", "yesterday"});
     EXPECT_EQ(r.exitCode, 2);

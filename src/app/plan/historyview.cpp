@@ -18,6 +18,7 @@
 
 #include "app/window/appcontext.h"
 #include "app/window/keyboard.h"
+#include "history/historywords.h"
 #include "operator/operator.h"
 
 namespace {
@@ -27,9 +28,9 @@ struct Choice {
     const char* shown;
     const char* value;
 };
-constexpr Choice kSources[] = {{"全部来源", ""}, {"计划", "plan"}, {"窗口", "window"}, {"captionctl", "captionctl"}};
+constexpr Choice kSources[] = {{"全部来源", ""}, {"计划", "plan"}, {"窗口", "window"}, {"命令行", "captionctl"}};
 constexpr Choice kResults[] = {
-    {"全部结果", ""}, {"已发送", "written"}, {"失败", "failed"}, {"已跳过", "skipped"}, {"未发送", "dropped"}};
+    {"全部结果", ""}, {"已发送", "written"}, {"失败", "failed"}, {"已跳过", "skipped"}, {"已丢弃", "dropped"}};
 
 template <std::size_t N> QComboBox* choiceList(QWidget* parent, const char* name, const Choice (&choices)[N])
 {
@@ -72,11 +73,9 @@ HistoryView::HistoryView(const AreaServices& services, QWidget* parent)
     m_export->setObjectName("HistoryExport");
     m_count = new QLabel(this);
     m_count->setObjectName("HistoryCount");
-    m_table = new QTableWidget(0, 8, this);
+    m_table = new QTableWidget(0, int(historywords::columns().size()), this);
     m_table->setObjectName("HistoryTable");
-    m_table->setHorizontalHeaderLabels({QStringLiteral("时间"), QStringLiteral("来源"), QStringLiteral("项"),
-                                        QStringLiteral("线路"), QStringLiteral("目标"), QStringLiteral("字节"),
-                                        QStringLiteral("结果"), QStringLiteral("说明")});
+    m_table->setHorizontalHeaderLabels(historywords::columns());
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
@@ -167,16 +166,9 @@ void HistoryView::applyFilter()
     // Newest first on the screen; the file and the export keep the order of time.
     for (int i = 0; i < m_shown.size(); ++i) {
         const HistoryRecord& r = m_shown.at(m_shown.size() - 1 - i);
-        const QString texts[] = {QDateTime::fromMSecsSinceEpoch(r.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                                 r.source,
-                                 r.item,
-                                 r.line,
-                                 r.target,
-                                 QString::number(r.bytes),
-                                 r.result,
-                                 r.detail};
-        for (int c = 0; c < 8; ++c)
-            m_table->setItem(i, c, new QTableWidgetItem(texts[c]));
+        const QStringList texts = historywords::cells(r);
+        for (int c = 0; c < texts.size(); ++c)
+            m_table->setItem(i, c, new QTableWidgetItem(texts.at(c)));
     }
     m_table->resizeColumnsToContents();
     m_count->setText(QStringLiteral("共 %1 条，显示 %2 条").arg(m_all.size()).arg(m_shown.size()));

@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "app/window/areaservices.h"
-#include "plan/history.h"
+#include "history/history.h"
 
 class QComboBox;
 class QDateEdit;

@@ -240,13 +240,7 @@ bool MainWindow::submitDevice(Job job, std::function<void()> done, bool keepInHi
                 return;
             }
             // Every action of the window ends here: what it put on the line goes into the history.
-            SendTally tally;
-            link.setWriteTap([&tally](const QByteArray& frame) { tally.add(frame); });
-            HistoryWitness witness(stoppable);
-            job(link, witness);
-            link.setWriteTap({});
-            if (auto record = WindowSendRecord(tally, witness, link.portText(), QDateTime::currentMSecsSinceEpoch()))
-                history->append(*record);
+            RunWithSendHistory(*history, link, stoppable, job);
         },
         [this, done = std::move(done)] {
             if (done)

@@ -1,41 +1,16 @@
 #pragma once
 
-#include <optional>
+#include <functional>
 
-#include <QByteArray>
-#include <QString>
+#include "history/history.h"
+#include "link/seriallink.h"
+#include "operator/operator.h"
 
-#include "operator/relayoperator.h"
-#include "plan/history.h"
-
-// What one device action of the window put on the line, counted by the
-// link's write tap on the device thread.
-struct SendTally {
-    qint64 bytes = 0;
-    QByteArray firstFrame;
-    void add(const QByteArray& frame)
-    {
-        if (bytes == 0)
-            firstFrame = frame;
-        bytes += frame.size();
-    }
-};
-
-// The operator of a device action, seen by the history: it keeps the first
-// error shown (why the action failed) and the last other message (the
-// machine's answer), and passes everything on.
-class HistoryWitness : public RelayOperator {
-public:
-    using RelayOperator::RelayOperator;
-    void message(const QString& text, const QString& title, Icon icon) override;
-    void report(const QString& title, const QString& text) override;
-
-    QString problem;
-    QString answer;
-};
-
-// The history record of one window action: the item is the first frame's
-// command, the target its address or queue. Nothing for an action that wrote
-// nothing and failed at nothing (a look at the port).
-std::optional<HistoryRecord> WindowSendRecord(const SendTally& tally, const HistoryWitness& witness,
-                                              const QString& line, qint64 time);
+// Runs one device action of the window with its sends kept in the history
+// (source "window", the line's port text, each record's item and target
+// from its first frame): recorded as soon as the frames are out, before the
+// action's done notice or message waits. A record that cannot be written is
+// said once at the end, in a message of its own; the action's result stays.
+// On the device thread.
+void RunWithSendHistory(History& history, SerialLink& link, Operator& op,
+                        const std::function<void(SerialLink&, Operator&)>& job);

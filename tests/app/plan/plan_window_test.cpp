@@ -413,8 +413,8 @@ TEST_F(PlanGui, HistoryViewFiltersAndExportsCsv)
     ASSERT_TRUE(view->exportCsv(path("out.csv")));
     const QByteArray csv = fileBytes("out.csv");
     const QString when = QDateTime::fromMSecsSinceEpoch(now - 2000).toString("yyyy-MM-dd HH:mm:ss");
-    EXPECT_EQ(csv, "\xEF\xBB\xBF" + QString("time,source,item,line,target,bytes,result,detail\r\n" + when +
-                                            ",plan,提示,COM1,all,0,failed,\"端口不存在, 再试\"\r\n")
+    EXPECT_EQ(csv, "\xEF\xBB\xBF" + QString("写入时间,预定时间,准时情况,来源,项,线路,目标,字节,结果,说明\r\n" + when +
+                                            ",,,计划,提示,COM1,全部,0,失败,\"端口不存在, 再试\"\r\n")
                                         .toUtf8());
 }
 

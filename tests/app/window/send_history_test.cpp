@@ -1,5 +1,7 @@
 #include "app/window/sendhistory.h"
-#include "plan/history.h"
+#include "captions/textsend.h"
+#include "history/history.h"
+#include "support/memoryline.h"
 #include "window_fixture.h"
 
 namespace {
@@ -39,43 +41,68 @@ TEST_F(SendHistoryGui, EveryDeviceActionThatWritesIsKeptOnceWithItsFrameAndTarge
     EXPECT_GT(records[1].bytes, 0);
 }
 
-TEST(WindowSendRecord, NamesTheFirstFrameAndTellsWhyItFailed)
+// The window's send is in the history while its done notice is still up: a
+// program killed during the notice has kept the send it made.
+TEST(WindowSendHistory, ASendIsRecordedBeforeItsDoneNoticeEnds)
 {
-    struct Case {
-        const char* name;
-        QByteArray frame;
-        const char* problem;
-        const char* item;
-        const char* target;
-        const char* result;
-    };
-    const Case cases[] = {
-        {"broadcast", QByteArray::fromHex("5A5BFF220000000002A3C1"), "", "滚动字幕", "all", "written"},
-        {"queue", QByteArray::fromHex("5A5BFF2302000503009610000200000003C8A3C1"), "", "静止字幕", "3,200", "written"},
-        {"failed", QByteArray::fromHex("5A5B07220000000002A3C1"), "端口出错", "滚动字幕", "7", "failed"},
-        {"nothing", QByteArray(), "端口不存在", "", "", "failed"},
-    };
-    for (const Case& c : cases) {
-        SendTally tally;
-        if (!c.frame.isEmpty())
-            tally.add(c.frame);
-        RecordingOperator inner;
-        HistoryWitness witness(inner);
-        if (*c.problem)
-            witness.message(QString::fromUtf8(c.problem), "错误", Operator::Icon::Critical);
-        const auto r = WindowSendRecord(tally, witness, "COM1", 1000);
-        ASSERT_TRUE(r) << c.name;
-        EXPECT_EQ(r->item, QString::fromUtf8(c.item)) << c.name;
-        EXPECT_EQ(r->target, QString::fromUtf8(c.target)) << c.name;
-        EXPECT_EQ(r->result, QString::fromUtf8(c.result)) << c.name;
-        EXPECT_EQ(r->bytes, c.frame.size()) << c.name;
-        EXPECT_EQ(r->detail.contains(QString::fromUtf8(c.problem)), true) << c.name;
-        EXPECT_EQ(inner.messages().size(), *c.problem ? 1 : 0) << c.name; // still shown
-    }
-    // A look at the port that wrote nothing and failed at nothing is no send.
-    RecordingOperator inner;
-    HistoryWitness quiet(inner);
-    EXPECT_FALSE(WindowSendRecord(SendTally{}, quiet, "COM1", 1000));
+    QTemporaryDir tmp;
+    History history(tmp.filePath("history"));
+    MemoryPeer peer;
+    SerialLink link;
+    link.setLineMaker(peer.maker());
+    link.setPortText("COM3");
+
+    class LookAtNotice : public RecordingOperator {
+    public:
+        explicit LookAtNotice(History& h)
+            : m_history(h)
+        {
+        }
+        void timedNotice(const QString& text, int ms) override
+        {
+            atNotice = m_history.read();
+            RecordingOperator::timedNotice(text, ms);
+        }
+        QList<HistoryRecord> atNotice;
+
+    private:
+        History& m_history;
+    } op(history);
+
+    RunWithSendHistory(history, link, op, [](SerialLink& l, Operator& o) {
+        ASSERT_TRUE(SendScrollText(l, o, ScrollTextSend{TargetSelection{7, {}}, QStringLiteral("AB")}));
+    });
+    ASSERT_EQ(op.atNotice.size(), 1);
+    EXPECT_EQ(op.atNotice[0].item, "滚动字幕");
+    EXPECT_EQ(op.atNotice[0].target, "7");
+    EXPECT_EQ(op.atNotice[0].line, "COM3");
+    EXPECT_EQ(op.atNotice[0].result, "written");
+    EXPECT_EQ(op.atNotice[0].bytes, peer.written().size());
+    // And nothing twice once the action has ended.
+    EXPECT_EQ(history.read().size(), 1);
+}
+
+// A window send whose record cannot be written still happens; the window says
+// why the history lacks it, in Chinese, once.
+TEST(WindowSendHistory, ARecordThatCannotBeWrittenIsSaidAndTheSendStands)
+{
+    QTemporaryDir tmp, outside;
+    ASSERT_TRUE(QFile::link(outside.path(), tmp.filePath("history")));
+    History history(tmp.filePath("history"));
+    MemoryPeer peer;
+    SerialLink link;
+    link.setLineMaker(peer.maker());
+    RecordingOperator op;
+    bool sent = false;
+    RunWithSendHistory(history, link, op, [&sent](SerialLink& l, Operator& o) {
+        sent = SendScrollText(l, o, ScrollTextSend{TargetSelection{}, QStringLiteral("AB")});
+    });
+    EXPECT_TRUE(sent);
+    EXPECT_FALSE(peer.written().isEmpty());
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+    const QStringList said = op.messageTexts();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("发送记录未能写入历史："))) << said[0].toStdString();
 }
 
 } // namespace

@@ -1,33 +1,39 @@
-#include "plan/history.h"
+#include "history/history.h"
 
 #include <algorithm>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include "history/historywords.h"
+#include "history/monthfile.h"
 
 namespace {
 
 const QString kFileSuffix = QStringLiteral(".jsonl");
 
-// Appends in append mode, so that writers of other processes never
-// interleave inside a record; one write, flushed before it counts as kept.
-bool appendBytes(const QString& path, const QByteArray& bytes)
+QString failureText(const monthfile::Outcome& o, const QString& dir, const QString& file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
-        return false;
-    // A torn last record (a crash mid-write) is closed off first, so that it
-    // stays alone on its line and the new record is read intact.
-    QByteArray out = bytes;
-    const qint64 size = file.size();
-    char last = '\n';
-    if (size > 0 && file.seek(size - 1) && file.getChar(&last) && last != '\n')
-        out.prepend('\n');
-    file.seek(file.size());
-    return file.write(out) == out.size() && file.flush();
+    using monthfile::Failure;
+    const QString folder = QDir::toNativeSeparators(dir);
+    const QString path = QDir::toNativeSeparators(file);
+    switch (o.failure) {
+    case Failure::None: return {};
+    case Failure::FolderIsLink: return QStringLiteral("历史文件夹 %1 是符号链接，记录不会写到它指向的地方").arg(folder);
+    case Failure::FolderMissing: return QStringLiteral("无法创建历史文件夹 %1").arg(folder);
+    case Failure::FileIsLink: return QStringLiteral("历史文件 %1 是链接，记录不会写到它指向的地方").arg(path);
+    case Failure::NotAFile: return QStringLiteral("%1 不是普通文件").arg(path);
+    case Failure::Open: return QStringLiteral("无法打开 %1（系统错误 %2）").arg(path).arg(o.error);
+    case Failure::Lock: return QStringLiteral("无法锁定 %1（系统错误 %2）").arg(path).arg(o.error);
+    case Failure::Write:
+        return monthfile::IsDiskFull(o.error) ? QStringLiteral("磁盘已满，无法写入 %1").arg(path)
+                                              : QStringLiteral("无法写入 %1（系统错误 %2）").arg(path).arg(o.error);
+    }
+    return {};
 }
 
 QString csvField(const QString& text)
@@ -64,15 +70,15 @@ QList<HistoryRecord> FilterHistory(const QList<HistoryRecord>& records, const Hi
 
 QStringList HistoryCsvLines(const QList<HistoryRecord>& records)
 {
-    QStringList lines{QStringLiteral("time,source,item,line,target,bytes,result,detail")};
-    for (const HistoryRecord& r : records) {
-        const QString when = QDateTime::fromMSecsSinceEpoch(r.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    auto row = [](const QStringList& fields) {
         QStringList quoted;
-        for (const QString& f :
-             {when, r.source, r.item, r.line, r.target, QString::number(r.bytes), r.result, r.detail})
+        for (const QString& f : fields)
             quoted << csvField(f);
-        lines << quoted.join(u',');
-    }
+        return quoted.join(u',');
+    };
+    QStringList lines{row(historywords::columns())};
+    for (const HistoryRecord& r : records)
+        lines << row(historywords::cells(r));
     return lines;
 }
 
@@ -151,15 +157,30 @@ QString History::fileFor(qint64 time) const
     return QDir(m_dir).filePath(QDateTime::fromMSecsSinceEpoch(time).toString(QStringLiteral("yyyy-MM")) + kFileSuffix);
 }
 
+QString HistoryAppend::message() const
+{
+    return kept ? QString() : QStringLiteral("发送记录未能写入历史：") + why;
+}
+
+HistoryAppend History::appendRecord(const HistoryRecord& record)
+{
+    HistoryAppend result;
+    result.file = fileFor(record.time);
+    const QByteArray line = record.toJsonLine();
+    if (line.size() > kMaxHistoryRecordBytes) {
+        result.why = QStringLiteral("记录过长（%1 字节）").arg(line.size());
+        return result;
+    }
+    std::lock_guard lock(m_mutex);
+    const monthfile::Outcome o = monthfile::Append(m_dir, QFileInfo(result.file).fileName(), line);
+    result.kept = o.failure == monthfile::Failure::None;
+    result.why = failureText(o, m_dir, result.file);
+    return result;
+}
+
 bool History::append(const HistoryRecord& record)
 {
-    std::lock_guard lock(m_mutex);
-    if (!QDir().mkpath(m_dir))
-        return false;
-    QByteArray line = record.toJsonLine();
-    if (line.size() > kMaxHistoryRecordBytes)
-        return false;
-    return appendBytes(fileFor(record.time), line);
+    return appendRecord(record).kept;
 }
 
 QList<HistoryRecord> History::read(qint64 since, const std::atomic<bool>* stop) const

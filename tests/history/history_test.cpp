@@ -12,7 +12,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "plan/history.h"
+#include "history/history.h"
+#include "history/historywords.h"
 
 namespace {
 
@@ -23,7 +24,16 @@ qint64 at(int year, int month, int day, int hour = 12)
 
 HistoryRecord record(qint64 time, const QString& item, const QString& result = QStringLiteral("written"))
 {
-    return HistoryRecord{time, "plan", item, "分店", "group 大厅 (3,7)", 42, result, "机器的回答"};
+    HistoryRecord r;
+    r.time = time;
+    r.source = "plan";
+    r.item = item;
+    r.line = "分店";
+    r.target = "group 大厅 (3,7)";
+    r.bytes = 42;
+    r.result = result;
+    r.detail = "机器的回答";
+    return r;
 }
 
 QStringList items(const QList<HistoryRecord>& records)
@@ -148,12 +158,74 @@ TEST(History, CsvQuotesWhatWouldBreakARowAndKeepsLocalTime)
 {
     HistoryRecord r = record(at(2026, 12, 1, 9), "开场");
     r.detail = "say \"hi\", then\nstop";
-    const QStringList lines = HistoryCsvLines({r});
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0], "time,source,item,line,target,bytes,result,detail");
+    HistoryRecord late = record(at(2026, 12, 1, 9) + 4000, "提示");
+    late.due = at(2026, 12, 1, 9);
+    late.timing = "late";
+    late.attempt = 2;
+    late.attempts = 3;
+    const QStringList lines = HistoryCsvLines({r, late});
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], "写入时间,预定时间,准时情况,来源,项,线路,目标,字节,结果,说明");
     EXPECT_EQ(lines[1],
-              "2026-12-01 09:00:00,plan,开场,分店,\"group 大厅 (3,7)\",42,written,\"say \"\"hi\"\", then\nstop\"")
+              "2026-12-01 09:00:00,,,计划,开场,分店,\"组 大厅（3,7）\",42,已发送,\"say \"\"hi\"\", then\nstop\"")
         << lines[1].toStdString();
+    EXPECT_EQ(lines[2], "2026-12-01 09:00:04,2026-12-01 09:00:00,晚 4 秒,计划,提示,分店,\"组 大厅（3,7）\",42,"
+                        "已发送（第2次尝试成功）,机器的回答")
+        << lines[2].toStdString();
+}
+
+// What the window, captionctl history and the CSV show for the values the file keeps.
+TEST(HistoryWords, StoredValuesReadAsTheOperatorsWords)
+{
+    struct Case {
+        const char* name;
+        const char* source;
+        const char* result;
+        const char* timing;
+        qint64 lateMs; // write time after the due time
+        int missed;
+        int attempt;
+        int attempts;
+        const char* verified;
+        const char* shownSource;
+        const char* shownResult;
+        const char* shownTiming;
+    };
+    const Case cases[] = {
+        {"window send", "window", "written", "", 0, 0, 1, 1, "", "窗口", "已发送", ""},
+        {"captionctl failure", "captionctl", "failed", "", 0, 0, 1, 1, "", "命令行", "失败", ""},
+        {"on time", "plan", "written", "on-time", 300, 0, 1, 1, "", "计划", "已发送", "准时"},
+        {"late", "plan", "written", "late", 42400, 0, 1, 1, "", "计划", "已发送", "晚 42 秒"},
+        {"missed, sent late", "plan", "written", "missed-late", 600000, 2, 1, 1, "", "计划", "已发送",
+         "错过后补发（错过 2 次）"},
+        {"skipped", "plan", "skipped", "skipped", 0, 1, 1, 1, "", "计划", "已跳过", "已跳过（错过 1 次）"},
+        {"second attempt", "plan", "written", "on-time", 2100, 0, 2, 3, "", "计划", "已发送（第2次尝试成功）", "准时"},
+        {"failed attempt", "plan", "failed", "on-time", 0, 0, 1, 3, "", "计划", "失败（第1次尝试，共3次）", "准时"},
+        {"confirmed", "plan", "written", "on-time", 0, 0, 1, 1, "confirmed", "计划", "已发送（已确认）", "准时"},
+        {"unconfirmed", "plan", "written", "on-time", 0, 0, 1, 1, "unconfirmed", "计划", "已发送（未确认）", "准时"},
+        {"dropped at stop", "plan", "dropped", "", 0, 0, 1, 1, "", "计划", "已丢弃", ""},
+    };
+    for (const Case& c : cases) {
+        HistoryRecord r = record(at(2026, 12, 17), "提示", c.result);
+        r.source = c.source;
+        r.timing = c.timing;
+        if (*c.timing) {
+            r.due = r.time;
+            r.time += c.lateMs;
+        }
+        r.missed = c.missed;
+        r.attempt = c.attempt;
+        r.attempts = c.attempts;
+        r.verified = c.verified;
+        EXPECT_EQ(historywords::source(r.source), QString::fromUtf8(c.shownSource)) << c.name;
+        EXPECT_EQ(historywords::result(r), QString::fromUtf8(c.shownResult)) << c.name;
+        EXPECT_EQ(historywords::timing(r), QString::fromUtf8(c.shownTiming)) << c.name;
+        EXPECT_EQ(historywords::dueAt(r).isEmpty(), !*c.timing) << c.name;
+    }
+    const std::pair<const char*, const char*> targets[] = {
+        {"all", "全部"}, {"book", "地址簿"}, {"3,200", "3,200"}, {"group 大厅 (3,7)", "组 大厅（3,7）"}};
+    for (const auto& [stored, shown] : targets)
+        EXPECT_EQ(historywords::target(QString::fromUtf8(stored)), QString::fromUtf8(shown)) << stored;
 }
 
 TEST(History, AKillDuringAppendsLosesAtMostTheRecordInFlight)
