@@ -439,7 +439,12 @@ void Rfc2217Line::pull()
         return;
     m_telnet.feed(m_socket->readAll());
     m_rx += m_telnet.takeData();
-    m_acks += m_telnet.takeAcks();
+    for (const telnet::Decoder::Ack& ack : m_telnet.takeAcks()) {
+        if (ack.command == telnet::ComCommand::SetLineStateMask)
+            m_maskAnswered = true;
+        else if (!m_opened) // only the open waits for acknowledgements
+            m_acks.append(ack);
+    }
     const QByteArray replies = m_telnet.takeReplies();
     if (!replies.isEmpty() && m_socket->state() == QAbstractSocket::ConnectedState)
         sendWire(replies, 0);
@@ -450,10 +455,12 @@ void Rfc2217Line::pull()
 void Rfc2217Line::lineNotice(quint8 state)
 {
     const bool empty = state & telnet::kLineShiftEmpty;
-    if (!m_opened) {
-        // The answer to the mask, or the state before anything was sent: an
-        // empty transmitter says the server reports it. Some servers answer
-        // the mask with a notice of nothing at all, which says nothing.
+    if (!m_maskAnswered) {
+        // The first notice answers the mask: the state as it stands, before
+        // anything was sent. An empty transmitter says the server reports it;
+        // some servers answer with a notice of nothing at all, which says
+        // nothing, whenever it comes.
+        m_maskAnswered = true;
         if (empty)
             m_reports = true;
         return;
@@ -525,11 +532,11 @@ int Rfc2217Line::drain()
 
 void Rfc2217Line::close()
 {
-    if (m_socket && m_opened && m_wrote)
-        rememberReportsSent(m_address, m_reports);
+    const bool connected = m_socket != nullptr;
     NetworkLine::close();
-    if (m_opened && m_wrote && m_reports)
-        rememberReportsSent(m_address, true);
+    // What this connection found out is what the line's description tells.
+    if (connected && m_opened && (m_wrote || m_reports))
+        rememberReportsSent(m_address, m_reports);
 }
 
 int Rfc2217Line::open(int baud)
@@ -538,7 +545,7 @@ int Rfc2217Line::open(int baud)
         return porterrors::kBaudUnsupported;
     m_telnet = telnet::Decoder();
     m_acks.clear();
-    m_opened = m_wrote = m_reports = m_busySinceIdle = m_busySeen = false;
+    m_opened = m_maskAnswered = m_wrote = m_reports = m_busySinceIdle = m_busySeen = false;
     m_lastEmpty = m_emptyAfterTaken = true;
     if (const int number = connectSocket())
         return number;

@@ -176,8 +176,10 @@ private:
 
     telnet::Decoder m_telnet;
     QList<telnet::Decoder::Ack> m_acks;
-    // The settings are acknowledged: notices from then on are about our bytes.
+    // The settings are acknowledged.
     bool m_opened = false;
+    // The server has answered the mask (an acknowledgement or its first notice).
+    bool m_maskAnswered = false;
     bool m_wrote = false;
     bool m_reports = false;
     // The server's last report said its transmitter was empty.
