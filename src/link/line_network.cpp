@@ -470,7 +470,7 @@ void Rfc2217Line::lineNotice(quint8 state)
     if (!empty && (state & kErrors))
         return; // a report of trouble on the line, not of the transmitter
     if (!empty) {
-        m_busySeen = m_busySinceIdle = true;
+        m_busySinceIdle = true;
         m_emptyAfterTaken = false;
     } else {
         m_reports = true;
@@ -518,9 +518,13 @@ int Rfc2217Line::drain()
         const auto now = Clock::now();
         if (lineSent(now))
             return 0;
-        const bool watching = m_reports || m_busySeen;
+        // Once the server has reported its transmitter busy with these bytes,
+        // only its report of the end will do. Until then (a server that never
+        // reports, or one that polls and missed a short frame) the estimate
+        // is all there is.
+        const bool watching = m_busySinceIdle;
         if (!watching && now >= lineFreeAt())
-            return 0; // a server that never reports: the estimate is all there is
+            return 0;
         if (watching && now >= ceiling)
             return failWith(porterrors::kDeviceBusy);
         const auto until = std::min(watching ? ceiling : lineFreeAt(), now + milliseconds(100));
@@ -545,7 +549,7 @@ int Rfc2217Line::open(int baud)
         return porterrors::kBaudUnsupported;
     m_telnet = telnet::Decoder();
     m_acks.clear();
-    m_opened = m_maskAnswered = m_wrote = m_reports = m_busySinceIdle = m_busySeen = false;
+    m_opened = m_maskAnswered = m_wrote = m_reports = m_busySinceIdle = false;
     m_lastEmpty = m_emptyAfterTaken = true;
     if (const int number = connectSocket())
         return number;

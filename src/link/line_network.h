@@ -153,8 +153,9 @@ public:
     }
     int open(int baud) override;
     // Returns once the server has taken everything and its line has sent it:
-    // as the server reports it where it does (a failure when the report does
-    // not come within the ceiling or the connection goes), else as estimated.
+    // once a server has reported its transmitter busy with the bytes, at its
+    // report of the end (a failure when that does not come within the ceiling
+    // or the connection goes), else at the estimate.
     int drain() override;
     void close() override;
     // Line-state bits the server reported since the last call (overrun, framing …).
@@ -188,6 +189,4 @@ private:
     bool m_busySinceIdle = false;
     // An empty report came after the server had taken everything written.
     bool m_emptyAfterTaken = true;
-    // A busy report came at all: the server reports, even if not yet empty.
-    bool m_busySeen = false;
 };

@@ -306,7 +306,14 @@ QByteArray lineNotice(quint8 state)
 // estimate of its time is 67 ms, the ceiling for a report 2.1 s.
 TEST(Rfc2217Line, TheServersReportsDecideWhenAFrameHasGone)
 {
-    enum class Server { Reports, NeverReports, AnswersTheMaskWithNothing, DropsMidFrame, Stalls };
+    enum class Server {
+        Reports,
+        ReportsButMissesTheFrame,
+        NeverReports,
+        AnswersTheMaskWithNothing,
+        DropsMidFrame,
+        Stalls
+    };
     struct Case {
         const char* name;
         Server server;
@@ -315,6 +322,9 @@ TEST(Rfc2217Line, TheServersReportsDecideWhenAFrameHasGone)
     };
     const Case cases[] = {
         {"reports", Server::Reports, "", false},
+        // A server that looks at its transmitter now and then may never see
+        // a short frame busy: no report of it, and the estimate ends the wait.
+        {"reports, misses a short frame", Server::ReportsButMissesTheFrame, "", false},
         {"never reports", Server::NeverReports, "", true},
         // Debian's ser2net answers the mask with a notice of nothing and reports no more.
         {"answers the mask with nothing", Server::AnswersTheMaskWithNothing, "", true},
@@ -330,7 +340,7 @@ TEST(Rfc2217Line, TheServersReportsDecideWhenAFrameHasGone)
         ScriptedServer server([&](int fd) {
             ScriptedServer::read(fd, kOpenRequest.size());
             QByteArray answer = acks(9600);
-            if (c.server == Server::Reports)
+            if (c.server == Server::Reports || c.server == Server::ReportsButMissesTheFrame)
                 answer.prepend(lineNotice(0x60)); // idle, as it stands
             if (c.server == Server::AnswersTheMaskWithNothing)
                 answer.prepend(lineNotice(0x00));
