@@ -457,12 +457,9 @@ void Rfc2217Line::lineNotice(quint8 state)
     const bool empty = state & telnet::kLineShiftEmpty;
     if (!m_maskAnswered) {
         // The first notice answers the mask: the state as it stands, before
-        // anything was sent. An empty transmitter says the server reports it;
-        // some servers answer with a notice of nothing at all, which says
-        // nothing, whenever it comes.
+        // anything was sent. Some servers answer with a notice of nothing at
+        // all, which says nothing about the transmitter, whenever it comes.
         m_maskAnswered = true;
-        if (empty)
-            m_reports = true;
         return;
     }
     constexpr quint8 kErrors =
@@ -473,7 +470,6 @@ void Rfc2217Line::lineNotice(quint8 state)
         m_busySinceIdle = true;
         m_emptyAfterTaken = false;
     } else {
-        m_reports = true;
         accountTaken();
         // An empty transmitter counts for our bytes only once the server has
         // them all: before that it may be the state from before they came.
@@ -516,8 +512,10 @@ int Rfc2217Line::drain()
         if (!isOpen())
             return failWith(socketFailure());
         const auto now = Clock::now();
-        if (lineSent(now))
+        if (lineSent(now)) {
+            m_confirmed = m_confirmed || sentConfirmed();
             return 0;
+        }
         // Once the server has reported its transmitter busy with these bytes,
         // only its report of the end will do. Until then (a server that never
         // reports, or one that polls and missed a short frame) the estimate
@@ -539,8 +537,8 @@ void Rfc2217Line::close()
     const bool connected = m_socket != nullptr;
     NetworkLine::close();
     // What this connection found out is what the line's description tells.
-    if (connected && m_opened && (m_wrote || m_reports))
-        rememberReportsSent(m_address, m_reports);
+    if (connected && m_opened && m_wrote)
+        rememberReportsSent(m_address, m_confirmed);
 }
 
 int Rfc2217Line::open(int baud)
@@ -549,7 +547,7 @@ int Rfc2217Line::open(int baud)
         return porterrors::kBaudUnsupported;
     m_telnet = telnet::Decoder();
     m_acks.clear();
-    m_opened = m_maskAnswered = m_wrote = m_reports = m_busySinceIdle = false;
+    m_opened = m_maskAnswered = m_wrote = m_confirmed = m_busySinceIdle = false;
     m_lastEmpty = m_emptyAfterTaken = true;
     if (const int number = connectSocket())
         return number;

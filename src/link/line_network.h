@@ -160,15 +160,15 @@ public:
     void close() override;
     // Line-state bits the server reported since the last call (overrun, framing …).
     quint8 takeLineState() { return m_telnet.takeLineState(); }
-    // The server has reported its transmitter empty on this connection: the
-    // end of a send is its report, not an estimate.
-    bool reportsTransmitter() const { return m_reports; }
+    // A drain on this connection ended on the server's report that its line
+    // had sent the bytes, not on the estimate.
+    bool reportsTransmitter() const { return m_confirmed; }
 
 protected:
     void pull() override;
     QByteArray encode(const QByteArray& bytes) const override { return telnet::escape(bytes); }
     void wroteLine() override;
-    bool sentConfirmed() const override { return m_reports && m_emptyAfterTaken; }
+    bool sentConfirmed() const override { return m_emptyAfterTaken && m_busySinceIdle; }
 
 private:
     int setLine(int baud);
@@ -182,7 +182,7 @@ private:
     // The server has answered the mask (an acknowledgement or its first notice).
     bool m_maskAnswered = false;
     bool m_wrote = false;
-    bool m_reports = false;
+    bool m_confirmed = false;
     // The server's last report said its transmitter was empty.
     bool m_lastEmpty = true;
     // A busy report came since bytes went to an empty transmitter.

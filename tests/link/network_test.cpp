@@ -324,7 +324,7 @@ TEST(Rfc2217Line, TheServersReportsDecideWhenAFrameHasGone)
         {"reports", Server::Reports, "", false},
         // A server that looks at its transmitter now and then may never see
         // a short frame busy: no report of it, and the estimate ends the wait.
-        {"reports, misses a short frame", Server::ReportsButMissesTheFrame, "", false},
+        {"reports, misses a short frame", Server::ReportsButMissesTheFrame, "", true},
         {"never reports", Server::NeverReports, "", true},
         // Debian's ser2net answers the mask with a notice of nothing and reports no more.
         {"answers the mask with nothing", Server::AnswersTheMaskWithNothing, "", true},
