@@ -340,8 +340,8 @@ TEST(Rfc2217Line, TheServersReportsDecideWhenAFrameHasGone)
         ScriptedServer server([&](int fd) {
             ScriptedServer::read(fd, kOpenRequest.size());
             QByteArray answer = acks(9600);
-            if (c.server == Server::Reports || c.server == Server::ReportsButMissesTheFrame)
-                answer.prepend(lineNotice(0x60)); // idle, as it stands
+            if (c.server != Server::NeverReports && c.server != Server::AnswersTheMaskWithNothing)
+                answer.prepend(lineNotice(0x60)); // the mask's answer: idle, as it stands
             if (c.server == Server::AnswersTheMaskWithNothing)
                 answer.prepend(lineNotice(0x00));
             ScriptedServer::send(fd, answer);
@@ -376,8 +376,9 @@ TEST(Rfc2217Line, TheServersReportsDecideWhenAFrameHasGone)
         EXPECT_FALSE(hungUpWhileBusy) << c.name;
         const QStringList shown = op.messageTexts();
         if (*c.failure) {
-            ASSERT_EQ(shown.size(), 1) << c.name;
-            EXPECT_TRUE(shown.first().contains(QString::fromUtf8(c.failure))) << c.name << shown.first().toStdString();
+            EXPECT_EQ(shown.size(), 1) << c.name;
+            EXPECT_TRUE(!shown.isEmpty() && shown.first().contains(QString::fromUtf8(c.failure)))
+                << c.name << shown.join('|').toStdString();
             EXPECT_EQ(link.portFailures(), 1) << c.name;
         } else {
             EXPECT_TRUE(shown.isEmpty()) << c.name << shown.join('|').toStdString();
