@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include "link/line_network.h"
+#include "link/porterrors.h"
 #include "link/portnames.h"
 #include "support/cliprocess.h"
 #include "support/files.h"
@@ -301,7 +302,13 @@ TEST_F(Ser2netTest, ServerWithoutTransmitterReportsLeavesTheEndEstimated)
     ASSERT_TRUE(address);
 
     Rfc2217Line line(*address);
-    ASSERT_EQ(line.open(115200), 0);
+    // The server may still be letting go of the device after its readiness probes.
+    int opened = line.open(115200);
+    for (int i = 0; i < 50 && opened == porterrors::kPortBusy; ++i) {
+        QThread::msleep(100);
+        opened = line.open(115200);
+    }
+    ASSERT_EQ(opened, 0);
     ASSERT_EQ(line.write(QByteArray::fromHex("5a5b01120000")), 0);
     EXPECT_EQ(line.drain(), 0);
     EXPECT_FALSE(line.reportsTransmitter());
