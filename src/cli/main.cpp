@@ -223,7 +223,13 @@ int main(int argc, char** argv)
             continue;
         cli::Args cmdArgs(rest, operands);
         cli::CommandSends sends(ctx, c.name);
-        const int status = c.run(ctx, cmdArgs);
+        const int failuresBefore = ctx.link.portFailures();
+        int status = c.run(ctx, cmdArgs);
+        // The line failed while it was still carrying the last frame (a
+        // server that went away or stalled before its line had sent it): the
+        // send did not complete, whatever the operation had said.
+        if (status == cli::kDone && ctx.link.portFailures() > failuresBefore)
+            status = cli::kFailed;
         const bool recorded = sends.finish(status);
         // A question went unanswered for want of --yes: a script tells this
         // from a failure of the machine or the line.

@@ -1,6 +1,8 @@
 #include "link/line_network.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -19,6 +21,14 @@
 #include "link/timing.h"
 
 namespace {
+
+// What the connections of this process found out about each server.
+std::mutex g_reportsMutex;
+std::map<QString, bool>& reportsByServer()
+{
+    static std::map<QString, bool> known;
+    return known;
+}
 
 quint32 fromBigEndian(const QByteArray& value)
 {
@@ -46,6 +56,33 @@ std::unique_ptr<NetworkLine> NetworkLine::create(const portnames::NetworkAddress
     if (address.kind == portnames::NetworkAddress::Kind::Rfc2217)
         return std::make_unique<Rfc2217Line>(address);
     return std::make_unique<RawTcpLine>(address);
+}
+
+std::optional<bool> NetworkLine::reportsSent(const portnames::NetworkAddress& address)
+{
+    if (address.kind == portnames::NetworkAddress::Kind::RawTcp)
+        return false;
+    std::lock_guard lock(g_reportsMutex);
+    const auto& known = reportsByServer();
+    const auto found = known.find(address.name());
+    if (found == known.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void NetworkLine::rememberReportsSent(const portnames::NetworkAddress& address, bool reports)
+{
+    std::lock_guard lock(g_reportsMutex);
+    reportsByServer()[address.name()] = reports;
+}
+
+QString NetworkLine::completionNote(const portnames::NetworkAddress& address)
+{
+    if (address.kind == portnames::NetworkAddress::Kind::RawTcp)
+        return QStringLiteral("（原始 TCP：发送完成时间为估计值）");
+    if (reportsSent(address).value_or(false))
+        return {};
+    return QStringLiteral("（串口服务器未报告发送完毕：发送完成时间为估计值）");
 }
 
 bool NetworkLine::isOpen() const
@@ -113,7 +150,7 @@ void NetworkLine::close()
     // What is still in our buffer goes to the server before the goodbye, the
     // way a serial driver keeps sending after close; bounded by the stall limit.
     // A server may drop what its line has not sent when the client leaves.
-    if (drain() == 0)
+    if (drain() == 0 && !sentConfirmed())
         waitLineFree(kServerLagMs);
     if (m_socket) {
         m_socket->disconnectFromHost();
@@ -131,6 +168,8 @@ int NetworkLine::write(const QByteArray& bytes)
         return failWith(m_socket ? socketFailure() : porterrors::kNotOpen);
     if (!sendWire(encode(bytes), bytes.size()))
         return failWith(socketFailure());
+    if (!bytes.isEmpty())
+        wroteLine();
     if (!isOpen())
         return failWith(socketFailure());
     return 0;
@@ -238,7 +277,27 @@ int NetworkLine::waitLineFree(int lagMs)
     }
 }
 
+bool NetworkLine::socketEmpty() const
+{
+    if (!m_socket || m_socket->bytesToWrite() > 0)
+        return false;
+#ifdef Q_OS_UNIX
+    const int fd = int(m_socket->socketDescriptor());
+    int queued = 0;
+    if (fd >= 0 && ::ioctl(fd, TIOCOUTQ, &queued) == 0)
+        return queued == 0;
+#endif
+    return true;
+}
+
 int NetworkLine::drain()
+{
+    if (const int number = drainTaken())
+        return number;
+    return m_socket ? waitLineFree(0) : 0;
+}
+
+int NetworkLine::drainTaken()
 {
     QElapsedTimer stall;
     stall.start();
@@ -278,7 +337,7 @@ int NetworkLine::drain()
     }
 #endif
     accountTaken();
-    return m_socket ? waitLineFree(0) : 0;
+    return 0;
 }
 
 void NetworkLine::pull()
@@ -380,10 +439,106 @@ void Rfc2217Line::pull()
         return;
     m_telnet.feed(m_socket->readAll());
     m_rx += m_telnet.takeData();
-    m_acks += m_telnet.takeAcks();
+    for (const telnet::Decoder::Ack& ack : m_telnet.takeAcks()) {
+        if (ack.command == telnet::ComCommand::SetLineStateMask)
+            m_maskAnswered = true;
+        else if (!m_opened) // only the open waits for acknowledgements
+            m_acks.append(ack);
+    }
     const QByteArray replies = m_telnet.takeReplies();
     if (!replies.isEmpty() && m_socket->state() == QAbstractSocket::ConnectedState)
         sendWire(replies, 0);
+    for (char state : m_telnet.takeLineNotices())
+        lineNotice(quint8(state));
+}
+
+void Rfc2217Line::lineNotice(quint8 state)
+{
+    const bool empty = state & telnet::kLineShiftEmpty;
+    if (!m_maskAnswered) {
+        // The first notice answers the mask: the state as it stands, before
+        // anything was sent. Some servers answer with a notice of nothing at
+        // all, which says nothing about the transmitter, whenever it comes.
+        m_maskAnswered = true;
+        return;
+    }
+    constexpr quint8 kErrors =
+        telnet::kLineOverrun | telnet::kLineParityError | telnet::kLineFramingError | telnet::kLineBreak;
+    if (!empty && (state & kErrors))
+        return; // a report of trouble on the line, not of the transmitter
+    if (!empty) {
+        m_busySinceIdle = true;
+        m_emptyAfterTaken = false;
+    } else {
+        accountTaken();
+        // An empty transmitter counts for our bytes only once the server has
+        // them all: before that it may be the state from before they came.
+        if (socketEmpty())
+            m_emptyAfterTaken = true;
+    }
+    m_lastEmpty = empty;
+}
+
+void Rfc2217Line::wroteLine()
+{
+    m_wrote = true;
+    m_emptyAfterTaken = false;
+    // Bytes for a transmitter last reported empty: its report of being busy
+    // with them comes first, else only the estimate tells an old empty from a new one.
+    if (m_lastEmpty)
+        m_busySinceIdle = false;
+}
+
+bool Rfc2217Line::lineSent(timing::Clock::time_point now) const
+{
+    return m_emptyAfterTaken && (m_busySinceIdle || now >= lineFreeAt());
+}
+
+int Rfc2217Line::drain()
+{
+    if (const int number = drainTaken())
+        return number;
+    if (!m_socket)
+        return 0;
+    using namespace std::chrono;
+    using Clock = timing::Clock;
+    const auto start = Clock::now();
+    // Twice the line time of what is still on its way, and the allowance:
+    // a server that reports its transmitter and says nothing by then has stopped.
+    const auto freeAt = std::max(lineFreeAt(), start);
+    const auto ceiling = freeAt + (freeAt - start) + milliseconds(timing::ms(kSentAllowanceMs));
+    for (;;) {
+        pull();
+        if (!isOpen())
+            return failWith(socketFailure());
+        const auto now = Clock::now();
+        if (lineSent(now)) {
+            m_confirmed = m_confirmed || sentConfirmed();
+            return 0;
+        }
+        // Once the server has reported its transmitter busy with these bytes,
+        // only its report of the end will do. Until then (a server that never
+        // reports, or one that polls and missed a short frame) the estimate
+        // is all there is.
+        const bool watching = m_busySinceIdle;
+        if (!watching && now >= lineFreeAt())
+            return 0;
+        if (watching && now >= ceiling)
+            return failWith(porterrors::kDeviceBusy);
+        const auto until = std::min(watching ? ceiling : lineFreeAt(), now + milliseconds(100));
+        const auto left = duration_cast<milliseconds>(until - now).count() + 1;
+        // A reset by the server shows up as readable.
+        m_socket->waitForReadyRead(int(std::max<qint64>(left, 1)));
+    }
+}
+
+void Rfc2217Line::close()
+{
+    const bool connected = m_socket != nullptr;
+    NetworkLine::close();
+    // What this connection found out is what the line's description tells.
+    if (connected && m_opened && m_wrote)
+        rememberReportsSent(m_address, m_confirmed);
 }
 
 int Rfc2217Line::open(int baud)
@@ -392,16 +547,23 @@ int Rfc2217Line::open(int baud)
         return porterrors::kBaudUnsupported;
     m_telnet = telnet::Decoder();
     m_acks.clear();
+    m_opened = m_maskAnswered = m_wrote = m_confirmed = m_busySinceIdle = false;
+    m_lastEmpty = m_emptyAfterTaken = true;
     if (const int number = connectSocket())
         return number;
     sendWire(m_telnet.greeting(), 0);
-    return setLine(baud);
+    const int number = setLine(baud);
+    m_opened = number == 0;
+    return number;
 }
 
 int Rfc2217Line::setLine(int baud)
 {
     using telnet::ComCommand;
-    const QByteArray request = telnet::setBaudRate(quint32(baud)) + telnet::setDataSize(8) +
+    // The mask goes first: a server that answers it does so before it
+    // acknowledges the settings, so its answer is in before the first frame.
+    const QByteArray request = telnet::setLineStateMask(telnet::kLineHoldingEmpty | telnet::kLineShiftEmpty) +
+                               telnet::setBaudRate(quint32(baud)) + telnet::setDataSize(8) +
                                telnet::setParity(telnet::kParityNone) + telnet::setStopSize(telnet::kStopOne);
     QList<ComCommand> expected{ComCommand::SetBaudRate, ComCommand::SetDataSize, ComCommand::SetParity,
                                ComCommand::SetStopSize};

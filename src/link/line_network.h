@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 
 #include <QByteArray>
 #include <QString>
@@ -28,6 +29,7 @@ public:
     // A server passes what it took on to its line a little late (its own
     // buffers, its scheduling): closing allows for that beyond the line time.
     // Drains within an operation do not, so the frames' pacing stays as it was.
+    // Not needed where the server reports that its line has sent everything.
     static constexpr int kServerLagMs = 250;
 
     ~NetworkLine() override;
@@ -36,7 +38,8 @@ public:
     // 0 or a failure number.
     int open(int baud) override = 0;
     bool isOpen() const override;
-    // Lets what was written reach the server and its line (kServerLagMs more), then hangs up.
+    // Lets what was written reach the server and its line (kServerLagMs more
+    // unless the server has reported its line empty), then hangs up.
     void close() override;
     // Aborts the connection: nothing more is sent or drained.
     void abandon() override;
@@ -61,6 +64,14 @@ public:
     // A line for the server's address (tcp:// or rfc2217://).
     static std::unique_ptr<NetworkLine> create(const portnames::NetworkAddress& address);
 
+    // Whether the server at this address reported when its line had sent
+    // everything, as the last connection to it in this process found;
+    // nullopt before any. A raw TCP server never does.
+    static std::optional<bool> reportsSent(const portnames::NetworkAddress& address);
+    // What the line's description says about when a send is complete: empty
+    // where the server reports it, else that the moment is estimated.
+    static QString completionNote(const portnames::NetworkAddress& address);
+
 protected:
     explicit NetworkLine(portnames::NetworkAddress address);
     int connectSocket();
@@ -82,6 +93,15 @@ protected:
     // Waits, watching the connection, until the line could have carried it
     // all, and lagMs more.
     int waitLineFree(int lagMs);
+    // Waits until the server has taken everything written; 0 or a failure number.
+    int drainTaken();
+    // True when the connection holds nothing unsent: the server has it all.
+    bool socketEmpty() const;
+    // Bytes for the server's line went out on the connection.
+    virtual void wroteLine() {}
+    // The server has reported that its line has sent everything written.
+    virtual bool sentConfirmed() const { return false; }
+    static void rememberReportsSent(const portnames::NetworkAddress& address, bool reports);
 
     portnames::NetworkAddress m_address;
     std::unique_ptr<QTcpSocket> m_socket;
@@ -116,24 +136,57 @@ public:
 };
 
 // Telnet with the COM-PORT-OPTION: the line settings are the program's,
-// checked against the server's acknowledgements.
+// checked against the server's acknowledgements. The server is asked to
+// report its transmitter (SET-LINESTATE-MASK); one that does tells when its
+// line has really sent a frame, and a drain waits for that report. One that
+// never does leaves the drain to the estimate of NetworkLine.
 class Rfc2217Line : public NetworkLine {
 public:
+    // How long beyond twice the line time of what is still on its way a
+    // server that reports its transmitter may take to report it empty
+    // before it counts as stalled.
+    static constexpr int kSentAllowanceMs = 2000;
+
     explicit Rfc2217Line(portnames::NetworkAddress address)
         : NetworkLine(std::move(address))
     {
     }
     int open(int baud) override;
+    // Returns once the server has taken everything and its line has sent it:
+    // once a server has reported its transmitter busy with the bytes, at its
+    // report of the end (a failure when that does not come within the ceiling
+    // or the connection goes), else at the estimate.
+    int drain() override;
+    void close() override;
     // Line-state bits the server reported since the last call (overrun, framing …).
     quint8 takeLineState() { return m_telnet.takeLineState(); }
+    // A drain on this connection ended on the server's report that its line
+    // had sent the bytes, not on the estimate.
+    bool reportsTransmitter() const { return m_confirmed; }
 
 protected:
     void pull() override;
     QByteArray encode(const QByteArray& bytes) const override { return telnet::escape(bytes); }
+    void wroteLine() override;
+    bool sentConfirmed() const override { return m_emptyAfterTaken && m_busySinceIdle; }
 
 private:
     int setLine(int baud);
+    void lineNotice(quint8 state);
+    bool lineSent(timing::Clock::time_point now) const;
 
     telnet::Decoder m_telnet;
     QList<telnet::Decoder::Ack> m_acks;
+    // The settings are acknowledged.
+    bool m_opened = false;
+    // The server has answered the mask (an acknowledgement or its first notice).
+    bool m_maskAnswered = false;
+    bool m_wrote = false;
+    bool m_confirmed = false;
+    // The server's last report said its transmitter was empty.
+    bool m_lastEmpty = true;
+    // A busy report came since bytes went to an empty transmitter.
+    bool m_busySinceIdle = false;
+    // An empty report came after the server had taken everything written.
+    bool m_emptyAfterTaken = true;
 };

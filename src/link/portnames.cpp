@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "link/line_network.h"
 #include "settings/settingsfolder.h"
 
 namespace portnames {
@@ -64,7 +65,7 @@ std::optional<NetworkAddress> remoteFor(int portNumber, const SettingsFolder& fo
 QString statusName(int portNumber, const QString& listText, const SettingsFolder& folder)
 {
     if (const auto remote = remoteFor(portNumber, folder))
-        return listText + u' ' + remote->name();
+        return listText + u' ' + remote->name() + NetworkLine::completionNote(*remote);
     return listText;
 }
 

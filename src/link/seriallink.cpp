@@ -223,6 +223,7 @@ void SerialLink::fail(int number)
 {
     if (!m_failureReported && m_op) {
         m_failureReported = true;
+        ++m_portFailures;
         reportPortError(*m_op, number);
     }
 }

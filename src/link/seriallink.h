@@ -142,6 +142,10 @@ public:
 
     // Shows the failure with its number through op (nothing for 0).
     void reportPortError(Operator& op, int number);
+    // How many failures of an open line (a write, a drain, a read) have been
+    // reported so far. One during closePort() comes after the operation may
+    // have called its send done: a caller compares counts to know.
+    int portFailures() const { return m_portFailures.load(); }
 
     static QString toReplyText(const QByteArray& bytes);
 
@@ -183,6 +187,7 @@ private:
     Operator* m_op = nullptr;
     QByteArray m_rx;
     bool m_failureReported = false;
+    std::atomic<int> m_portFailures{0};
     std::atomic<bool> m_stop{false};
     // The chain of deadlines (see pause()): the last one and the moment the
     // wait for it ended. Unset until the first pause.

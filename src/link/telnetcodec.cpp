@@ -70,6 +70,11 @@ QByteArray setStopSize(quint8 stop)
     return comPortRequest(ComCommand::SetStopSize, QByteArray(1, char(stop)));
 }
 
+QByteArray setLineStateMask(quint8 mask)
+{
+    return comPortRequest(ComCommand::SetLineStateMask, QByteArray(1, char(mask)));
+}
+
 QByteArray Decoder::greeting()
 {
     m_localBinary = m_remoteBinary = m_localComPort = true;
@@ -188,8 +193,13 @@ void Decoder::subnegotiation()
         return; // a client's command echoed back: not ours to answer
     const auto cmd = ComCommand(code - kServerOffset);
     if (cmd == ComCommand::NotifyLineState) {
-        if (!value.isEmpty())
+        if (!value.isEmpty()) {
             m_lineState |= quint8(value.at(0));
+            // Bounded: a client that never takes them keeps the latest.
+            if (m_lineNotices.size() >= kMaxSub)
+                m_lineNotices.remove(0, 1);
+            m_lineNotices += value.at(0);
+        }
         return;
     }
     if (cmd == ComCommand::NotifyModemState) {
@@ -218,6 +228,13 @@ QList<Decoder::Ack> Decoder::takeAcks()
 {
     QList<Ack> out;
     out.swap(m_acks);
+    return out;
+}
+
+QByteArray Decoder::takeLineNotices()
+{
+    QByteArray out;
+    out.swap(m_lineNotices);
     return out;
 }
 

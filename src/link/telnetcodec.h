@@ -49,6 +49,10 @@ inline constexpr quint8 kLineOverrun = 0x02;
 inline constexpr quint8 kLineParityError = 0x04;
 inline constexpr quint8 kLineFramingError = 0x08;
 inline constexpr quint8 kLineBreak = 0x10;
+// The server's transmitter: the holding register, then the shift register
+// (everything handed to the line has left it).
+inline constexpr quint8 kLineHoldingEmpty = 0x20;
+inline constexpr quint8 kLineShiftEmpty = 0x40;
 
 // 0xFF doubled, for data sent to the server.
 QByteArray escape(const QByteArray& data);
@@ -59,6 +63,8 @@ QByteArray setBaudRate(quint32 baud);
 QByteArray setDataSize(quint8 bits);
 QByteArray setParity(quint8 parity);
 QByteArray setStopSize(quint8 stop);
+// Which line-state changes the server is to report with NOTIFY-LINESTATE.
+QByteArray setLineStateMask(quint8 mask);
 
 class Decoder {
 public:
@@ -88,6 +94,8 @@ public:
     std::optional<bool> comPortAccepted() const { return m_comPort; }
     // Line-state bits of the last NOTIFY-LINESTATE, OR-ed since the last take.
     quint8 takeLineState();
+    // Every NOTIFY-LINESTATE value since the last take, in arrival order.
+    QByteArray takeLineNotices();
     quint8 lastModemState() const { return m_modemState; }
 
 private:
@@ -103,6 +111,7 @@ private:
     QList<Ack> m_acks;
     std::optional<bool> m_comPort;
     quint8 m_lineState = 0;
+    QByteArray m_lineNotices;
     quint8 m_modemState = 0;
     // Options already agreed, so that a repeated request is not answered twice.
     bool m_localBinary = false;

@@ -19,6 +19,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "link/line_network.h"
+#include "link/porterrors.h"
+#include "link/portnames.h"
 #include "support/cliprocess.h"
 #include "support/files.h"
 #include "support/simprocess.h"
@@ -284,6 +287,39 @@ TEST_F(Ser2netTest, LongFramesArriveWholeBeforeTheConnectionCloses)
     for (const QString& frame : whole)
         EXPECT_EQ(log.count(frame), 2 * rounds) << log.toStdString();
     EXPECT_FALSE(log.contains("note:") || log.contains("truncated") || log.contains("junk")) << log.toStdString();
+}
+
+// Debian's ser2net answers the request for transmitter reports with a notice
+// of nothing and never reports its line empty: the end of a send stays the
+// estimate, nothing waits for a report that cannot come, and the line says so.
+TEST_F(Ser2netTest, ServerWithoutTransmitterReportsLeavesTheEndEstimated)
+{
+    SimProcess sim({"--machines", "1", "--link", dir.filePath("tty")});
+    ASSERT_TRUE(sim.ready());
+    Ser2net server(dir.path(), dir.filePath("tty"), 115200);
+    ASSERT_TRUE(server.ready());
+    const auto address = portnames::networkAddress(server.url("rfc2217"));
+    ASSERT_TRUE(address);
+
+    Rfc2217Line line(*address);
+    // The server may still be letting go of the device after its readiness probes.
+    int opened = line.open(115200);
+    for (int i = 0; i < 50 && opened == porterrors::kPortBusy; ++i) {
+        QThread::msleep(100);
+        opened = line.open(115200);
+    }
+    ASSERT_EQ(opened, 0);
+    ASSERT_EQ(line.write(QByteArray::fromHex("5a5b01120000")), 0);
+    EXPECT_EQ(line.drain(), 0);
+    EXPECT_FALSE(line.reportsTransmitter());
+    line.close();
+    EXPECT_TRUE(NetworkLine::completionNote(*address).contains(QStringLiteral("估计")));
+    ASSERT_TRUE(server.waitIdle());
+
+    const CliResult r = run(server, "rfc2217", {"--to", "1", "scroll", "你好"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.trimmed().isEmpty() || !r.err.contains(QStringLiteral("串口服务器"))) << r.err.toStdString();
+    EXPECT_TRUE(sim.waitForLog({"ReadAddress to 1"})) << sim.log().toStdString();
 }
 
 } // namespace

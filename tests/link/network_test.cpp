@@ -16,10 +16,12 @@
 
 #include "link/porterrors.h"
 #include "link/portnames.h"
+#include "link/seriallink.h"
 #include "link/telnetcodec.h"
 #include "link/timing.h"
 #include "link/line_network.h"
 #include "settings/settingsfolder.h"
+#include "support/recordingoperator.h"
 
 namespace {
 
@@ -154,8 +156,9 @@ QByteArray ack(telnet::ComCommand command, const QByteArray& value)
     return out;
 }
 
-const QByteArray kOpenRequest = QByteArray::fromHex("fffb00fffd00fffb2c") + telnet::setBaudRate(9600) +
-                                telnet::setDataSize(8) + telnet::setParity(1) + telnet::setStopSize(1);
+const QByteArray kOpenRequest = QByteArray::fromHex("fffb00fffd00fffb2c") + telnet::setLineStateMask(0x60) +
+                                telnet::setBaudRate(9600) + telnet::setDataSize(8) + telnet::setParity(1) +
+                                telnet::setStopSize(1);
 
 QByteArray acks(quint32 baud)
 {
@@ -275,6 +278,131 @@ TEST(RawTcpLine, FailuresCloseTheConnection)
     EXPECT_FALSE(transport.isOpen());
     EXPECT_NE(transport.write("C"), 0);
     EXPECT_EQ(taken, "AB");
+}
+
+// Reads until the peer hangs up (true) or waitMs pass with the connection
+// still up (false); what comes meanwhile is dropped.
+bool hangsUpWithin(int fd, int waitMs)
+{
+    char buffer[4096];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, waitMs) <= 0)
+            return false;
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return true;
+    }
+}
+
+QByteArray lineNotice(quint8 state)
+{
+    const char bytes[] = {char(0xff), char(0xfa), 44, 106, char(state), char(0xff), char(0xf0)};
+    return QByteArray(bytes, sizeof bytes);
+}
+
+// A frame through servers that say different things about their transmitter,
+// and what the operation that sent it reports. The line runs at 9600: the
+// estimate of its time is 67 ms, the ceiling for a report 2.1 s.
+TEST(Rfc2217Line, TheServersReportsDecideWhenAFrameHasGone)
+{
+    enum class Server {
+        Reports,
+        ReportsButMissesTheFrame,
+        NeverReports,
+        AnswersTheMaskWithNothing,
+        DropsMidFrame,
+        Stalls
+    };
+    struct Case {
+        const char* name;
+        Server server;
+        const char* failure; // part of the message shown, or empty
+        bool estimated;      // the line's description says the end is estimated
+    };
+    const Case cases[] = {
+        {"reports", Server::Reports, "", false},
+        // A server that looks at its transmitter now and then may never see
+        // a short frame busy: no report of it, and the estimate ends the wait.
+        {"reports, misses a short frame", Server::ReportsButMissesTheFrame, "", true},
+        {"never reports", Server::NeverReports, "", true},
+        // Debian's ser2net answers the mask with a notice of nothing and reports no more.
+        {"answers the mask with nothing", Server::AnswersTheMaskWithNothing, "", true},
+        {"drops mid-frame", Server::DropsMidFrame, "断开了连接", false},
+        {"stalls", Server::Stalls, "没有响应", false},
+    };
+    const QByteArray frame(64, 'A');
+    for (const Case& c : cases) {
+        // A stall is told by the ceiling; the scaled clock shortens its allowance.
+        timing::setScale(c.server == Server::Stalls ? 0.1 : 1.0);
+        QByteArray heard;
+        bool hungUpWhileBusy = false;
+        ScriptedServer server([&](int fd) {
+            ScriptedServer::read(fd, kOpenRequest.size());
+            QByteArray answer = acks(9600);
+            if (c.server != Server::NeverReports && c.server != Server::AnswersTheMaskWithNothing)
+                answer.prepend(lineNotice(0x60)); // the mask's answer: idle, as it stands
+            if (c.server == Server::AnswersTheMaskWithNothing)
+                answer.prepend(lineNotice(0x00));
+            ScriptedServer::send(fd, answer);
+            heard = ScriptedServer::read(fd, frame.size());
+            switch (c.server) {
+            case Server::Reports:
+                // Busy for far longer than the estimate and its lag: the
+                // connection must stay until the report of the end.
+                ScriptedServer::send(fd, lineNotice(0x00));
+                hungUpWhileBusy = hangsUpWithin(fd, 600);
+                ScriptedServer::send(fd, lineNotice(0x20));
+                ScriptedServer::send(fd, lineNotice(0x60));
+                break;
+            case Server::DropsMidFrame:
+                ScriptedServer::send(fd, lineNotice(0x00));
+                hungUpWhileBusy = hangsUpWithin(fd, 600);
+                return; // hangs up with the frame on its line
+            case Server::Stalls: ScriptedServer::send(fd, lineNotice(0x00)); break;
+            default: break;
+            }
+            hangsUpWithin(fd, 10000);
+        });
+        const auto address = server.address(portnames::NetworkAddress::Kind::Rfc2217);
+        SerialLink link;
+        link.setDevice(address.name());
+        link.setLineSettings(SerialLink::lineSettingsFor(9600));
+        RecordingOperator op;
+        ASSERT_TRUE(link.openPort(op)) << c.name;
+        EXPECT_TRUE(link.writeFrame(frame)) << c.name;
+        link.closePort();
+        EXPECT_EQ(heard, frame) << c.name;
+        EXPECT_FALSE(hungUpWhileBusy) << c.name;
+        const QStringList shown = op.messageTexts();
+        if (*c.failure) {
+            EXPECT_EQ(shown.size(), 1) << c.name;
+            EXPECT_TRUE(!shown.isEmpty() && shown.first().contains(QString::fromUtf8(c.failure)))
+                << c.name << shown.join('|').toStdString();
+            EXPECT_EQ(link.portFailures(), 1) << c.name;
+        } else {
+            EXPECT_TRUE(shown.isEmpty()) << c.name << shown.join('|').toStdString();
+            EXPECT_EQ(link.portFailures(), 0) << c.name;
+            EXPECT_EQ(NetworkLine::completionNote(address).contains(QStringLiteral("估计")), c.estimated) << c.name;
+        }
+    }
+    timing::setScale(1.0);
+}
+
+TEST(NetworkLine, DescriptionSaysWhenTheEndOfASendIsEstimated)
+{
+    const portnames::NetworkAddress raw{portnames::NetworkAddress::Kind::RawTcp, "10.0.0.7", 4001};
+    const portnames::NetworkAddress unknown{portnames::NetworkAddress::Kind::Rfc2217, "10.0.0.8", 4001};
+    EXPECT_TRUE(NetworkLine::completionNote(raw).contains(QStringLiteral("估计")));
+    // Until a server has reported its line empty, the end is the estimate's.
+    EXPECT_TRUE(NetworkLine::completionNote(unknown).contains(QStringLiteral("估计")));
+
+    QTemporaryDir dir;
+    SettingsFolder folder(dir.path());
+    ASSERT_TRUE(portnames::setMapping(folder, 4, raw.name()));
+    ASSERT_TRUE(portnames::setMapping(folder, 5, "/dev/ttyUSB0"));
+    EXPECT_EQ(portnames::statusName(4, "COM4", folder), "COM4 tcp://10.0.0.7:4001" + NetworkLine::completionNote(raw));
+    EXPECT_EQ(portnames::statusName(5, "COM5", folder), "COM5");
 }
 
 } // namespace

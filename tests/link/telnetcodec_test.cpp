@@ -19,6 +19,7 @@ TEST(TelnetCodec, RequestsEscapeTheirValues)
         {telnet::setDataSize(8), "fffa2c0208fff0"},
         {telnet::setParity(telnet::kParityNone), "fffa2c0301fff0"},
         {telnet::setStopSize(telnet::kStopOne), "fffa2c0401fff0"},
+        {telnet::setLineStateMask(telnet::kLineHoldingEmpty | telnet::kLineShiftEmpty), "fffa2c0a60fff0"},
     };
     for (const auto& [bytes, expected] : cases)
         EXPECT_EQ(bytes.toHex(), QByteArray(expected));
@@ -34,6 +35,7 @@ TEST(TelnetCodec, StreamSplitAnywhereDecodesTheSame)
                                   "01"                     // data
                                   "fffa2c6a02fff0"         // line state: overrun
                                   "fffa2c650000ffff00fff0" // baud 65280, value escaped
+                                  "fffa2c6a60fff0"         // line state: transmitter empty
                                   "fff1"                   // NOP
                                   "ff");                   // data FF, second half below
     const QByteArray tail = hex("ff07");
@@ -48,7 +50,11 @@ TEST(TelnetCodec, StreamSplitAnywhereDecodesTheSame)
         EXPECT_EQ(acks[0].command, telnet::ComCommand::SetBaudRate);
         EXPECT_EQ(acks[0].value.toHex(), QByteArray("0001c200"));
         EXPECT_EQ(acks[1].value.toHex(), QByteArray("0000ff00"));
-        EXPECT_EQ(d.takeLineState(), telnet::kLineOverrun);
+        // Each notice in its order: the transmitter's reports are told apart
+        // from what the server said before.
+        EXPECT_EQ(d.takeLineNotices().toHex(), QByteArray("0260")) << cut;
+        EXPECT_TRUE(d.takeLineNotices().isEmpty());
+        EXPECT_EQ(d.takeLineState(), telnet::kLineOverrun | telnet::kLineHoldingEmpty | telnet::kLineShiftEmpty);
         EXPECT_EQ(d.takeLineState(), 0);
         EXPECT_TRUE(d.takeReplies().isEmpty());
     }
