@@ -71,6 +71,7 @@ struct PlanItem {
     QJsonObject params;
     PlanTarget target;
     Trigger trigger;
+    bool verify = false;
 };
 
 // A time that passed unseen (the PC slept, the clock jumped): its latest
@@ -80,6 +81,8 @@ enum class MissedPolicy { SendLatest, Skip };
 struct Plan {
     int version = kPlanVersion;
     MissedPolicy missed = MissedPolicy::SendLatest;
+    bool cueWrap = false;
+    bool verify = false;
     QList<PlanLine> lines;
     QList<PlanGroup> groups;
     QList<PlanItem> items;
