@@ -193,9 +193,16 @@ private:
         SerialLink link;
         configureLink(link, m_line, m_folder, m_plan.baseDir);
         qint64 bytes = 0;
-        link.setMonitor([&bytes](bool outgoing, const QByteArray& frame) {
-            if (outgoing)
-                bytes += frame.size();
+        // A send that has begun is never repeated after a restart (the machine
+        // may show it already): its line counts as done with its first byte.
+        link.setMonitor([this, &bytes](bool outgoing, const QByteArray& frame) {
+            if (!outgoing)
+                return;
+            bytes += frame.size();
+            if (m_current && !m_begun) {
+                m_begun = true;
+                done(*m_current);
+            }
         });
         std::unique_lock lock(m_mutex);
         for (;;) {
@@ -206,7 +213,12 @@ private:
             m_jobs.pop_front();
             m_busy = true;
             lock.unlock();
-            send(link, job, bytes);
+            m_current = &job;
+            m_begun = false;
+            // Ended without a byte: done too, unless the plan stopped first.
+            if (send(link, job, bytes) && !m_begun)
+                done(job);
+            m_current = nullptr;
             lock.lock();
             m_busy = false;
         }
@@ -216,7 +228,8 @@ private:
         m_jobs.clear();
     }
 
-    void send(SerialLink& link, const LineJob& job, qint64& bytes)
+    // False when the plan stopped before the send came to an end.
+    bool send(SerialLink& link, const LineJob& job, qint64& bytes)
     {
         int pauseMs = m_retry.firstPauseMs;
         for (int attempt = 1; attempt <= m_retry.attempts; ++attempt) {
@@ -235,8 +248,7 @@ private:
                     verified = verify(link, job, detail);
                 detail.removeAll(QString());
                 record(job, written, kResultWritten, detail.join(QStringLiteral("；")), attempt, verified);
-                done(job);
-                return;
+                return true;
             }
             const QString why = op.problem.isEmpty() ? QStringLiteral("未发出任何数据") : op.problem;
             const bool last = attempt == m_retry.attempts;
@@ -246,16 +258,15 @@ private:
             else
                 detail += QStringLiteral("，%1 秒后重试").arg(pauseMs / 1000.0);
             record(job, bytes, kResultFailed, detail, attempt);
-            if (last) {
-                done(job);
-                return;
-            }
+            if (last)
+                return true;
             // The pause ends early when the plan stops; no other line waits for it.
             std::unique_lock lock(m_mutex);
             if (m_wake.wait_for(lock, std::chrono::milliseconds(pauseMs), [this] { return m_stop; }))
-                return;
+                return false;
             pauseMs *= 2;
         }
+        return true;
     }
 
     // Reads back each machine the send went to; "confirmed" only when every one confirms.
@@ -326,6 +337,8 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<LineJob> m_jobs;
+    const LineJob* m_current = nullptr; // the job being sent; the line's thread only
+    bool m_begun = false;               // its first byte went out
     bool m_busy = false;
     bool m_stop = false;
     std::unique_ptr<QThread> m_thread; // last: starts once everything above is made
@@ -436,8 +449,6 @@ void PlanRunner::dispatch(const PlanEvent& e)
         r.due = e.due;
         r.timing = QString::fromLatin1(kTimingSkipped);
         r.missed = e.missed;
-        r.attempts = 0;
-        r.attempt = 0;
         r.detail = e.missed > 1
                        ? QStringLiteral("错过了 %1 的发送时间（共错过 %2 次），按计划跳过").arg(due).arg(e.missed)
                        : QStringLiteral("错过了 %1 的发送时间，按计划跳过").arg(due);

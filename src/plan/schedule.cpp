@@ -231,11 +231,21 @@ std::optional<qint64> PlanScheduler::nextDue() const
     return m_queue.begin()->first;
 }
 
-QList<PlanEvent> UpcomingSends(const Plan& plan, qint64 from, qint64 to)
+void VisitUpcomingSends(const Plan& plan, qint64 from, qint64 to, const std::function<bool(const PlanEvent&)>& visit)
 {
     PlanScheduler scheduler(plan, from);
-    QList<PlanEvent> out;
     for (auto due = scheduler.nextDue(); due && *due <= to; due = scheduler.nextDue())
-        out << scheduler.advance(*due);
+        for (const PlanEvent& e : scheduler.advance(*due))
+            if (!visit(e))
+                return;
+}
+
+QList<PlanEvent> UpcomingSends(const Plan& plan, qint64 from, qint64 to)
+{
+    QList<PlanEvent> out;
+    VisitUpcomingSends(plan, from, to, [&out](const PlanEvent& e) {
+        out << e;
+        return true;
+    });
     return out;
 }

@@ -101,3 +101,6 @@ private:
 // What a plan would send between from and to (cue items and what follows
 // them left out): the events a scheduler started at `from` gives.
 QList<PlanEvent> UpcomingSends(const Plan& plan, qint64 from, qint64 to);
+// The same one at a time, without keeping them: a day of thousands of
+// repeating items is millions of sends. visit returns false to end early.
+void VisitUpcomingSends(const Plan& plan, qint64 from, qint64 to, const std::function<bool(const PlanEvent&)>& visit);
