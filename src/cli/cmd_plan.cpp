@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 #include "cli/cli.h"
 #include "cli/drawing.h"
@@ -80,13 +81,26 @@ int runCheck(cli::Context& ctx, const QString& file, std::optional<QString> from
                    .arg(plan->items.size())
                    .arg(stamp(from))
                    .arg(hours);
-    for (const PlanEvent& e : UpcomingSends(*plan, from, from + qint64(hours) * 3600 * 1000)) {
-        const PlanItem& item = plan->items.at(e.item);
-        ctx.out << cli::visible(
-                       QStringLiteral("%1  %2  %3 -> %4 [%5]")
-                           .arg(stamp(e.due), item.name, item.op, DescribeTarget(item.target), linesOf(*plan, item)))
-                << '\n';
-    }
+    // A day of thousands of repeating items is millions of lines: each
+    // item's words and each time's stamp are made once, and nothing is kept.
+    QHash<int, QString> described;
+    qint64 stampedDue = -1;
+    QString stamped;
+    VisitUpcomingSends(*plan, from, from + qint64(hours) * 3600 * 1000, [&](const PlanEvent& e) {
+        if (e.due != stampedDue) {
+            stampedDue = e.due;
+            stamped = stamp(e.due);
+        }
+        auto words = described.constFind(e.item);
+        if (words == described.constEnd()) {
+            const PlanItem& item = plan->items.at(e.item);
+            words = described.insert(
+                e.item, cli::visible(QStringLiteral("%1  %2 -> %3 [%4]")
+                                         .arg(item.name, item.op, DescribeTarget(item.target), linesOf(*plan, item))));
+        }
+        ctx.out << stamped << "  " << *words << '\n';
+        return true;
+    });
     for (const PlanItem& item : plan->items)
         if (item.trigger.kind == Trigger::Kind::Cue)
             ctx.out << cli::visible(QStringLiteral("cue  %1  %2 -> %3 [%4]")
