@@ -23,7 +23,16 @@ qint64 at(int year, int month, int day, int hour = 12)
 
 HistoryRecord record(qint64 time, const QString& item, const QString& result = QStringLiteral("written"))
 {
-    return HistoryRecord{time, "plan", item, "分店", "group 大厅 (3,7)", 42, result, "机器的回答"};
+    HistoryRecord r;
+    r.time = time;
+    r.source = "plan";
+    r.item = item;
+    r.line = "分店";
+    r.target = "group 大厅 (3,7)";
+    r.bytes = 42;
+    r.result = result;
+    r.detail = "机器的回答";
+    return r;
 }
 
 QStringList items(const QList<HistoryRecord>& records)
