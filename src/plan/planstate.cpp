@@ -50,7 +50,7 @@ QString PlanState::pathFor(const SettingsFolder& folder, const QString& planFile
     return QDir(plans).filePath(QStringLiteral("state/") + name + QStringLiteral(".state.json"));
 }
 
-QByteArray PlanState::toJson(const PlanMarks& marks)
+QByteArray PlanState::toJson(const PlanMarks& marks, std::optional<qint64> watchedFrom)
 {
     QJsonObject items;
     for (auto it = marks.constBegin(); it != marks.constEnd(); ++it) {
@@ -59,16 +59,21 @@ QByteArray PlanState::toJson(const PlanMarks& marks)
             m.insert("lines", QJsonArray::fromStringList(it->lines));
         items.insert(it.key(), m);
     }
-    return QJsonDocument(QJsonObject{{"version", kStateVersion}, {"items", items}}).toJson(QJsonDocument::Indented);
+    QJsonObject state{{"version", kStateVersion}, {"items", items}};
+    if (watchedFrom)
+        state.insert("watchedFrom", double(*watchedFrom));
+    return QJsonDocument(state).toJson(QJsonDocument::Indented);
 }
 
-std::optional<PlanMarks> PlanState::fromJson(const QByteArray& json)
+std::optional<PlanMarks> PlanState::fromJson(const QByteArray& json, std::optional<qint64>* watchedFrom)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject() ||
         doc.object().value("version").toInt() != kStateVersion || !doc.object().value("items").isObject())
         return std::nullopt;
+    if (watchedFrom && doc.object().value("watchedFrom").isDouble())
+        *watchedFrom = qint64(doc.object().value("watchedFrom").toDouble());
     PlanMarks marks;
     const QJsonObject items = doc.object().value("items").toObject();
     for (auto it = items.constBegin(); it != items.constEnd(); ++it) {
@@ -89,6 +94,7 @@ bool PlanState::load()
 {
     std::lock_guard lock(m_mutex);
     m_marks.clear();
+    m_watchedFrom.reset();
     m_error.clear();
     if (m_path.isEmpty() || !QFileInfo::exists(m_path))
         return true;
@@ -98,7 +104,7 @@ bool PlanState::load()
         m_error = QStringLiteral("无法读取计划状态文件 %1").arg(QDir::toNativeSeparators(m_path));
         return false;
     }
-    const auto marks = fromJson(file.readAll());
+    const auto marks = fromJson(file.readAll(), &m_watchedFrom);
     if (!marks) {
         m_error = QStringLiteral("计划状态文件 %1 已损坏").arg(QDir::toNativeSeparators(m_path));
         return false;
@@ -111,6 +117,19 @@ PlanMarks PlanState::marks() const
 {
     std::lock_guard lock(m_mutex);
     return m_marks;
+}
+
+std::optional<qint64> PlanState::watchedFrom() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_watchedFrom;
+}
+
+void PlanState::setWatchedFrom(qint64 when)
+{
+    std::lock_guard lock(m_mutex);
+    m_watchedFrom = when;
+    m_dirty = true;
 }
 
 QString PlanState::error() const
@@ -151,7 +170,8 @@ bool PlanState::saveLocked()
         m_error = QStringLiteral("计划状态未保存：%1 是符号链接").arg(QDir::toNativeSeparators(link));
         return false;
     }
-    if (!QDir().mkpath(QFileInfo(m_path).absolutePath()) || !SettingsFolder::writeBytes(m_path, toJson(m_marks))) {
+    if (!QDir().mkpath(QFileInfo(m_path).absolutePath()) ||
+        !SettingsFolder::writeBytes(m_path, toJson(m_marks, m_watchedFrom))) {
         m_error = QStringLiteral("无法写入计划状态文件 %1").arg(QDir::toNativeSeparators(m_path));
         return false;
     }

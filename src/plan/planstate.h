@@ -30,6 +30,9 @@ public:
     // reason in error().
     bool load();
     PlanMarks marks() const;
+    // When the runner that wrote the file started looking at the clock.
+    std::optional<qint64> watchedFrom() const;
+    void setWatchedFrom(qint64 when);
     QString path() const { return m_path; }
     QString error() const;
 
@@ -42,8 +45,8 @@ public:
     // file could not be written.
     bool save();
 
-    static QByteArray toJson(const PlanMarks& marks);
-    static std::optional<PlanMarks> fromJson(const QByteArray& json);
+    static QByteArray toJson(const PlanMarks& marks, std::optional<qint64> watchedFrom = {});
+    static std::optional<PlanMarks> fromJson(const QByteArray& json, std::optional<qint64>* watchedFrom = nullptr);
 
 private:
     bool saveLocked();
@@ -51,6 +54,7 @@ private:
     QString m_path;
     mutable std::mutex m_mutex;
     PlanMarks m_marks;
+    std::optional<qint64> m_watchedFrom;
     bool m_dirty = false;
     QString m_error;
 };

@@ -358,8 +358,11 @@ PlanRunner::PlanRunner(Plan plan, const SettingsFolder& folder, History* history
     , m_recorded(std::move(recorded))
     , m_state(std::make_shared<PlanState>(std::move(statePath)))
     , m_resumed(loadState())
-    , m_scheduler(m_plan, m_clock(), m_resumed)
+    , m_started(m_clock())
+    , m_scheduler(m_plan, m_started, m_resumed, m_state->watchedFrom())
 {
+    // Written with the first look: a kill before it leaves the earlier start, which is as safe.
+    m_state->setWatchedFrom(m_started);
     for (const PlanLine& line : m_plan.lines)
         m_workers << std::make_shared<LineWorker>(line, m_plan, folder, history, m_clock, m_log, retry, m_recorded);
 }

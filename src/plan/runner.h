@@ -81,6 +81,7 @@ private:
     Recorded m_recorded;
     std::shared_ptr<PlanState> m_state;
     PlanMarks m_resumed; // the marks found at start
+    qint64 m_started;
     PlanScheduler m_scheduler;
     QList<std::shared_ptr<LineWorker>> m_workers; // in the order of m_plan.lines
     std::vector<Outgoing> m_outbox;

@@ -104,9 +104,12 @@ PlanScheduler::PlanScheduler(const Plan& plan, qint64 start)
         setNext(i, NextFire(m_triggers.at(i), start));
 }
 
-PlanScheduler::PlanScheduler(const Plan& plan, qint64 now, const PlanMarks& marks)
+PlanScheduler::PlanScheduler(const Plan& plan, qint64 now, const PlanMarks& marks, std::optional<qint64> watchedFrom)
     : m_policy(plan.missed)
 {
+    qint64 unmarkedFrom = now - kOnTimeGraceMs;
+    if (watchedFrom && *watchedFrom <= now + kMarkAheadLimitMs)
+        unmarkedFrom = std::min(unmarkedFrom, *watchedFrom);
     ++g_cacheGeneration;
     QList<std::optional<ItemMark>> believed;
     for (const PlanItem& item : plan.items) {
@@ -126,7 +129,7 @@ PlanScheduler::PlanScheduler(const Plan& plan, qint64 now, const PlanMarks& mark
             // Cut off in the middle of its sends: the occurrence comes again.
             next = own->due;
         } else if (t.kind == Trigger::Kind::At || t.kind == Trigger::Kind::Every) {
-            next = own ? NextFire(t, own->due) : NextFire(t, now - kOnTimeGraceMs);
+            next = own ? NextFire(t, own->due) : NextFire(t, unmarkedFrom);
         } else if (t.kind == Trigger::Kind::After && i > 0) {
             // Still waiting for the delay after the item before it fired.
             const std::optional<ItemMark>& before = believed.at(i - 1);

@@ -71,8 +71,11 @@ public:
     // A runner starting at now after a stop: each item goes on after the
     // occurrence its mark names, so what passed meanwhile is judged by the
     // plan's missed rule on the first advance, and nothing marked is due
-    // again. An item without a mark starts at now less the on-time grace.
-    PlanScheduler(const Plan& plan, qint64 now, const PlanMarks& marks);
+    // again. An item without a mark goes on from watchedFrom, when the
+    // stopped runner started looking (nothing of it came due while that one
+    // looked, or it would have a mark); on a first start, from now less the
+    // on-time grace.
+    PlanScheduler(const Plan& plan, qint64 now, const PlanMarks& marks, std::optional<qint64> watchedFrom = {});
 
     // Everything due up to now, in order of due time (then item order).
     QList<PlanEvent> advance(qint64 now);
