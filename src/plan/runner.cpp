@@ -193,16 +193,9 @@ private:
         SerialLink link;
         configureLink(link, m_line, m_folder, m_plan.baseDir);
         qint64 bytes = 0;
-        // A send that has begun is never repeated after a restart (the machine
-        // may show it already): its line counts as done with its first byte.
-        link.setMonitor([this, &bytes](bool outgoing, const QByteArray& frame) {
-            if (!outgoing)
-                return;
-            bytes += frame.size();
-            if (m_current && !m_begun) {
-                m_begun = true;
-                done(*m_current);
-            }
+        link.setMonitor([&bytes](bool outgoing, const QByteArray& frame) {
+            if (outgoing)
+                bytes += frame.size();
         });
         std::unique_lock lock(m_mutex);
         for (;;) {
@@ -213,12 +206,10 @@ private:
             m_jobs.pop_front();
             m_busy = true;
             lock.unlock();
-            m_current = &job;
-            m_begun = false;
-            // Ended without a byte: done too, unless the plan stopped first.
-            if (send(link, job, bytes) && !m_begun)
+            // Done once its record is kept; a kill before that sends it again
+            // after the restart: a caption is better shown twice than lost.
+            if (send(link, job, bytes))
                 done(job);
-            m_current = nullptr;
             lock.lock();
             m_busy = false;
         }
@@ -337,8 +328,6 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<LineJob> m_jobs;
-    const LineJob* m_current = nullptr; // the job being sent; the line's thread only
-    bool m_begun = false;               // its first byte went out
     bool m_busy = false;
     bool m_stop = false;
     std::unique_ptr<QThread> m_thread; // last: starts once everything above is made
