@@ -48,6 +48,10 @@ if(UNIX AND NOT APPLE)
   install(FILES ${_gen}/captiondesk.1.gz ${_gen}/captionctl.1.gz ${_gen}/captionsim.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${_gen}/changelog.gz ${_linux}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/captiondesk)
+  # The plan service ships disabled: an operator enables it per plan
+  # (systemctl enable --now captiondesk-plan@NAME). Debian keeps units in
+  # /usr/lib/systemd/system whatever the prefix of the programs.
+  install(FILES ${_linux}/captiondesk-plan@.service DESTINATION lib/systemd/system)
 endif()
 
 # The Debian package.

@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QHash>
 
 #include "cli/cli.h"
 #include "cli/drawing.h"
@@ -130,13 +131,26 @@ int runCheck(cli::Context& ctx, const QString& file, std::optional<QString> from
                        .arg(stamp(from))
                        .arg(hours))
             << '\n';
-    for (const PlanEvent& e : UpcomingSends(plan, from, to)) {
-        const PlanItem& item = plan.items.at(e.item);
-        ctx.out << cli::visible(
-                       QStringLiteral("%1  %2  %3 -> %4 [%5]")
-                           .arg(stamp(e.due), item.name, item.op, DescribeTarget(item.target), linesOf(plan, item)))
-                << '\n';
-    }
+    // A day of thousands of repeating items is millions of lines: each
+    // item's words and each time's stamp are made once, and nothing is kept.
+    QHash<int, QString> described;
+    qint64 stampedDue = -1;
+    QString stamped;
+    VisitUpcomingSends(plan, from, to, [&](const PlanEvent& e) {
+        if (e.due != stampedDue) {
+            stampedDue = e.due;
+            stamped = stamp(e.due);
+        }
+        auto words = described.constFind(e.item);
+        if (words == described.constEnd()) {
+            const PlanItem& item = plan.items.at(e.item);
+            words = described.insert(
+                e.item, cli::visible(QStringLiteral("%1  %2 -> %3 [%4]")
+                                         .arg(item.name, item.op, DescribeTarget(item.target), linesOf(plan, item))));
+        }
+        ctx.out << stamped << "  " << *words << '\n';
+        return true;
+    });
     for (const PlanItem& item : plan.items)
         if (item.trigger.kind == Trigger::Kind::Cue)
             ctx.out << cli::visible(QStringLiteral("cue  %1  %2 -> %3 [%4]")
@@ -172,12 +186,15 @@ int runPlanRun(cli::Context& ctx, const QString& file, bool cueStdin)
         ctx.err << cli::visible(line) << Qt::endl;
     };
     History history(History::folderFor(ctx.folder.saveDir()));
-    log(QStringLiteral("plan %1: %2 items on %3 lines; running until SIGTERM or SIGINT")
+    // What the plan sent last is kept beside it, so that a restart (a crash,
+    // a reboot, the service's Restart=) judges what passed meanwhile.
+    const QString statePath = PlanState::pathFor(ctx.folder, QFileInfo(planPath(ctx, file)).absoluteFilePath());
+    log(QStringLiteral("计划 %1：%2 项，%3 条线路；运行到收到 SIGTERM 或 SIGINT 为止")
             .arg(file)
             .arg(plan->items.size())
             .arg(plan->lines.size()));
     {
-        PlanRunner runner(*plan, ctx.folder, &history, SystemClockNow, log);
+        PlanRunner runner(*plan, ctx.folder, &history, SystemClockNow, log, RetryPolicy{}, {}, statePath);
         if (cueStdin)
             readCues();
         // The clock is looked at often enough that a stop is noticed at once
@@ -186,15 +203,15 @@ int runPlanRun(cli::Context& ctx, const QString& file, bool cueStdin)
         while (!g_stop) {
             for (; g_cues > 0; --g_cues)
                 if (!runner.cue())
-                    log(QStringLiteral("plan %1: GO, but the plan has no cued items").arg(file));
+                    log(QStringLiteral("计划 %1：收到 GO，但计划中没有等待 GO 的项").arg(file));
             runner.tick();
             const qint64 now = SystemClockNow();
             const qint64 wait = std::clamp(runner.nextDue().value_or(now + kLookMs) - now, qint64(1), kLookMs);
             std::this_thread::sleep_for(std::chrono::milliseconds(wait));
         }
-        log(QStringLiteral("plan %1: stopping after the sends in progress").arg(file));
+        log(QStringLiteral("计划 %1：等正在进行的发送结束后停止").arg(file));
     }
-    log(QStringLiteral("plan %1: stopped").arg(file));
+    log(QStringLiteral("计划 %1：已停止").arg(file));
     return cli::kDone;
 }
 

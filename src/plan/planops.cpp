@@ -197,32 +197,66 @@ QStringList PlanDisplayFunctions()
     return names;
 }
 
+namespace {
+
+// The frames need a picture's size, its packed rows and its verdict, not its
+// pixels: each line's send carries these, and the pixels stay with the one
+// prepared copy.
+PreparedPicture forSending(const PreparedPicture& p)
+{
+    PreparedPicture out;
+    out.raster.width = p.raster.width;
+    out.raster.height = p.raster.height;
+    out.rule = p.rule;
+    out.data = p.data;
+    out.refusal = p.refusal;
+    return out;
+}
+
+PreparedMessage forSending(const PreparedMessage& m)
+{
+    PreparedMessage out = m;
+    out.strip = Raster();
+    out.strip.width = m.strip.width;
+    out.strip.height = m.strip.height;
+    return out;
+}
+
+QString unreadableFile(const QJsonObject& p)
+{
+    return QStringLiteral("无法读取图片文件：") + p.value("file").toString();
+}
+
+} // namespace
+
+std::shared_ptr<const PreparedItem> PreparePlanItem(const PlanItem& item, const QString& baseDir)
+{
+    const QJsonObject& p = item.params;
+    auto prepared = std::make_shared<PreparedItem>();
+    if (item.op == "picture" || item.op == "message-picture") {
+        const auto file = ReadPictureFile(resolvedFile(p, baseDir));
+        if (!file)
+            prepared->problem = unreadableFile(p);
+        else if (item.op == "picture")
+            prepared->picture = PrepareFilePicture(*file, intParam(p, "grey", 50));
+        else
+            prepared->message = PreparePictureMessage(*file, messageSize(p));
+    } else if (item.op == "picture-text") {
+        prepared->picture = PrepareTextPicture(textPictureOf(p));
+    } else if (item.op == "message") {
+        prepared->message = PrepareTextMessage(messageStripOf(p), messageSize(p));
+    } else {
+        return nullptr;
+    }
+    return prepared;
+}
+
 bool RunPlanItem(SerialLink& link, Operator& op, const SettingsFolder& folder, const PlanItem& item,
-                 const AddressingInput& a, const QString& baseDir)
+                 const AddressingInput& a, const QString& baseDir, const PreparedItem* prepared)
 {
     const QJsonObject& p = item.params;
     if (item.op == "scroll" || item.op == "static")
         return sendCaption(link, op, p, item.op == "scroll", a);
-    if (item.op == "picture") {
-        const auto file = ReadPictureFile(resolvedFile(p, baseDir));
-        if (!file) {
-            op.message("cannot read " + p.value("file").toString(), QStringLiteral("错误"), Operator::Icon::Critical);
-            return false;
-        }
-        return sendStaticPicture(link, op, p, a, PrepareFilePicture(*file, intParam(p, "grey", 50)), false);
-    }
-    if (item.op == "picture-text")
-        return sendStaticPicture(link, op, p, a, PrepareTextPicture(textPictureOf(p)), true);
-    if (item.op == "message")
-        return sendMessage(link, op, folder, p, a, PrepareTextMessage(messageStripOf(p), messageSize(p)));
-    if (item.op == "message-picture") {
-        const auto file = ReadPictureFile(resolvedFile(p, baseDir));
-        if (!file) {
-            op.message("cannot read " + p.value("file").toString(), QStringLiteral("错误"), Operator::Icon::Critical);
-            return false;
-        }
-        return sendMessage(link, op, folder, p, a, PreparePictureMessage(*file, messageSize(p)));
-    }
     if (item.op == "switch")
         return SendCaptionSwitch(
             link, op, a, p.value("state").toString() == "close" ? CaptionSwitch::Close : CaptionSwitch::Restore);
@@ -234,7 +268,23 @@ bool RunPlanItem(SerialLink& link, Operator& op, const SettingsFolder& folder, c
         for (const DisplayFunction& d : kDisplayFunctions)
             if (p.value("function").toString() == QLatin1String(d.name))
                 return RunSendingEntry(link, op, a, d.entry);
+        return false;
     }
+    std::shared_ptr<const PreparedItem> own;
+    if (!prepared) {
+        own = PreparePlanItem(item, baseDir);
+        prepared = own.get();
+    }
+    if (!prepared)
+        return false;
+    if (!prepared->problem.isEmpty()) {
+        op.message(prepared->problem, QStringLiteral("错误"), Operator::Icon::Critical);
+        return false;
+    }
+    if (prepared->picture)
+        return sendStaticPicture(link, op, p, a, forSending(*prepared->picture), item.op == "picture-text");
+    if (prepared->message)
+        return sendMessage(link, op, folder, p, a, forSending(*prepared->message));
     return false;
 }
 

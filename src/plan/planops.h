@@ -1,9 +1,13 @@
 #pragma once
 
+#include <memory>
+
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
+#include "graphics/picturemessage.h"
+#include "graphics/staticpicture.h"
 #include "link/addressing.h"
 
 class Operator;
@@ -37,11 +41,23 @@ QString UnknownKeyText(const QString& key, const QStringList& known);
 // The known key a typo most likely meant; empty when none is near.
 QString NearestKey(const QString& key, const QStringList& known);
 
+// What an item's send needs drawn or read from a file first (a picture, a
+// message's cells), prepared once for every line an occurrence goes to: each
+// line then sends the very same bytes without drawing them again.
+struct PreparedItem {
+    std::optional<PreparedPicture> picture; // picture, picture-text
+    std::optional<PreparedMessage> message; // message, message-picture
+    QString problem;                        // a picture file that could not be read
+};
+// nullptr for the operations that take no preparing.
+std::shared_ptr<const PreparedItem> PreparePlanItem(const PlanItem& item, const QString& baseDir);
+
 // Runs the item's operation on one line for the given machines, exactly as
 // the window's button (and captionctl's subcommand) does. baseDir resolves
-// relative picture files. True when the operation's frames went out.
+// relative picture files; prepared, when given, is what PreparePlanItem made
+// of the item. True when the operation's frames went out.
 bool RunPlanItem(SerialLink& link, Operator& op, const SettingsFolder& folder, const PlanItem& item,
-                 const AddressingInput& addressing, const QString& baseDir);
+                 const AddressingInput& addressing, const QString& baseDir, const PreparedItem* prepared = nullptr);
 
 // What an item's operation makes of its files and texts before anything is
 // sent, by the send's own steps: the file read and decoded, the editor's

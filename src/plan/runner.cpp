@@ -12,6 +12,7 @@
 #include "link/portnames.h"
 #include "operator/operator.h"
 #include "plan/planops.h"
+#include "plan/planverify.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ public:
     {
         QString shown = text;
         shown.replace("\r\n", " ");
-        shown = title.isEmpty() ? shown : title + ": " + shown;
+        shown = title.isEmpty() ? shown : title + QStringLiteral("：") + shown;
         if (icon == Icon::Critical || icon == Icon::Warning)
             problem = shown;
         else
@@ -31,7 +32,7 @@ public:
     }
     bool confirm(const QString& text, const QString& title, Icon icon, bool) override
     {
-        message(text + " (answered No)", title, icon == Icon::None ? Icon::Warning : icon);
+        message(text + QStringLiteral("（已回答“否”）"), title, icon == Icon::None ? Icon::Warning : icon);
         return false;
     }
     void busyNotice(const QString&) override {}
@@ -94,21 +95,57 @@ void configureLink(SerialLink& link, const PlanLine& line, const SettingsFolder&
     link.setLineSettings(SerialLink::lineSettingsFor(line.baud));
 }
 
+QString stamp(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 } // namespace
 
 struct LineJob {
     PlanItem item;
     LineTarget target;
-    QString note; // "late", "missed 2" …
+    PlanEvent event;
+    QString note; // how it met its time, for the detail
+    std::shared_ptr<const PreparedItem> prepared;
+    bool verify = false;
+    std::shared_ptr<PlanState> state; // told when the line's send has ended
 };
+
+namespace {
+
+// The log is read by the operator; the history keeps the result's key.
+QString resultWords(const char* result)
+{
+    const QLatin1String r(result);
+    if (r == QLatin1String(kResultWritten))
+        return QStringLiteral("已发送");
+    if (r == QLatin1String(kResultFailed))
+        return QStringLiteral("失败");
+    if (r == QLatin1String(kResultDropped))
+        return QStringLiteral("未发送");
+    return QString(r);
+}
+
+const char* timingOf(const PlanEvent& e)
+{
+    switch (e.action) {
+    case PlanEvent::Action::SendLate: return kTimingMissedLate;
+    case PlanEvent::Action::SkipMissed: return kTimingSkipped;
+    case PlanEvent::Action::Send: break;
+    }
+    return kTimingOnTime;
+}
+
+} // namespace
 
 // One line's thread and link; jobs run one after the other.
 class LineWorker {
 public:
-    LineWorker(PlanLine line, QString baseDir, const SettingsFolder& folder, History* history, PlanClock clock,
+    LineWorker(PlanLine line, const Plan& plan, const SettingsFolder& folder, History* history, PlanClock clock,
                PlanRunner::Log log, RetryPolicy retry, PlanRunner::Recorded recorded)
         : m_line(std::move(line))
-        , m_baseDir(std::move(baseDir))
+        , m_plan(plan)
         , m_folder(folder)
         , m_history(history)
         , m_clock(std::move(clock))
@@ -154,7 +191,7 @@ private:
     void run()
     {
         SerialLink link;
-        configureLink(link, m_line, m_folder, m_baseDir);
+        configureLink(link, m_line, m_folder, m_plan.baseDir);
         qint64 bytes = 0;
         link.setMonitor([&bytes](bool outgoing, const QByteArray& frame) {
             if (outgoing)
@@ -169,43 +206,86 @@ private:
             m_jobs.pop_front();
             m_busy = true;
             lock.unlock();
-            send(link, job, bytes);
+            // Done once its record is kept; a kill before that sends it again
+            // after the restart: a caption is better shown twice than lost.
+            if (send(link, job, bytes))
+                done(job);
             lock.lock();
             m_busy = false;
         }
+        // Left unfinished in the state: the next start sends them by the missed rule.
         for (const LineJob& job : m_jobs)
-            record(job, 0, kResultDropped, QStringLiteral("the plan was stopped before it was sent"));
+            record(job, 0, kResultDropped, QStringLiteral("计划已停止，未发送"), 0);
         m_jobs.clear();
     }
 
-    void send(SerialLink& link, const LineJob& job, qint64& bytes)
+    // False when the plan stopped before the send came to an end.
+    bool send(SerialLink& link, const LineJob& job, qint64& bytes)
     {
         int pauseMs = m_retry.firstPauseMs;
         for (int attempt = 1; attempt <= m_retry.attempts; ++attempt) {
             PlanOperator op;
             bytes = 0;
-            const bool sent = RunPlanItem(link, op, m_folder, job.item, PlanAddressing(job.target), m_baseDir);
+            const bool sent = RunPlanItem(link, op, m_folder, job.item, PlanAddressing(job.target), m_plan.baseDir,
+                                          job.prepared.get());
             if (sent) {
-                record(job, bytes, kResultWritten, QStringList{job.note, op.answer}.join(' ').trimmed());
-                return;
+                const qint64 written = bytes;
+                QStringList detail{job.note};
+                if (attempt > 1)
+                    detail << QStringLiteral("第%1次尝试成功").arg(attempt);
+                detail << op.answer;
+                QString verified;
+                if (job.verify)
+                    verified = verify(link, job, detail);
+                detail.removeAll(QString());
+                record(job, written, kResultWritten, detail.join(QStringLiteral("；")), attempt, verified);
+                return true;
             }
-            QString why = op.problem.isEmpty() ? QStringLiteral("nothing was sent") : op.problem;
+            const QString why = op.problem.isEmpty() ? QStringLiteral("未发出任何数据") : op.problem;
             const bool last = attempt == m_retry.attempts;
-            why = QStringLiteral("attempt %1 of %2: %3").arg(attempt).arg(m_retry.attempts).arg(why);
-            if (!last)
-                why += QStringLiteral("; again in %1 s").arg(pauseMs / 1000.0);
-            record(job, bytes, kResultFailed, why);
+            QString detail = QStringLiteral("第%1次尝试失败：%2").arg(attempt).arg(why);
             if (last)
-                return;
+                detail += QStringLiteral("（共%1次，不再重试）").arg(m_retry.attempts);
+            else
+                detail += QStringLiteral("，%1 秒后重试").arg(pauseMs / 1000.0);
+            record(job, bytes, kResultFailed, detail, attempt);
+            if (last)
+                return true;
             // The pause ends early when the plan stops; no other line waits for it.
             std::unique_lock lock(m_mutex);
             if (m_wake.wait_for(lock, std::chrono::milliseconds(pauseMs), [this] { return m_stop; }))
-                return;
+                return false;
             pauseMs *= 2;
         }
+        return true;
     }
 
-    void record(const LineJob& job, qint64 bytes, const char* result, const QString& detail)
+    // Reads back each machine the send went to; "confirmed" only when every one confirms.
+    QString verify(SerialLink& link, const LineJob& job, QStringList& detail)
+    {
+        const QList<quint8> machines = VerifiedMachines(m_plan, job.target);
+        if (machines.isEmpty()) {
+            detail << QStringLiteral("未确认（广播发送，计划的分组中没有这条线路上的设备可以读回）");
+            return QString::fromLatin1(kVerifiedUnconfirmed);
+        }
+        bool all = true;
+        for (quint8 address : machines) {
+            const Verification v = VerifyOnMachine(link, job.item, job.prepared.get(), address);
+            const QString who = machines.size() > 1 ? QStringLiteral("地址码 %1：").arg(address) : QString();
+            detail << who + (v.confirmed ? QStringLiteral("已确认") : QStringLiteral("未确认（%1）").arg(v.reason));
+            all = all && v.confirmed;
+        }
+        return QString::fromLatin1(all ? kVerifiedConfirmed : kVerifiedUnconfirmed);
+    }
+
+    void done(const LineJob& job)
+    {
+        if (job.state)
+            job.state->lineDone(job.item.name, job.event.due, m_line.name);
+    }
+
+    void record(const LineJob& job, qint64 bytes, const char* result, const QString& detail, int attempt,
+                const QString& verified = {})
     {
         HistoryRecord r;
         r.time = m_clock();
@@ -216,19 +296,29 @@ private:
         r.bytes = bytes;
         r.result = QString::fromLatin1(result);
         r.detail = detail;
+        if (job.event.item >= 0 && job.item.trigger.kind != Trigger::Kind::Cue) {
+            r.due = job.event.due;
+            r.timing = QString::fromLatin1(timingOf(job.event));
+            // Sent on its turn but held up past the grace (a busy line, retries): late.
+            if (job.event.action == PlanEvent::Action::Send && r.time - r.due > kOnTimeGraceMs)
+                r.timing = QString::fromLatin1(kTimingLate);
+            r.missed = job.event.missed;
+        }
+        r.attempt = std::max(attempt, 1);
+        r.attempts = m_retry.attempts;
+        r.verified = verified;
         const bool kept = !m_history || m_history->append(r);
         if (m_recorded)
             m_recorded(r);
-        m_log(QStringLiteral("%1 %2 [%3] %4 -> %5: %6, %7 bytes%8%9")
-                  .arg(QDateTime::fromMSecsSinceEpoch(r.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.source,
-                       r.line, r.item, r.target, r.result)
+        m_log(QStringLiteral("%1 计划 [%2] %3 -> %4：%5，%6 字节%7%8")
+                  .arg(stamp(r.time), r.line, r.item, r.target, resultWords(result))
                   .arg(r.bytes)
-                  .arg(r.detail.isEmpty() ? QString() : " (" + r.detail + ")",
-                       kept ? QString() : QStringLiteral(" [not kept in the history]")));
+                  .arg(r.detail.isEmpty() ? QString() : QStringLiteral("（") + r.detail + QStringLiteral("）"),
+                       kept ? QString() : QStringLiteral(" [未能记入发送历史]")));
     }
 
     PlanLine m_line;
-    QString m_baseDir;
+    const Plan& m_plan; // the runner's, which outlives its workers
     SettingsFolder m_folder;
     History* m_history;
     PlanClock m_clock;
@@ -243,18 +333,45 @@ private:
     std::unique_ptr<QThread> m_thread; // last: starts once everything above is made
 };
 
+struct PlanRunner::Outgoing {
+    std::shared_ptr<LineWorker> worker;
+    LineJob job;
+};
+
 PlanRunner::PlanRunner(Plan plan, const SettingsFolder& folder, History* history, PlanClock clock, Log log,
-                       RetryPolicy retry, Recorded recorded)
+                       RetryPolicy retry, Recorded recorded, QString statePath)
     : m_plan(std::move(plan))
     , m_history(history)
     , m_clock(std::move(clock))
     , m_log(std::move(log))
     , m_recorded(std::move(recorded))
-    , m_scheduler(m_plan, m_clock())
+    , m_state(std::make_shared<PlanState>(std::move(statePath)))
+    , m_resumed(loadState())
+    , m_started(m_clock())
+    , m_scheduler(m_plan, m_started, m_resumed, m_state->watchedFrom())
 {
+    // Written with the first look: a kill before it leaves the earlier start, which is as safe.
+    m_state->setWatchedFrom(m_started);
     for (const PlanLine& line : m_plan.lines)
-        m_workers << std::make_shared<LineWorker>(line, m_plan.baseDir, folder, history, m_clock, m_log, retry,
-                                                  m_recorded);
+        m_workers << std::make_shared<LineWorker>(line, m_plan, folder, history, m_clock, m_log, retry, m_recorded);
+}
+
+PlanMarks PlanRunner::loadState()
+{
+    if (!m_state->load())
+        m_log(m_state->error() + QStringLiteral("；按首次运行处理：一分钟之前的时间不补发"));
+    PlanMarks marks = m_state->marks();
+    const qint64 now = m_clock();
+    for (auto it = marks.begin(); it != marks.end();) {
+        if (it->due > now + kMarkAheadLimitMs || it->fired > now + kMarkAheadLimitMs) {
+            m_log(QStringLiteral("计划项 %1 上次发送记在 %2，晚于现在一天以上（当时的时钟有误），不予采用")
+                      .arg(it.key(), stamp(it->due)));
+            it = marks.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return marks;
 }
 
 PlanRunner::~PlanRunner()
@@ -288,6 +405,7 @@ void PlanRunner::tick()
 {
     for (const PlanEvent& e : m_scheduler.advance(m_clock()))
         dispatch(e);
+    flush();
 }
 
 bool PlanRunner::cue()
@@ -304,30 +422,63 @@ bool PlanRunner::cue()
 void PlanRunner::dispatch(const PlanEvent& e)
 {
     const PlanItem& item = m_plan.items.at(e.item);
-    const QString due = QDateTime::fromMSecsSinceEpoch(e.due).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    QString note;
+    const qint64 now = m_clock();
+    const QString due = stamp(e.due);
+    const qint64 fired = e.action == PlanEvent::Action::Send ? e.due : now;
+    QStringList notes;
     if (e.action == PlanEvent::Action::SendLate)
-        note = "late: due " + due;
-    if (e.missed > 0)
-        note = (note.isEmpty() ? QString() : note + ", ") + QStringLiteral("%1 earlier time(s) missed").arg(e.missed);
+        notes << QStringLiteral("错过了 %1 的发送时间，补发一次").arg(due);
+    if (e.missed > 0 && e.action != PlanEvent::Action::SkipMissed)
+        notes << QStringLiteral("此前另有 %1 次时间已错过，未发送").arg(e.missed);
     if (e.action == PlanEvent::Action::SkipMissed) {
+        m_state->mark(item.name, e.due, fired, {});
         HistoryRecord r;
-        r.time = m_clock();
+        r.time = now;
         r.source = QStringLiteral("plan");
         r.item = item.name;
         r.target = DescribeTarget(item.target);
         r.result = QString::fromLatin1(kResultSkipped);
-        r.detail = "missed: due " + due + (e.missed > 1 ? QStringLiteral(", %1 times").arg(e.missed) : QString());
-        if (m_history)
-            m_history->append(r);
+        r.due = e.due;
+        r.timing = QString::fromLatin1(kTimingSkipped);
+        r.missed = e.missed;
+        r.detail = e.missed > 1
+                       ? QStringLiteral("错过了 %1 的发送时间（共错过 %2 次），按计划跳过").arg(due).arg(e.missed)
+                       : QStringLiteral("错过了 %1 的发送时间，按计划跳过").arg(due);
+        const bool kept = !m_history || m_history->append(r);
         if (m_recorded)
             m_recorded(r);
-        m_log(QStringLiteral("plan %1 -> %2: skipped (%3)").arg(r.item, r.target, r.detail));
+        m_log(
+            QStringLiteral("%1 计划 %2 -> %3：已跳过（%4）%5")
+                .arg(stamp(now), r.item, r.target, r.detail, kept ? QString() : QStringLiteral(" [未能记入发送历史]")));
         return;
     }
-    for (const LineTarget& t : SpreadTarget(m_plan, item.target)) {
+    QList<LineTarget> targets = SpreadTarget(m_plan, item.target);
+    // An occurrence cut off by a stop or a kill goes again only to the lines that had not finished it.
+    if (const auto resumed = m_resumed.constFind(item.name);
+        resumed != m_resumed.constEnd() && resumed->unfinished() && resumed->due == e.due) {
+        targets.removeIf([&](const LineTarget& t) { return !resumed->lines.contains(t.line); });
+        m_resumed.remove(item.name);
+    }
+    QStringList lines;
+    for (const LineTarget& t : targets)
+        lines << t.line;
+    m_state->mark(item.name, e.due, fired, lines);
+    const auto prepared = targets.isEmpty() ? nullptr : PreparePlanItem(item, m_plan.baseDir);
+    const bool verify = WantsVerify(m_plan, item);
+    for (const LineTarget& t : targets) {
         for (const auto& w : m_workers)
             if (w->name() == t.line)
-                w->post(LineJob{item, t, note});
+                m_outbox.push_back(
+                    Outgoing{w, LineJob{item, t, e, notes.join(QStringLiteral("；")), prepared, verify, m_state}});
     }
+}
+
+void PlanRunner::flush()
+{
+    if (!m_state->save())
+        m_log(m_state->error());
+    std::vector<Outgoing> out;
+    out.swap(m_outbox);
+    for (Outgoing& o : out)
+        o.worker->post(std::move(o.job));
 }

@@ -3,11 +3,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QList>
 #include <QString>
 
 #include "plan/history.h"
+#include "plan/planstate.h"
 #include "plan/plan.h"
 #include "plan/schedule.h"
 #include "settings/settingsfolder.h"
@@ -42,8 +44,11 @@ public:
     // Each record as it is kept, on the thread that made it (a line's worker, or tick's caller).
     using Recorded = std::function<void(const HistoryRecord& record)>;
 
+    // statePath: where the plan keeps what it last sent (PlanState::pathFor
+    // of the plan file), so that a restart judges the times that passed
+    // meanwhile by the plan's missed rule; empty keeps nothing between runs.
     PlanRunner(Plan plan, const SettingsFolder& folder, History* history, PlanClock clock, Log log,
-               RetryPolicy retry = {}, Recorded recorded = {});
+               RetryPolicy retry = {}, Recorded recorded = {}, QString statePath = {});
     ~PlanRunner();
     PlanRunner(const PlanRunner&) = delete;
     PlanRunner& operator=(const PlanRunner&) = delete;
@@ -62,16 +67,33 @@ public:
     void stop();
 
 private:
+    struct Outgoing;
     void dispatch(const PlanEvent& event);
+    // The state written first, then the jobs handed to the lines: a kill in
+    // between sends nothing twice, and what was not sent is due again.
+    void flush();
+    PlanMarks loadState();
 
     Plan m_plan;
     History* m_history;
     PlanClock m_clock;
     Log m_log;
     Recorded m_recorded;
+    std::shared_ptr<PlanState> m_state;
+    PlanMarks m_resumed; // the marks found at start
+    qint64 m_started;
     PlanScheduler m_scheduler;
     QList<std::shared_ptr<LineWorker>> m_workers; // in the order of m_plan.lines
+    std::vector<Outgoing> m_outbox;
 };
+
+// How a scheduled send met its time, as the history keeps it.
+inline const char* const kTimingOnTime = "on-time";
+inline const char* const kTimingLate = "late";
+inline const char* const kTimingMissedLate = "missed-late";
+inline const char* const kTimingSkipped = "skipped";
+inline const char* const kVerifiedConfirmed = "confirmed";
+inline const char* const kVerifiedUnconfirmed = "unconfirmed";
 
 // "written", "failed" … as the history keeps them; also what the log shows.
 inline const char* const kResultWritten = "written";

@@ -2,9 +2,13 @@
 
 #include <functional>
 #include <optional>
+#include <set>
+#include <utility>
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "plan/plan.h"
 
@@ -37,13 +41,41 @@ struct PlanEvent {
     bool sends() const { return action != Action::SkipMissed; }
 };
 
+// What a runner kept of an item when it stopped: the occurrence it last acted
+// on (sent or skipped) and when it did. lines: the lines whose sends of that
+// occurrence had not ended (a kill in the middle of them); it is then due
+// again, on those lines.
+struct ItemMark {
+    qint64 due = 0;
+    qint64 fired = 0;
+    QStringList lines;
+    bool unfinished() const { return !lines.isEmpty(); }
+    bool operator==(const ItemMark&) const = default;
+};
+// By item name.
+using PlanMarks = QHash<QString, ItemMark>;
+
+// A mark further ahead of the clock than this was written by a clock that was
+// wrong (a year ahead, say) and is not believed; a clock set back by less
+// (a correction, the hour a DST change repeats) keeps its marks.
+inline constexpr qint64 kMarkAheadLimitMs = 24 * 3600 * 1000;
+
 // Decides which items fire as a clock moves on. Pure: nothing here sleeps or
 // reads a clock; the caller passes the time in. Each occurrence is acted on at
 // most once, and however far the clock jumps, an item fires at most once per
 // advance: a missed stretch never becomes a burst.
 class PlanScheduler {
 public:
+    // Everything strictly after start (a listing of what comes).
     PlanScheduler(const Plan& plan, qint64 start);
+    // A runner starting at now after a stop: each item goes on after the
+    // occurrence its mark names, so what passed meanwhile is judged by the
+    // plan's missed rule on the first advance, and nothing marked is due
+    // again. An item without a mark goes on from watchedFrom, when the
+    // stopped runner started looking (nothing of it came due while that one
+    // looked, or it would have a mark); on a first start, from now less the
+    // on-time grace.
+    PlanScheduler(const Plan& plan, qint64 now, const PlanMarks& marks, std::optional<qint64> watchedFrom = {});
 
     // Everything due up to now, in order of due time (then item order).
     QList<PlanEvent> advance(qint64 now);
@@ -58,13 +90,20 @@ private:
     int fired(int item, qint64 when);
     // The event of a due item: its latest occurrence up to now, judged by the policy.
     PlanEvent due(int item, qint64 now) const;
+    void setNext(int item, std::optional<qint64> when);
 
     QList<Trigger> m_triggers;
     MissedPolicy m_policy;
     QList<std::optional<qint64>> m_next; // per item
+    // The same times in order, so that a plan of thousands of items finds
+    // what is due without looking at every item.
+    std::set<std::pair<qint64, int>> m_queue;
     int m_lastCue = -1;
 };
 
 // What a plan would send between from and to (cue items and what follows
 // them left out): the events a scheduler started at `from` gives.
 QList<PlanEvent> UpcomingSends(const Plan& plan, qint64 from, qint64 to);
+// The same one at a time, without keeping them: a day of thousands of
+// repeating items is millions of sends. visit returns false to end early.
+void VisitUpcomingSends(const Plan& plan, qint64 from, qint64 to, const std::function<bool(const PlanEvent&)>& visit);

@@ -197,8 +197,8 @@ TEST(PlanCli, RunSendsToThreeSimulatedLinesUntilStoppedAndKeepsTheHistory)
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.exitCode(), 0);
     const QString err = QString::fromLocal8Bit(run.readAllStandardError());
-    EXPECT_TRUE(err.contains("stopped")) << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("[L2] 公告 -> group G (2): written"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("已停止"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("[L2] 公告 -> group G (2)：已发送"))) << err.toStdString();
 
     const QList<QJsonObject> records = historyJson(dir.path());
     ASSERT_EQ(records.size(), 6);

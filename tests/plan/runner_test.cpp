@@ -205,7 +205,10 @@ TEST(PlanRunner, ADeadLineLeavesTheOthersOnTimeAndIsRecorded)
     for (const HistoryRecord& r : records) {
         if (r.result == kResultFailed) {
             EXPECT_EQ(r.line, QString::fromUtf8(sites.names[1]));
-            EXPECT_TRUE(r.detail.contains("attempt 1 of 3")) << r.detail.toStdString();
+            EXPECT_TRUE(r.detail.startsWith(QStringLiteral("第1次尝试失败："))) << r.detail.toStdString();
+            EXPECT_TRUE(r.detail.endsWith(QStringLiteral("，3600 秒后重试"))) << r.detail.toStdString();
+            EXPECT_EQ(r.attempt, 1);
+            EXPECT_EQ(r.attempts, 3);
             EXPECT_EQ(r.bytes, 0);
         } else {
             EXPECT_NE(r.line, QString::fromUtf8(sites.names[1]));

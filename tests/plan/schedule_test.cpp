@@ -133,6 +133,64 @@ TEST(PlanSchedule, MissedTimesFollowThePolicyAndNeverBurst)
     }
 }
 
+// A scheduler made at a restart goes on from each item's mark.
+TEST(PlanSchedule, ARestartGoesOnFromTheMarks)
+{
+    struct Case {
+        const char* name;
+        PlanMarks marks;
+        qint64 start;
+        QList<qint64> clock;
+        QList<int> items; // the items the case is about
+        QList<Fired> want;
+    };
+    const Case cases[] = {
+        {"an After item still waits for the delay after the item before it",
+         {{"cued", {at("09:00:00"), at("09:00:00"), {}}}},
+         at("09:00:30"),
+         {at("09:00:59"), at("09:01:00")},
+         {5},
+         {{5, at("09:01:00"), kSend, 0}}},
+        {"an After item that fired since waits for the next",
+         {{"cued", {at("09:00:00"), at("09:00:00"), {}}}, {"after cued", {at("09:01:00"), at("09:01:00"), {}}}},
+         at("09:01:30"),
+         {at("09:02:00"), at("12:00:00")},
+         {5},
+         {}},
+        {"a mark a year ahead was made by a wrong clock: the item starts afresh",
+         {{"films", {at("09:00:00", kDay.addYears(1)), at("09:00:00", kDay.addYears(1)), {}}}},
+         at("08:00:00"),
+         {at("09:00:00")},
+         {0},
+         {{0, at("09:00:00"), kSend, 0}}},
+        {"a mark an hour ahead (a clock set back): not again today",
+         {{"films", {at("09:00:00"), at("09:00:00"), {}}}},
+         at("08:00:00"),
+         {at("09:00:00"), at("09:30:00")},
+         {0},
+         {}},
+        {"a time a minute old at the first start is on time; older is not",
+         {},
+         at("10:30:50"),
+         {at("10:31:00")},
+         {0, 1, 2},
+         {{1, at("10:30:00"), kSend, 0}, {2, at("10:31:00"), kSend, 0}}},
+    };
+    for (const Case& c : cases) {
+        Plan plan = dayPlan(MissedPolicy::SendLatest);
+        PlanItem after;
+        after.name = "after cued";
+        after.op = "video";
+        after.trigger.kind = Trigger::Kind::After;
+        after.trigger.afterSeconds = 60;
+        plan.items.insert(5, after);
+        PlanScheduler s(plan, c.start, c.marks);
+        QList<Fired> got = drive(s, c.clock);
+        got.removeIf([&](const Fired& f) { return !c.items.contains(f.item); });
+        EXPECT_EQ(got, c.want) << c.name;
+    }
+}
+
 TEST(PlanSchedule, CueGoesThroughTheCueItemsAndWhatFollowsThem)
 {
     const QByteArray json = R"({"version": 1, "lines": [{"name": "A", "port": "/dev/null"}], "items": [

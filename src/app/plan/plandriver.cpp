@@ -3,16 +3,18 @@
 #include <QThread>
 #include <QTimer>
 
-PlanDriver::PlanDriver(Plan plan, const SettingsFolder& folder, PlanClock clock)
+PlanDriver::PlanDriver(Plan plan, const SettingsFolder& folder, PlanClock clock, QString statePath)
     : m_plan(std::move(plan))
     , m_folder(folder)
     , m_clock(std::move(clock))
+    , m_statePath(std::move(statePath))
 {
 }
 
-PlanDriver* PlanDriver::start(const Plan& plan, const SettingsFolder& folder, PlanClock clock)
+PlanDriver* PlanDriver::start(const Plan& plan, const SettingsFolder& folder, PlanClock clock, const QString& planFile)
 {
-    auto* driver = new PlanDriver(plan, folder, std::move(clock));
+    auto* driver = new PlanDriver(plan, folder, std::move(clock),
+                                  planFile.isEmpty() ? QString() : PlanState::pathFor(folder, planFile));
     auto* thread = new QThread;
     thread->setObjectName(QStringLiteral("plan"));
     driver->moveToThread(thread);
@@ -39,7 +41,7 @@ void PlanDriver::begin()
     // The log goes to the history already; the window shows the records themselves.
     m_runner = std::make_unique<PlanRunner>(
         m_plan, m_folder, m_history.get(), m_clock, [](const QString&) {}, RetryPolicy{},
-        [this](const HistoryRecord& r) { emit recorded(r); });
+        [this](const HistoryRecord& r) { emit recorded(r); }, m_statePath);
     m_timer = new QTimer(this);
     m_timer->setInterval(kLookMs);
     connect(m_timer, &QTimer::timeout, this, &PlanDriver::look);

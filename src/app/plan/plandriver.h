@@ -17,8 +17,11 @@ class PlanDriver : public QObject {
     Q_OBJECT
 public:
     // Starts the thread and the plan on it. The driver deletes itself (and
-    // its thread) once stopped.
-    static PlanDriver* start(const Plan& plan, const SettingsFolder& folder, PlanClock clock);
+    // its thread) once stopped. planFile: where the plan is kept, so that it
+    // picks up after its last run as `captionctl plan run` does; empty for a
+    // plan not saved yet, which keeps nothing between runs.
+    static PlanDriver* start(const Plan& plan, const SettingsFolder& folder, PlanClock clock,
+                             const QString& planFile = {});
 
     // From the GUI thread: GO; and the stop, which returns at once (stopped() follows).
     void cueLater();
@@ -38,7 +41,7 @@ signals:
     void stopped();
 
 private:
-    PlanDriver(Plan plan, const SettingsFolder& folder, PlanClock clock);
+    PlanDriver(Plan plan, const SettingsFolder& folder, PlanClock clock, QString statePath);
     void begin();
     void look();
     void cue();
@@ -47,6 +50,7 @@ private:
     Plan m_plan;
     SettingsFolder m_folder;
     PlanClock m_clock;
+    QString m_statePath;
     std::unique_ptr<History> m_history;
     std::unique_ptr<PlanRunner> m_runner;
     QTimer* m_timer = nullptr;

@@ -407,7 +407,7 @@ void PlanWindow::startPlan()
 {
     if (running() || m_plan.items.isEmpty())
         return;
-    m_driver = PlanDriver::start(m_plan, m_s.ctx.folder, m_clock);
+    m_driver = PlanDriver::start(m_plan, m_s.ctx.folder, m_clock, m_path);
     connect(m_driver, &PlanDriver::recorded, this, &PlanWindow::onRecorded);
     connect(m_driver, &PlanDriver::looked, this, &PlanWindow::onLooked);
     connect(m_driver, &PlanDriver::nothingToCue, this,
