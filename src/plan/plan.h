@@ -80,6 +80,7 @@ enum class MissedPolicy { SendLatest, Skip };
 struct Plan {
     int version = kPlanVersion;
     MissedPolicy missed = MissedPolicy::SendLatest;
+    bool cueWrap = false;
     QList<PlanLine> lines;
     QList<PlanGroup> groups;
     QList<PlanItem> items;

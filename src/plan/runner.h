@@ -50,8 +50,16 @@ public:
 
     // Hands everything due by the clock's now to the lines.
     void tick();
-    // GO: sends the next cue item now. False when the plan has none.
+    // GO: sends the next cue item now. False when none is left to cue.
     bool cue();
+    // GO on one item of the plan, whatever its trigger. False when there is no such item.
+    bool cue(int item);
+    // The plan as the window holds it now: the items appended since the start
+    // (with the lines and groups they name) take part from now on.
+    void addItems(const Plan& plan);
+    // An item changed while the plan runs (its place in the plan stays): its
+    // next time is counted from now by its new trigger.
+    void changeItem(int item, const PlanItem& changed);
     std::optional<qint64> nextDue() const { return m_scheduler.nextDue(); }
     // True when no line has a send running or waiting (retries included).
     bool idle() const;
@@ -63,6 +71,7 @@ public:
 
 private:
     void dispatch(const PlanEvent& event);
+    bool cued(const std::optional<PlanEvent>& event);
 
     Plan m_plan;
     History* m_history;
@@ -71,6 +80,9 @@ private:
     Recorded m_recorded;
     PlanScheduler m_scheduler;
     QList<std::shared_ptr<LineWorker>> m_workers; // in the order of m_plan.lines
+    // For the workers of lines added while the plan runs.
+    SettingsFolder m_folder;
+    RetryPolicy m_retry;
 };
 
 // "written", "failed" … as the history keeps them; also what the log shows.
