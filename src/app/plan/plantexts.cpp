@@ -68,6 +68,16 @@ QString trigger(const Trigger& t)
     return {};
 }
 
+namespace {
+
+// What changes only what the machine shows now, or how it shows it.
+ItemEffect passing(const QString& text)
+{
+    return {text, false, QString()};
+}
+
+} // namespace
+
 ItemEffect effect(const PlanItem& item)
 {
     const QJsonObject& p = item.params;
@@ -75,16 +85,16 @@ ItemEffect effect(const PlanItem& item)
     if (op == QLatin1String("scroll")) {
         // The power-on tick stores the text only with a refresh; an append ignores it.
         if (p.value("append").toBool())
-            return {QStringLiteral("临时显示（接在当前滚动字幕之后）")};
+            return passing(QStringLiteral("临时显示（接在当前滚动字幕之后）"));
         if (p.value("powerOn").toBool())
             return {QStringLiteral("写入开机滚动信息"), true,
                     QStringLiteral("覆盖字幕机里保存的开机滚动信息（开机后自动滚动的文字）")};
-        return {QStringLiteral("临时显示")};
+        return passing(QStringLiteral("临时显示"));
     }
     if (op == QLatin1String("static")) {
         if (p.value("powerOn").toBool())
             return {QStringLiteral("临时显示，并写入开机画面"), true, QStringLiteral("覆盖字幕机里保存的开机画面")};
-        return {QStringLiteral("临时显示")};
+        return passing(QStringLiteral("临时显示"));
     }
     if (op == QLatin1String("picture") || op == QLatin1String("picture-text")) {
         const QString mode = p.value("mode").toString(QStringLiteral("temporary"));
@@ -94,7 +104,7 @@ ItemEffect effect(const PlanItem& item)
             return {QStringLiteral("写入台标"), true,
                     QStringLiteral("覆盖字幕机里保存的台标。台标最多允许修改1万次；"
                                    "写入后字幕机将重启，当前的临时信息将丢失")};
-        return {QStringLiteral("临时显示")};
+        return passing(QStringLiteral("临时显示"));
     }
     if (op == QLatin1String("message") || op == QLatin1String("message-picture")) {
         const int slot = p.value("slot").toInt(1);
@@ -103,10 +113,10 @@ ItemEffect effect(const PlanItem& item)
                 true, QStringLiteral("覆盖字幕机里保存的第 %1 条图文短信").arg(slot)};
     }
     if (op == QLatin1String("switch"))
-        return {p.value("state").toString() == QLatin1String("restore") ? QStringLiteral("恢复字幕")
-                                                                        : QStringLiteral("关闭字幕")};
+        return passing(p.value("state").toString() == QLatin1String("restore") ? QStringLiteral("恢复字幕")
+                                                                               : QStringLiteral("关闭字幕"));
     if (op == QLatin1String("video"))
-        return {QStringLiteral("切换到视频 %1").arg(p.value("source").toInt())};
+        return passing(QStringLiteral("切换到视频 %1").arg(p.value("source").toInt()));
     if (op == QLatin1String("display")) {
         static const struct {
             const char* function;
@@ -125,8 +135,8 @@ ItemEffect effect(const PlanItem& item)
         const QString function = p.value("function").toString();
         for (const auto& f : kFunctions)
             if (function == QLatin1String(f.function))
-                return {QString::fromUtf8(f.text)};
-        return {function};
+                return passing(QString::fromUtf8(f.text));
+        return passing(function);
     }
     return {};
 }

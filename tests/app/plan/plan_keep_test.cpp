@@ -105,8 +105,9 @@ TEST_P(PlanGoGui, GoSendsTheMarkedItemAndSaysWhenNoneIsLeft)
     bool refused = false;
     for (int press : c.presses) {
         const QString marked = press == kGo ? markedName() : plan().plan().items.at(press).name;
-        if (press == kGo)
+        if (press == kGo) {
             EXPECT_EQ(goButton()->isEnabled(), !marked.isEmpty());
+        }
         if (press == kGo) {
             pressGo();
         } else {
