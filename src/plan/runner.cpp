@@ -318,7 +318,8 @@ private:
     }
 
     PlanLine m_line;
-    const Plan& m_plan; // the runner's, which outlives its workers
+    // A copy of its own: the runner's plan takes items added while it runs, on another thread.
+    const Plan m_plan;
     SettingsFolder m_folder;
     History* m_history;
     PlanClock m_clock;
@@ -349,6 +350,8 @@ PlanRunner::PlanRunner(Plan plan, const SettingsFolder& folder, History* history
     , m_resumed(loadState())
     , m_started(m_clock())
     , m_scheduler(m_plan, m_started, m_resumed, m_state->watchedFrom())
+    , m_folder(folder)
+    , m_retry(retry)
 {
     // Written with the first look: a kill before it leaves the earlier start, which is as safe.
     m_state->setWatchedFrom(m_started);
@@ -410,13 +413,49 @@ void PlanRunner::tick()
 
 bool PlanRunner::cue()
 {
-    const auto e = m_scheduler.cue(m_clock());
+    return cued(m_scheduler.cue(m_clock()));
+}
+
+bool PlanRunner::cue(int item)
+{
+    return cued(m_scheduler.cue(item, m_clock()));
+}
+
+bool PlanRunner::cued(const std::optional<PlanEvent>& e)
+{
     if (!e)
         return false;
     dispatch(*e);
     // What follows the cued item at once (after 0 s) goes with it.
     tick();
     return true;
+}
+
+void PlanRunner::addItems(const Plan& plan)
+{
+    for (const PlanLine& line : plan.lines) {
+        if (m_plan.line(line.name))
+            continue;
+        m_plan.lines << line;
+        m_workers << std::make_shared<LineWorker>(line, m_plan, m_folder, m_history, m_clock, m_log, m_retry,
+                                                  m_recorded);
+    }
+    for (const PlanGroup& group : plan.groups)
+        if (!m_plan.group(group.name))
+            m_plan.groups << group;
+    const qint64 now = m_clock();
+    for (qsizetype i = m_plan.items.size(); i < plan.items.size(); ++i) {
+        m_plan.items << plan.items.at(i);
+        m_scheduler.addItem(plan.items.at(i).trigger, now);
+    }
+}
+
+void PlanRunner::changeItem(int item, const PlanItem& changed)
+{
+    if (item < 0 || item >= m_plan.items.size())
+        return;
+    m_plan.items[item] = changed;
+    m_scheduler.changeItem(item, changed.trigger, m_clock());
 }
 
 void PlanRunner::dispatch(const PlanEvent& e)

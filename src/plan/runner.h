@@ -55,8 +55,16 @@ public:
 
     // Hands everything due by the clock's now to the lines.
     void tick();
-    // GO: sends the next cue item now. False when the plan has none.
+    // GO: sends the next cue item now. False when none is left to cue.
     bool cue();
+    // GO on one item of the plan, whatever its trigger. False when there is no such item.
+    bool cue(int item);
+    // The plan as the window holds it now: the items appended since the start
+    // (with the lines and groups they name) take part from now on.
+    void addItems(const Plan& plan);
+    // An item changed while the plan runs (its place in the plan stays): its
+    // next time is counted from now by its new trigger.
+    void changeItem(int item, const PlanItem& changed);
     std::optional<qint64> nextDue() const { return m_scheduler.nextDue(); }
     // True when no line has a send running or waiting (retries included).
     bool idle() const;
@@ -73,6 +81,7 @@ private:
     // between sends nothing twice, and what was not sent is due again.
     void flush();
     PlanMarks loadState();
+    bool cued(const std::optional<PlanEvent>& event);
 
     Plan m_plan;
     History* m_history;
@@ -85,6 +94,9 @@ private:
     PlanScheduler m_scheduler;
     QList<std::shared_ptr<LineWorker>> m_workers; // in the order of m_plan.lines
     std::vector<Outgoing> m_outbox;
+    // For the workers of lines added while the plan runs.
+    SettingsFolder m_folder;
+    RetryPolicy m_retry;
 };
 
 // How a scheduled send met its time, as the history keeps it.

@@ -94,6 +94,7 @@ std::optional<qint64> NextFire(const Trigger& t, qint64 after)
 
 PlanScheduler::PlanScheduler(const Plan& plan, qint64 start)
     : m_policy(plan.missed)
+    , m_cueWrap(plan.cueWrap)
 {
     ++g_cacheGeneration;
     for (const PlanItem& item : plan.items) {
@@ -215,16 +216,54 @@ QList<PlanEvent> PlanScheduler::advance(qint64 now)
 
 std::optional<PlanEvent> PlanScheduler::cue(qint64 now)
 {
-    const int n = int(m_triggers.size());
+    const int item = NextCueItem(m_triggers, m_lastCue, m_cueWrap);
+    if (item < 0)
+        return std::nullopt;
+    return cue(item, now);
+}
+
+std::optional<PlanEvent> PlanScheduler::cue(int item, qint64 now)
+{
+    if (item < 0 || item >= m_triggers.size())
+        return std::nullopt;
+    m_lastCue = item;
+    fired(item, now);
+    return PlanEvent{item, now, PlanEvent::Action::Send, 0};
+}
+
+void PlanScheduler::addItem(const Trigger& trigger, qint64 now)
+{
+    m_triggers << trigger;
+    m_next << NextFire(trigger, now);
+}
+
+void PlanScheduler::changeItem(int item, const Trigger& trigger, qint64 now)
+{
+    if (item < 0 || item >= m_triggers.size())
+        return;
+    m_triggers[item] = trigger;
+    m_next[item] = NextFire(trigger, now);
+}
+
+int NextCueItem(const QList<Trigger>& triggers, int lastCue, bool wrap)
+{
+    const int n = int(triggers.size());
     for (int k = 1; k <= n; ++k) {
-        const int item = (m_lastCue + k) % n;
-        if (m_triggers.at(item).kind != Trigger::Kind::Cue)
-            continue;
-        m_lastCue = item;
-        fired(item, now);
-        return PlanEvent{item, now, PlanEvent::Action::Send, 0};
+        const int item = lastCue + k;
+        if (item >= n && !wrap)
+            break;
+        if (triggers.at(item % n).kind == Trigger::Kind::Cue)
+            return item % n;
     }
-    return std::nullopt;
+    return -1;
+}
+
+QList<Trigger> PlanTriggers(const Plan& plan)
+{
+    QList<Trigger> out;
+    for (const PlanItem& item : plan.items)
+        out << item.trigger;
+    return out;
 }
 
 std::optional<qint64> PlanScheduler::nextDue() const

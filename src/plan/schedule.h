@@ -79,9 +79,16 @@ public:
 
     // Everything due up to now, in order of due time (then item order).
     QList<PlanEvent> advance(qint64 now);
-    // GO: the next cue item in plan order after the last one cued (wrapping
-    // round); nullopt when the plan has none. Items after it follow as usual.
+    // GO: the next cue item in plan order after the last one cued; nullopt
+    // once the last has gone (unless the plan wraps round) or when there is
+    // none. Items after it follow as usual.
     std::optional<PlanEvent> cue(qint64 now);
+    // GO on one chosen item, whatever its trigger; the next GO goes on from it.
+    std::optional<PlanEvent> cue(int item, qint64 now);
+    // An item appended to the plan while it runs: it takes part from now on.
+    void addItem(const Trigger& trigger, qint64 now);
+    // An item whose trigger changed while the plan runs: its next time is counted from now.
+    void changeItem(int item, const Trigger& trigger, qint64 now);
     // The earliest time anything is due; nullopt when nothing ever is again.
     std::optional<qint64> nextDue() const;
 
@@ -99,7 +106,13 @@ private:
     // what is due without looking at every item.
     std::set<std::pair<qint64, int>> m_queue;
     int m_lastCue = -1;
+    bool m_cueWrap = false;
 };
+
+// The item GO sends after lastCue (-1: none cued yet): the next cue item in
+// plan order, round to the start only when wrap; -1 when there is none.
+int NextCueItem(const QList<Trigger>& triggers, int lastCue, bool wrap);
+QList<Trigger> PlanTriggers(const Plan& plan);
 
 // What a plan would send between from and to (cue items and what follows
 // them left out): the events a scheduler started at `from` gives.

@@ -206,7 +206,8 @@ TEST(PlanSchedule, CueGoesThroughTheCueItemsAndWhatFollowsThem)
     EXPECT_TRUE(s.advance(at("09:00:09")).isEmpty());
     EXPECT_EQ(drive(s, {at("09:00:10"), at("09:00:11")}), (QList<Fired>{{1, at("09:00:10"), kSend, 0}}));
     EXPECT_EQ(s.cue(at("09:01:00"))->item, 2);
-    EXPECT_EQ(s.cue(at("09:02:00"))->item, 0);
+    // After the last cue GO sends nothing, unless the plan asks to wrap round.
+    EXPECT_FALSE(s.cue(at("09:02:00")));
 }
 
 TEST(PlanSchedule, UpcomingListsTheNextDayAsTheRunnerWouldSendIt)

@@ -18,6 +18,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "app/plan/plantexts.h"
+
 namespace {
 
 // The kinds in the order of Trigger::Kind and PlanTarget::Kind.
@@ -156,8 +158,24 @@ void ItemDialog::build(const Plan& plan)
     buttons->button(QDialogButtonBox::Ok)->setObjectName("ItemDialogOk");
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
 
+    // What the item does to the machines is fixed by the editor that made it; the dialog only says it.
+    const plantexts::ItemEffect effect = plantexts::effect(m_item);
+    auto* effectLabel =
+        new QLabel(plantexts::operation(m_item.op) + QStringLiteral("：") + plantexts::effectCell(effect), this);
+    effectLabel->setObjectName("ItemEffect");
+    effectLabel->setWordWrap(true);
+    if (effect.overwrites)
+        effectLabel->setToolTip(effect.warning);
+
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("名称"), m_name);
+    form->addRow(QStringLiteral("对字幕机"), effectLabel);
+    if (effect.overwrites) {
+        auto* warning = new QLabel(effect.warning, this);
+        warning->setObjectName("ItemEffectWarning");
+        warning->setWordWrap(true);
+        form->addRow(QString(), warning);
+    }
     form->addRow(QStringLiteral("触发"), m_kind);
     form->addRow(QString(), m_pages);
     auto* layout = new QVBoxLayout(this);

@@ -25,9 +25,32 @@ PlanDriver* PlanDriver::start(const Plan& plan, const SettingsFolder& folder, Pl
     return driver;
 }
 
-void PlanDriver::cueLater()
+void PlanDriver::cueLater(int item)
 {
-    QMetaObject::invokeMethod(this, &PlanDriver::cue, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, item] { cue(item); }, Qt::QueuedConnection);
+}
+
+void PlanDriver::addLater(const Plan& plan)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, plan] {
+            if (m_runner)
+                m_runner->addItems(plan);
+        },
+        Qt::QueuedConnection);
+}
+
+void PlanDriver::changeLater(int item, const PlanItem& changed)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, item, changed] {
+            if (m_runner)
+                m_runner->changeItem(item, changed);
+        },
+        Qt::QueuedConnection);
 }
 
 void PlanDriver::stopLater()
@@ -57,11 +80,11 @@ void PlanDriver::look()
     emit looked(m_runner->nextDue().value_or(-1), m_runner->lineStates());
 }
 
-void PlanDriver::cue()
+void PlanDriver::cue(int item)
 {
     if (!m_runner)
         return;
-    if (!m_runner->cue())
+    if (!m_runner->cue(item))
         emit nothingToCue();
     emit looked(m_runner->nextDue().value_or(-1), m_runner->lineStates());
 }

@@ -23,9 +23,13 @@ public:
     static PlanDriver* start(const Plan& plan, const SettingsFolder& folder, PlanClock clock,
                              const QString& planFile = {});
 
-    // From the GUI thread: GO; and the stop, which returns at once (stopped() follows).
-    void cueLater();
+    // From the GUI thread: GO on the item the window shows as next (or one the
+    // operator chose); and the stop, which returns at once (stopped() follows).
+    void cueLater(int item);
     void stopLater();
+    // The window's plan after an item was added (appended) or changed in place.
+    void addLater(const Plan& plan);
+    void changeLater(int item, const PlanItem& changed);
 
     // How often the clock is looked at: a stop or a clock jump is seen within it.
     static constexpr int kLookMs = 200;
@@ -44,7 +48,7 @@ private:
     PlanDriver(Plan plan, const SettingsFolder& folder, PlanClock clock, QString statePath);
     void begin();
     void look();
-    void cue();
+    void cue(int item);
     void finish();
 
     Plan m_plan;

@@ -1,5 +1,6 @@
 #include "app/plan/plantexts.h"
 
+#include <QJsonObject>
 #include <QStringList>
 
 namespace plantexts {
@@ -65,6 +66,84 @@ QString trigger(const Trigger& t)
     case Trigger::Kind::After: return QStringLiteral("前项后 %1 秒").arg(t.afterSeconds);
     }
     return {};
+}
+
+namespace {
+
+// What changes only what the machine shows now, or how it shows it.
+ItemEffect passing(const QString& text)
+{
+    return {text, false, QString()};
+}
+
+} // namespace
+
+ItemEffect effect(const PlanItem& item)
+{
+    const QJsonObject& p = item.params;
+    const QString& op = item.op;
+    if (op == QLatin1String("scroll")) {
+        // The power-on tick stores the text only with a refresh; an append ignores it.
+        if (p.value("append").toBool())
+            return passing(QStringLiteral("临时显示（接在当前滚动字幕之后）"));
+        if (p.value("powerOn").toBool())
+            return {QStringLiteral("写入开机滚动信息"), true,
+                    QStringLiteral("覆盖字幕机里保存的开机滚动信息（开机后自动滚动的文字）")};
+        return passing(QStringLiteral("临时显示"));
+    }
+    if (op == QLatin1String("static")) {
+        if (p.value("powerOn").toBool())
+            return {QStringLiteral("临时显示，并写入开机画面"), true, QStringLiteral("覆盖字幕机里保存的开机画面")};
+        return passing(QStringLiteral("临时显示"));
+    }
+    if (op == QLatin1String("picture") || op == QLatin1String("picture-text")) {
+        const QString mode = p.value("mode").toString(QStringLiteral("temporary"));
+        if (mode == QLatin1String("power-on"))
+            return {QStringLiteral("写入开机画面"), true, QStringLiteral("覆盖字幕机里保存的开机画面")};
+        if (mode == QLatin1String("logo"))
+            return {QStringLiteral("写入台标"), true,
+                    QStringLiteral("覆盖字幕机里保存的台标。台标最多允许修改1万次；"
+                                   "写入后字幕机将重启，当前的临时信息将丢失")};
+        return passing(QStringLiteral("临时显示"));
+    }
+    if (op == QLatin1String("message") || op == QLatin1String("message-picture")) {
+        const int slot = p.value("slot").toInt(1);
+        const bool show = p.value("show").toBool(true);
+        return {QStringLiteral("图文短信第 %1 条%2").arg(slot).arg(show ? QStringLiteral("，立即显示") : QString()),
+                true, QStringLiteral("覆盖字幕机里保存的第 %1 条图文短信").arg(slot)};
+    }
+    if (op == QLatin1String("switch"))
+        return passing(p.value("state").toString() == QLatin1String("restore") ? QStringLiteral("恢复字幕")
+                                                                               : QStringLiteral("关闭字幕"));
+    if (op == QLatin1String("video"))
+        return passing(QStringLiteral("切换到视频 %1").arg(p.value("source").toInt()));
+    if (op == QLatin1String("display")) {
+        static const struct {
+            const char* function;
+            const char* text;
+        } kFunctions[] = {{"captions-off", "关闭字幕"},
+                          {"captions-on", "恢复字幕"},
+                          {"intermission-off", "取消间歇滚动"},
+                          {"intermission-on", "恢复间歇滚动"},
+                          {"scroll-off", "关滚动及其间歇功能"},
+                          {"scroll-on", "打开滚动"},
+                          {"static-off", "关闭静止字幕"},
+                          {"static-on", "打开静止字幕"},
+                          {"logo-off", "关闭台标/角标"},
+                          {"logo-on", "打开台标/角标"},
+                          {"nonstop", "不停滚动"}};
+        const QString function = p.value("function").toString();
+        for (const auto& f : kFunctions)
+            if (function == QLatin1String(f.function))
+                return passing(QString::fromUtf8(f.text));
+        return passing(function);
+    }
+    return {};
+}
+
+QString effectCell(const ItemEffect& effect)
+{
+    return effect.overwrites ? QStringLiteral("⚠ ") + effect.text : effect.text;
 }
 
 QString itemName(const QString& text)

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableWidget>
@@ -27,8 +28,8 @@
 
 namespace {
 
-enum Column { NameColumn, OpColumn, TargetColumn, TriggerColumn, NextColumn, ScreenColumn, ColumnCount };
-const char* const kItemHeaders[ColumnCount] = {"名称", "操作", "目标", "触发", "下次", "画面"};
+enum Column { NameColumn, OpColumn, EffectColumn, TargetColumn, TriggerColumn, NextColumn, ScreenColumn, ColumnCount };
+const char* const kItemHeaders[ColumnCount] = {"名称", "操作", "对字幕机", "目标", "触发", "下次", "画面"};
 const QString kErrorTitle = QStringLiteral("错误");
 // The countdown and the next times follow the clock by the second.
 constexpr int kCountdownMs = 1000;
@@ -105,11 +106,15 @@ void PlanWindow::build()
     m_openButton = makeButton("PlanOpenButton", QStringLiteral("打开计划"));
     m_saveButton = makeButton("PlanSaveButton", QStringLiteral("保存计划"));
     m_removeButton = makeButton("PlanRemoveButton", QStringLiteral("删除此项"));
+    m_upButton = makeButton("PlanUpButton", QStringLiteral("上移"));
+    m_downButton = makeButton("PlanDownButton", QStringLiteral("下移"));
     m_editButton = makeButton("PlanEditButton", QStringLiteral("修改此项…"));
     m_editButton->setToolTip(QStringLiteral("此项的名称、触发方式和目标（也可双击此项）"));
     m_runButton = makeButton("PlanRunButton", QStringLiteral("开始运行"));
     m_goButton = makeButton("PlanGoButton", QStringLiteral("GO（F9）"));
-    m_goButton->setToolTip(QStringLiteral("立即发送下一个等待 GO 的项"));
+    m_goButton->setToolTip(QStringLiteral("立即发送标着“下一个 GO”的项"));
+    m_goItemButton = makeButton("PlanGoItemButton", QStringLiteral("GO 此项"));
+    m_goItemButton->setToolTip(QStringLiteral("立即发送选中的项，之后的 GO 从它往下接着发送"));
     m_historyButton = makeButton("PlanHistoryButton", QStringLiteral("发送历史"));
     m_fileLabel = new QLabel(this);
     m_fileLabel->setObjectName("PlanFileLabel");
@@ -126,6 +131,7 @@ void PlanWindow::build()
     m_items->setIconSize(ItemScreens::thumbnailSize());
     m_items->verticalHeader()->setDefaultSectionSize(ItemScreens::thumbnailSize().height() + 6);
     m_items->horizontalHeader()->setStretchLastSection(true);
+    m_items->setContextMenuPolicy(Qt::CustomContextMenu);
 
     m_countdown = new QLabel(this);
     m_countdown->setObjectName("PlanCountdown");
@@ -133,6 +139,9 @@ void PlanWindow::build()
     big.setPointSizeF(big.pointSizeF() * 1.3);
     big.setBold(true);
     m_countdown->setFont(big);
+    m_status = new QLabel(this);
+    m_status->setObjectName("PlanStatus");
+    m_status->setWordWrap(true);
 
     m_lines = new QTableWidget(0, 3, this);
     m_lines->setObjectName("PlanLines");
@@ -144,24 +153,32 @@ void PlanWindow::build()
     auto* top = new QHBoxLayout;
     for (QWidget* w :
          {static_cast<QWidget*>(m_openButton), static_cast<QWidget*>(m_saveButton), static_cast<QWidget*>(m_editButton),
-          static_cast<QWidget*>(m_removeButton), static_cast<QWidget*>(m_fileLabel)})
+          static_cast<QWidget*>(m_upButton), static_cast<QWidget*>(m_downButton), static_cast<QWidget*>(m_removeButton),
+          static_cast<QWidget*>(m_fileLabel)})
         top->addWidget(w);
     top->addStretch(1);
     top->addWidget(m_historyButton);
     auto* run = new QHBoxLayout;
     run->addWidget(m_runButton);
     run->addWidget(m_goButton);
+    run->addWidget(m_goItemButton);
     run->addWidget(m_countdown, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(m_items, 1);
     layout->addLayout(run);
+    layout->addWidget(m_status);
     layout->addWidget(m_lines);
     resize(900, 640);
 
     connect(m_openButton, &QPushButton::clicked, this, &PlanWindow::chooseFile);
     connect(m_saveButton, &QPushButton::clicked, this, &PlanWindow::chooseSaveFile);
-    connect(m_removeButton, &QPushButton::clicked, this, &PlanWindow::removeItem);
+    connect(m_removeButton, &QPushButton::clicked, this, [this] { removeItem(m_items->currentRow()); });
+    connect(m_upButton, &QPushButton::clicked, this, [this] { moveItem(m_items->currentRow(), -1); });
+    connect(m_downButton, &QPushButton::clicked, this, [this] { moveItem(m_items->currentRow(), 1); });
+    connect(m_goItemButton, &QPushButton::clicked, this, [this] { goItem(m_items->currentRow()); });
+    connect(m_items, &QWidget::customContextMenuRequested, this, &PlanWindow::showItemMenu);
+    connect(m_items, &QTableWidget::itemSelectionChanged, this, &PlanWindow::enableEditing);
     connect(m_editButton, &QPushButton::clicked, this, [this] { editItem(m_items->currentRow()); });
     connect(m_items, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { editItem(row); });
     connect(m_runButton, &QPushButton::clicked, this, [this] { running() ? stopPlan() : startPlan(); });
@@ -179,6 +196,10 @@ void PlanWindow::build()
 
 bool PlanWindow::openFile(const QString& path)
 {
+    if (m_unsaved &&
+        !m_s.op.confirm(QStringLiteral("当前计划有未保存的修改，打开其他计划将丢失这些修改。\r\n仍然打开吗？"),
+                        QStringLiteral("播出计划"), Operator::Icon::Warning, false))
+        return false;
     const PlanLoad load = LoadPlanFile(path);
     if (!load.plan) {
         m_s.op.message(QStringLiteral("无法打开计划 %1：\r\n%2")
@@ -190,24 +211,55 @@ bool PlanWindow::openFile(const QString& path)
         stopPlan();
     m_plan = *load.plan;
     m_path = path;
+    m_unsaved = false;
     m_lastCue = -1;
     m_lastRecord.clear();
+    showStatus({});
     showPlan();
     return true;
 }
 
-bool PlanWindow::saveFile(const QString& path)
+QString PlanFilePath(const QString& path)
 {
-    if (!SettingsFolder::writeBytes(path, PlanToJson(m_plan))) {
+    return path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".json");
+}
+
+bool PlanWindow::saveFile(const QString& chosen)
+{
+    // The open dialog lists plans by their ending.
+    const QString path = PlanFilePath(chosen);
+    // A new plan's files are found beside it from now on; an opened plan keeps the folder its lines name files in.
+    Plan saved = m_plan;
+    if (saved.baseDir.isEmpty())
+        saved.baseDir = QFileInfo(path).absolutePath();
+    // Written beside and renamed over the old file; never through a link.
+    if (!SettingsFolder::writeBytes(path, PlanToJson(saved))) {
         m_s.op.saveFailed(QDir::toNativeSeparators(path));
         return false;
     }
+    m_plan.baseDir = saved.baseDir;
     m_path = path;
-    // A new plan's files are found beside it from now on; an opened plan keeps the folder its lines name files in.
-    if (m_plan.baseDir.isEmpty())
-        m_plan.baseDir = QFileInfo(path).absolutePath();
+    m_unsaved = false;
     m_fileLabel->setText(QFileInfo(path).fileName());
+    if (running())
+        emit runningChanged(true, planName());
     return true;
+}
+
+void PlanWindow::edited()
+{
+    if (m_path.isEmpty()) {
+        m_unsaved = true;
+        m_fileLabel->setText(planName());
+        return;
+    }
+    // A failed save has been reported; the edit stays, and the close asks before it is lost.
+    m_unsaved = !saveFile(m_path);
+}
+
+QString PlanWindow::planName() const
+{
+    return m_path.isEmpty() ? QStringLiteral("（未保存的新计划）") : QFileInfo(m_path).completeBaseName();
 }
 
 void PlanWindow::addItem(PlanItem item, const AddressingInput& addressing)
@@ -235,35 +287,54 @@ void PlanWindow::addItem(PlanItem item, const AddressingInput& addressing)
     }
     item.name = UniqueItemName(m_plan, item.name);
     m_plan.items << item;
+    // A running plan takes it at once: GO may offer it as soon as it is shown.
+    if (m_driver)
+        m_driver->addLater(m_plan);
+    edited();
     showPlan();
     m_items->selectRow(int(m_plan.items.size()) - 1);
-    // The runner holds the plan it was started with.
-    if (running())
-        m_s.op.timedNotice(QStringLiteral("计划正在运行：新加入的项在下次开始运行时生效"), 3000);
 }
 
-void PlanWindow::removeItem()
+void PlanWindow::removeItem(int row)
 {
-    const int row = m_items->currentRow();
     if (row < 0 || row >= m_plan.items.size() || running())
         return;
+    if (!m_s.op.confirm(QStringLiteral("从计划中删除“%1”吗？").arg(m_plan.items.at(row).name),
+                        QStringLiteral("播出计划"), Operator::Icon::Question, false))
+        return;
     m_plan.items.removeAt(row);
+    edited();
     showPlan();
+    m_items->selectRow(std::min(row, int(m_plan.items.size()) - 1));
+}
+
+void PlanWindow::moveItem(int row, int by)
+{
+    const int to = row + by;
+    if (row < 0 || row >= m_plan.items.size() || to < 0 || to >= m_plan.items.size() || running())
+        return;
+    m_plan.items.move(row, to);
+    edited();
+    showPlan();
+    m_items->selectRow(to);
 }
 
 void PlanWindow::editItem(int row)
 {
-    if (row < 0 || row >= m_plan.items.size() || running())
+    if (row < 0 || row >= m_plan.items.size())
         return;
     auto* dialog = new ItemDialog(m_plan, m_plan.items.at(row), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // The item is found again by what it was: the plan may have been opened anew meanwhile.
     const PlanItem before = m_plan.items.at(row);
     connect(dialog, &QDialog::accepted, this, [this, dialog, row, before] {
-        if (row >= m_plan.items.size() || running() || m_plan.items.at(row).name != before.name ||
+        if (row >= m_plan.items.size() || m_plan.items.at(row).name != before.name ||
             m_plan.items.at(row).params != before.params)
             return;
         m_plan.items[row] = dialog->item();
+        if (m_driver)
+            m_driver->changeLater(row, m_plan.items.at(row));
+        edited();
         showPlan(false);
         m_items->selectRow(row);
     });
@@ -272,15 +343,17 @@ void PlanWindow::editItem(int row)
 
 void PlanWindow::showPlan(bool screensToo)
 {
-    m_fileLabel->setText(m_path.isEmpty() ? QStringLiteral("（未保存的新计划）") : QFileInfo(m_path).fileName());
+    m_fileLabel->setText(m_path.isEmpty() ? planName() : QFileInfo(m_path).fileName());
     const qint64 t = now();
     const int cueRow = nextCueRow();
     m_items->setRowCount(int(m_plan.items.size()));
     for (int row = 0; row < m_plan.items.size(); ++row) {
         const PlanItem& item = m_plan.items.at(row);
         const QString next = nextText(row, t, cueRow);
+        const plantexts::ItemEffect effect = plantexts::effect(item);
         const QString texts[ColumnCount] = {item.name,
                                             plantexts::operation(item.op),
+                                            plantexts::effectCell(effect),
                                             plantexts::target(item.target),
                                             plantexts::trigger(item.trigger),
                                             next,
@@ -291,6 +364,8 @@ void PlanWindow::showPlan(bool screensToo)
                 continue;
             m_items->setItem(row, c, cell(texts[c]));
         }
+        if (effect.overwrites)
+            m_items->item(row, EffectColumn)->setToolTip(effect.warning);
     }
     m_items->resizeColumnsToContents();
     m_items->setColumnWidth(ScreenColumn, ItemScreens::thumbnailSize().width() + 8);
@@ -299,8 +374,48 @@ void PlanWindow::showPlan(bool screensToo)
         m_screens->render(m_plan, ++m_batch);
     showLines();
     updateCountdown();
-    m_goButton->setEnabled(running() && cueRow >= 0);
     m_saveButton->setEnabled(!m_plan.items.isEmpty() || !m_plan.lines.isEmpty());
+    enableEditing();
+}
+
+void PlanWindow::enableEditing()
+{
+    // GO and the runner know the items by their place: while the plan runs they keep it.
+    const int row = m_items->currentRow();
+    const bool chosen = row >= 0 && row < m_plan.items.size();
+    m_goButton->setEnabled(running() && nextCueRow() >= 0);
+    m_goItemButton->setEnabled(running() && chosen);
+    m_editButton->setEnabled(chosen);
+    m_removeButton->setEnabled(chosen && !running());
+    m_upButton->setEnabled(chosen && !running() && row > 0);
+    m_downButton->setEnabled(chosen && !running() && row + 1 < m_plan.items.size());
+    m_openButton->setEnabled(!running());
+}
+
+void PlanWindow::showItemMenu(const QPoint& at)
+{
+    const int row = m_items->rowAt(at.y());
+    if (row < 0)
+        return;
+    m_items->selectRow(row);
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* go = menu->addAction(QStringLiteral("GO 此项"), this, [this, row] { goItem(row); });
+    go->setEnabled(m_goItemButton->isEnabled());
+    menu->addAction(QStringLiteral("修改此项…"), this, [this, row] { editItem(row); });
+    QAction* remove = menu->addAction(QStringLiteral("删除此项"), this, [this, row] { removeItem(row); });
+    remove->setEnabled(m_removeButton->isEnabled());
+    menu->popup(m_items->viewport()->mapToGlobal(at));
+}
+
+void PlanWindow::showStatus(const QString& text)
+{
+    m_status->setText(text);
+}
+
+QString PlanWindow::statusText() const
+{
+    return m_status->text();
 }
 
 QString PlanWindow::nextText(int row, qint64 t, int cueRow) const
@@ -354,14 +469,7 @@ QString PlanWindow::lineStateText(const QString& line) const
 
 int PlanWindow::nextCueRow() const
 {
-    // As the runner picks it: the next cue item after the last one cued, round the plan.
-    const int n = int(m_plan.items.size());
-    for (int step = 1; step <= n; ++step) {
-        const int row = (m_lastCue + step) % n;
-        if (m_plan.items.at(row).trigger.kind == Trigger::Kind::Cue)
-            return row;
-    }
-    return -1;
+    return NextCueItem(PlanTriggers(m_plan), m_lastCue, m_plan.cueWrap);
 }
 
 QString PlanWindow::countdownText(qint64 t) const
@@ -411,14 +519,13 @@ void PlanWindow::startPlan()
     connect(m_driver, &PlanDriver::recorded, this, &PlanWindow::onRecorded);
     connect(m_driver, &PlanDriver::looked, this, &PlanWindow::onLooked);
     connect(m_driver, &PlanDriver::nothingToCue, this,
-            [this] { m_s.op.timedNotice(QStringLiteral("计划中没有等待 GO 的项"), 2000); });
+            [this] { showStatus(QStringLiteral("计划中没有等待 GO 的项，没有发送")); });
     connect(m_driver, &PlanDriver::stopped, this, &PlanWindow::planStopped);
     m_lastCue = -1;
     m_runButton->setText(QStringLiteral("停止运行"));
-    m_openButton->setEnabled(false);
-    m_removeButton->setEnabled(false);
-    m_editButton->setEnabled(false);
+    showStatus({});
     showPlan(false);
+    emit runningChanged(true, planName());
 }
 
 void PlanWindow::stopPlan()
@@ -430,22 +537,55 @@ void PlanWindow::stopPlan()
     m_runnerNextDue.reset();
     m_lineStates.clear();
     m_runButton->setText(QStringLiteral("开始运行"));
-    m_openButton->setEnabled(true);
-    m_removeButton->setEnabled(true);
-    m_editButton->setEnabled(true);
     showPlan(false);
+    emit runningChanged(false, planName());
 }
 
 void PlanWindow::go()
 {
-    if (!m_driver)
+    if (!m_driver) {
+        showStatus(QStringLiteral("计划没有运行：请先按“开始运行”"));
         return;
+    }
     const int row = nextCueRow();
-    if (row < 0)
+    if (row < 0) {
+        const bool anyCue = std::any_of(m_plan.items.cbegin(), m_plan.items.cend(),
+                                        [](const PlanItem& i) { return i.trigger.kind == Trigger::Kind::Cue; });
+        showStatus(anyCue && m_lastCue >= 0 ? QStringLiteral("最后一个 GO 项已经发送，计划中没有等待 GO 的项，没有发送")
+                                            : QStringLiteral("计划中没有等待 GO 的项，没有发送"));
         return;
+    }
+    goItem(row);
+}
+
+void PlanWindow::goItem(int row)
+{
+    if (!m_driver || row < 0 || row >= m_plan.items.size())
+        return;
+    // The runner is told which item: what the table marks is what goes out.
     m_lastCue = row;
-    m_driver->cueLater();
+    m_driver->cueLater(row);
+    showStatus(QStringLiteral("GO：%1").arg(m_plan.items.at(row).name));
     showPlan(false);
+}
+
+bool PlanWindow::mayClose()
+{
+    if (running() && !m_s.op.confirm(QStringLiteral("播出计划“%1”正在运行，关闭程序将停止它，等待中的发送不再发出。\r\n"
+                                                    "停止计划并关闭程序吗？")
+                                         .arg(planName()),
+                                     QStringLiteral("播出计划"), Operator::Icon::Question, false))
+        return false;
+    if (m_unsaved &&
+        !m_s.op.confirm(
+            QStringLiteral("播出计划“%1”有未保存的修改，关闭程序将丢失这些修改。\r\n仍然关闭吗？").arg(planName()),
+            QStringLiteral("播出计划"), Operator::Icon::Warning, false)) {
+        show();
+        raise();
+        return false;
+    }
+    stopPlan();
+    return true;
 }
 
 void PlanWindow::onRecorded(const HistoryRecord& record)
@@ -479,10 +619,17 @@ void PlanWindow::chooseSaveFile()
     const QString dir = QDir(m_s.ctx.folder.saveDir()).filePath(QStringLiteral("plans"));
     QDir().mkpath(dir);
     const QString start = m_path.isEmpty() ? QDir(dir).filePath(QStringLiteral("计划.json")) : m_path;
-    const QString path =
+    const QString typed =
         QFileDialog::getSaveFileName(this, QStringLiteral("保存计划"), start, QStringLiteral("计划 (*.json)"));
-    if (!path.isEmpty())
-        saveFile(path);
+    if (typed.isEmpty())
+        return;
+    // The dialog asked about replacing the name typed; the name with ".json" added it has not seen.
+    const QString path = PlanFilePath(typed);
+    if (path != typed && path != m_path && QFileInfo::exists(path) &&
+        !m_s.op.confirm(QStringLiteral("%1 已经存在，要替换它吗？").arg(QDir::toNativeSeparators(path)),
+                        QStringLiteral("保存计划"), Operator::Icon::Warning, false))
+        return;
+    saveFile(path);
 }
 
 void PlanWindow::openHistory()

@@ -23,6 +23,9 @@ class QTimer;
 // countdown to the next timed item and each line's state while the plan
 // runs. The plan runs with the core runner on a thread of its own
 // (PlanDriver); this window only asks it things and hears back.
+// path with ".json" added when it has none: the open dialog lists plans by it.
+QString PlanFilePath(const QString& path);
+
 class PlanWindow : public QWidget {
     Q_OBJECT
 public:
@@ -38,20 +41,40 @@ public:
     QString fileName() const { return m_path; }
     // Opens a plan file; a file that is no plan is reported and the plan shown stays.
     bool openFile(const QString& path);
-    // Saves the plan (UTF-8 JSON); a failed write is reported.
+    // Saves the plan (UTF-8 JSON), safely, under path with ".json" added when
+    // it has none; a failed write is reported. From then on every edit is
+    // saved to that file at once.
     bool saveFile(const QString& path);
-    // Puts an item into the plan, aimed at the machines the addressing names on the plan's first line.
+    // Puts an item into the plan, aimed at the machines the addressing names on
+    // the plan's first line. A running plan sends it from now on.
     void addItem(PlanItem item, const AddressingInput& addressing);
     // "修改此项…" (and a double-click on the row): the item's name, trigger and
-    // target in a dialog; what it holds on OK replaces them. Not while the plan runs.
+    // target in a dialog; what it holds on OK replaces them, in a running plan too.
     void editItem(int row);
+    // "上移" / "下移" and "删除此项": not while the plan runs (GO and the runner count items by their place).
+    void moveItem(int row, int by);
+    void removeItem(int row);
 
     bool running() const { return m_driver != nullptr; }
     void startPlan();
     // Returns at once; the runner ends on its own thread after the sends in progress.
     void stopPlan();
-    // GO: the next cued item goes out now.
+    // GO (and F9): the item marked "下一个 GO" goes out now; with none left,
+    // the window says so and nothing is sent.
     void go();
+    // "GO 此项": the chosen item goes out now, whatever its trigger; GO goes on after it.
+    void goItem(int row);
+
+    // Edits of a plan that has no file yet (a failed save too): closing would lose them.
+    bool hasUnsavedEdits() const { return m_unsaved; }
+    // Asked before the program closes: a running plan is stopped only if the
+    // operator says so, and unsaved edits are given up only if the operator
+    // says so. False: the program stays open.
+    bool mayClose();
+    // The plan's name as the operator knows it: its file's, or that it has none.
+    QString planName() const;
+    // The window's own line of notices and refusals (GO with nothing to send …).
+    QString statusText() const;
 
     // The countdown line for the time now: the next timed item and the time left.
     QString countdownText(qint64 now) const;
@@ -67,6 +90,8 @@ signals:
     void planStopped();
     // A thumbnail came in (tests wait on it).
     void thumbnailShown(int row);
+    // The plan started or ended; name is planName().
+    void runningChanged(bool running, const QString& name);
 
 private:
     void build();
@@ -78,7 +103,11 @@ private:
     void updateCountdown();
     void chooseFile();
     void chooseSaveFile();
-    void removeItem();
+    // After every edit: the file gets it at once, or the plan is marked unsaved.
+    void edited();
+    void showStatus(const QString& text);
+    void showItemMenu(const QPoint& at);
+    void enableEditing();
     void openHistory();
     void onRecorded(const HistoryRecord& record);
     void onLooked(qint64 nextDue, const QList<PlanLineState>& lines);
@@ -94,6 +123,7 @@ private:
     QList<PlanLineState> m_lineStates;
     QHash<QString, HistoryRecord> m_lastRecord; // by line
     int m_lastCue = -1;
+    bool m_unsaved = false;
     int m_batch = 0;
     ItemScreens* m_screens = nullptr;
     QPointer<HistoryView> m_history;
@@ -104,6 +134,10 @@ private:
     QPushButton* m_runButton = nullptr;
     QPushButton* m_goButton = nullptr;
     QPushButton* m_removeButton = nullptr;
+    QPushButton* m_upButton = nullptr;
+    QPushButton* m_downButton = nullptr;
+    QPushButton* m_goItemButton = nullptr;
+    QLabel* m_status = nullptr;
     QPushButton* m_editButton = nullptr;
     QPushButton* m_historyButton = nullptr;
     QTableWidget* m_items = nullptr;

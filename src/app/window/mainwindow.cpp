@@ -111,6 +111,10 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
     planButton->setText(QStringLiteral("播出计划"));
     planButton->setToolTip(QStringLiteral("定时、循环和按 GO 发送的字幕，以及发送历史"));
     planButton->setCursor(Qt::PointingHandCursor);
+    m_planRunning = new QLabel(this);
+    m_planRunning->setObjectName("PlanRunningLabel");
+    m_planRunning->hide();
+    statusBar()->addPermanentWidget(m_planRunning);
     statusBar()->addPermanentWidget(planButton);
     connect(planButton, &QToolButton::clicked, this, &MainWindow::openPlanWindow);
     connect(m_captions, &CaptionController::addToPlanRequested, this, [this](const PlanItem& item) {
@@ -379,6 +383,11 @@ PlanWindow& MainWindow::planWindow()
     if (!m_plan) {
         const AreaServices services{m_ctx, *m_op, m_scale, *this, *m_notice};
         m_plan = new PlanWindow(services, this);
+        // A plan runs on with its window closed: the status bar says so.
+        connect(m_plan, &PlanWindow::runningChanged, this, [this](bool running, const QString& name) {
+            m_planRunning->setText(QStringLiteral("计划运行中：%1").arg(name));
+            m_planRunning->setVisible(running);
+        });
         m_plan->setDefaultLine([this] {
             PlanLine line;
             line.name = QStringLiteral("本机串口");
@@ -475,6 +484,11 @@ void MainWindow::quit()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // Asked once, before anything closes: a running plan and a plan's unsaved edits.
+    if (m_plan && !m_shutdownDone && !m_closePending && !m_plan->mayClose()) {
+        event->ignore();
+        return;
+    }
     // The window never waits for the device thread: the close comes back when the action has ended.
     if (m_ctx.worker.busy() && !m_shutdownDone) {
         event->ignore();

@@ -138,4 +138,5 @@ private:
     ServiceWindow* m_service = nullptr;
     std::optional<int> m_productModel; // read at startup or chosen in the service window
     PlanWindow* m_plan = nullptr;
+    QLabel* m_planRunning = nullptr; // "计划运行中：…" while a plan runs
 };

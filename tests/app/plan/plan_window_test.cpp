@@ -22,44 +22,9 @@
 #include "plan/planops.h"
 #include "sim/machine.h"
 #include "sim/screen.h"
-#include "window_fixture.h"
+#include "plan/plan_fixture.h"
 
 namespace {
-
-// Runs the event loop until cond holds; false once the generous ceiling has passed.
-bool waitUntil(const std::function<bool()>& cond, int ceilingMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!cond()) {
-        if (clock.hasExpired(ceilingMs))
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-// The plan window of the real main window, COM1 on the scripted peer, on a fast line clock.
-class PlanGui : public CaptionsGui {
-protected:
-    PlanWindow& plan() { return window->planWindow(); }
-    QTableWidget* items() { return plan().findChild<QTableWidget*>("PlanItems"); }
-    QList<HistoryRecord> history() { return History(History::folderFor(folder.saveDir())).read(); }
-    // Waits (test side) until the history holds n records from source.
-    QList<HistoryRecord> waitForRecords(const QString& source, int n)
-    {
-        QList<HistoryRecord> found;
-        EXPECT_TRUE(waitUntil([&] {
-            found.clear();
-            for (const HistoryRecord& r : history())
-                if (r.source == source)
-                    found << r;
-            return found.size() >= n;
-        })) << source.toStdString();
-        return found;
-    }
-};
 
 TEST_F(PlanGui, AddAsItemTakesWhatTheEditorHoldsAndTheWindowTarget)
 {
@@ -201,9 +166,9 @@ TEST_F(PlanClockGui, TheTableAndCountdownFollowTheClockAndATimedItemFires)
     plan().setClock([c = clock] { return c->load(); });
     ASSERT_TRUE(plan().openFile(path("savefiles/day.json")));
     ASSERT_EQ(items()->rowCount(), 3);
-    EXPECT_EQ(items()->item(0, 4)->text(), "12-17 09:00:00");
-    EXPECT_EQ(items()->item(1, 4)->text(), "12-17 10:00:00");
-    EXPECT_EQ(items()->item(2, 4)->text(), "下一个 GO");
+    EXPECT_EQ(items()->item(0, kNextColumn)->text(), "12-17 09:00:00");
+    EXPECT_EQ(items()->item(1, kNextColumn)->text(), "12-17 10:00:00");
+    EXPECT_EQ(items()->item(2, kNextColumn)->text(), "下一个 GO");
     EXPECT_EQ(plan().countdownText(clock->load()), "下一定时项 “开场” 12-17 09:00:00，还有 0:00:30");
 
     plan().startPlan();
@@ -313,8 +278,8 @@ TEST_F(PlanClockGui, AnItemsTriggerAndTargetAreEditedAndSavedWithThePlan)
             p.items[c.row] = wanted;
             return PlanToJson(p);
         }());
-        EXPECT_EQ(items()->item(c.row, 4)->text(), QString::fromUtf8(c.next));
-        EXPECT_EQ(items()->item(c.row, 3)->text(), plantexts::trigger(item.trigger));
+        EXPECT_EQ(items()->item(c.row, kNextColumn)->text(), QString::fromUtf8(c.next));
+        EXPECT_EQ(items()->item(c.row, kTriggerColumn)->text(), plantexts::trigger(item.trigger));
     }
     const Plan edited = plan().plan();
     EXPECT_EQ(edited.items.at(0).name, "开场白");
@@ -326,7 +291,7 @@ TEST_F(PlanClockGui, AnItemsTriggerAndTargetAreEditedAndSavedWithThePlan)
     ASSERT_TRUE(plan().openFile(path("savefiles/day.json")));
     ASSERT_TRUE(plan().openFile(path("savefiles/edited.json")));
     EXPECT_EQ(PlanToJson(plan().plan()), PlanToJson(edited));
-    EXPECT_EQ(items()->item(2, 4)->text(), "12-18 20:15:00");
+    EXPECT_EQ(items()->item(2, kNextColumn)->text(), "12-18 20:15:00");
 
     // What could not run keeps the dialog open and says why; the item stays as it was.
     ItemDialog* d = openDialog(1);
@@ -349,7 +314,7 @@ TEST_F(PlanClockGui, EveryItemGetsTheScreenItsFramesMakeOnTheSimulatedMachine)
     ASSERT_TRUE(plan().openFile(path("savefiles/day.json")));
     ASSERT_TRUE(waitUntil([&] { return shownSpy.size() >= 3; }));
     for (int row = 0; row < 3; ++row)
-        EXPECT_FALSE(items()->item(row, 5)->data(Qt::DecorationRole).value<QPixmap>().isNull()) << row;
+        EXPECT_FALSE(items()->item(row, kScreenColumn)->data(Qt::DecorationRole).value<QPixmap>().isNull()) << row;
 }
 
 TEST(PlanItemScreen, ShowsWhatTheItemsFramesLeaveOnTheMachine)
