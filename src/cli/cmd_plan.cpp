@@ -94,7 +94,7 @@ int runCheck(cli::Context& ctx, const QString& file, std::optional<QString> from
         QString t = *fromText;
         const QDateTime dt = QDateTime::fromString(t.replace(u' ', u'T'), Qt::ISODate);
         if (!dt.isValid())
-            return ctx.usage("--from takes a date and time, e.g. 2026-12-17T08:00");
+            return ctx.usage(QStringLiteral("--from 的值应为日期和时间，例如 2026-12-17T08:00"));
         from = dt.toMSecsSinceEpoch();
     }
     const qint64 to = from + qint64(hours) * 3600 * 1000;

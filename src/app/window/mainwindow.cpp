@@ -485,9 +485,14 @@ void MainWindow::quit()
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     // Asked once, before anything closes: a running plan and a plan's unsaved edits.
-    if (m_plan && !m_shutdownDone && !m_closePending && !m_plan->mayClose()) {
-        event->ignore();
-        return;
+    // A quit signal (logout, shutdown) asks nobody: the plan stops, as the signal says.
+    if (m_plan && !m_shutdownDone && !m_closePending) {
+        if (m_quitting) {
+            m_plan->stopPlan();
+        } else if (!m_plan->mayClose()) {
+            event->ignore();
+            return;
+        }
     }
     // The window never waits for the device thread: the close comes back when the action has ended.
     if (m_ctx.worker.busy() && !m_shutdownDone) {

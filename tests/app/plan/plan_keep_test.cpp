@@ -293,6 +293,18 @@ TEST_F(PlanKeepGui, ClosingWithARunningPlanAsksAndNoKeepsItRunning)
     EXPECT_TRUE(runningLabel()->isHidden());
 }
 
+TEST_F(PlanKeepGui, AQuitSignalStopsARunningPlanWithoutAsking)
+{
+    openGoPlan();
+    startAndSettle();
+    recorder.clear();
+    // As SIGTERM at logout: nobody is there to answer, and a No would keep the program up.
+    window->quit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 20000)) << "the quit left the window open";
+    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_FALSE(plan().running());
+}
+
 TEST_F(PlanKeepGui, ClosingWithUnsavedItemsAsksAndNoKeepsThem)
 {
     start();
