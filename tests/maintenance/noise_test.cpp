@@ -45,10 +45,11 @@ Sends drip(int gapMs, int seed)
     return sends;
 }
 
+// 400 s of it: longer than any read-back may take.
 Sends flood(char byte)
 {
     Sends sends;
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 20000; ++i)
         sends.append({20, QByteArray(256, byte)});
     return sends;
 }
