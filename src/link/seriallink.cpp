@@ -452,7 +452,7 @@ QByteArray SerialLink::collectReply(int n, int timeoutMs, const std::atomic<bool
         // line carries an answer.
         Clock::time_point paceDue = Clock::time_point::max();
         if (surplusAt)
-            paceDue = *surplusAt + silence;
+            paceDue = std::min(*surplusAt + silence, dueBy(*firstByteAt, n)); // a long silence is no excuse
         else if (firstByteAt && received < n)
             paceDue = dueBy(*firstByteAt, received);
         if (lookedAt >= paceDue) {
