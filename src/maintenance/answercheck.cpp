@@ -7,9 +7,17 @@ namespace answercheck {
 
 namespace {
 
+// A message box holds a few lines of it; the rest is only counted.
+constexpr qsizetype kShownBytes = 48;
+
 QString spacedHex(const QByteArray& bytes)
 {
-    return bytes.isEmpty() ? QStringLiteral("（无）") : QString::fromLatin1(bytes.toHex(' ').toUpper());
+    if (bytes.isEmpty())
+        return QStringLiteral("（无）");
+    QString text = QString::fromLatin1(bytes.left(kShownBytes).toHex(' ').toUpper());
+    if (bytes.size() > kShownBytes)
+        text += QStringLiteral(" ……（共 %1 个字节）").arg(bytes.size());
+    return text;
 }
 
 } // namespace

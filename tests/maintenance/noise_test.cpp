@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "link/seriallink.h"
+#include "maintenance/answercheck.h"
 #include "maintenance/deviceparams.h"
 #include "maintenance/readceilings.h"
 #include "maintenance/service.h"
@@ -170,6 +171,12 @@ TEST(NoiseOnTheLine, TheMessageShowsWhatCame)
     EXPECT_FALSE(ReadDeviceParameters(link, op, folder, {}));
     EXPECT_EQ(op.messages().last().text, twoReads);
     EXPECT_FALSE(folder.readSaveValue(QStringLiteral("BTL.TXT")));
+
+    // A long read's noise is shown in part and counted.
+    const QString longRead = answercheck::UnrecognisedText({QByteArray(100, '\x55')});
+    EXPECT_TRUE(longRead.startsWith(QStringLiteral("应答无法识别\r\n收到：55 55"))) << longRead.toStdString();
+    EXPECT_TRUE(longRead.endsWith(QStringLiteral("55 ……（共 100 个字节）"))) << longRead.toStdString();
+    EXPECT_EQ(longRead.count(QStringLiteral("55")), 48);
 }
 
 } // namespace
