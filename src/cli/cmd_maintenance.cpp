@@ -134,7 +134,7 @@ int runDeviceParams(cli::Context& ctx, cli::Args& args)
     in.portListClosed = ctx.portClosed;
     in.appTitle = appTitle(ctx);
     const auto found = ReadDeviceParameters(ctx.link, ctx.op, ctx.folder, in);
-    if (!found)
+    if (!found || found->versionUnrecognised)
         return cli::kFailed;
     const QString report = found->version
                                ? ParametersFoundText(*found->version, found->rateIndex, QString::number(found->address))

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 
 #include "cli/cli.h"
+#include "maintenance/readceilings.h"
+#include "maintenance/service.h"
 
 namespace cli {
 
@@ -115,6 +117,42 @@ const QHash<QString, const char*>& summaries()
     return table;
 }
 
+// The longest a read-back waits, whatever the line sends: at the slowest, a
+// middle and the fastest rate where the rate matters.
+QString ceilingText(const QString& name)
+{
+    using namespace readceilings;
+    auto atRates = [](int (*ms)(int)) {
+        return QStringLiteral("1200 BPS 时约 %1 秒，9600 BPS 时约 %2 秒，115200 BPS 时约 %3 秒")
+            .arg(seconds(ms(1200)))
+            .arg(seconds(ms(9600)))
+            .arg(seconds(ms(115200)));
+    };
+    const QString lead = QStringLiteral("\n无论线路上收到什么，最长等待");
+    const QString noise =
+        QStringLiteral("\n收到的不是设备的应答（杂乱数据、不停的数据或两次读出不一致）时显示“应答无法识别”"
+                       "和收到的字节，退出码为 1");
+    if (name == QLatin1String("device-params"))
+        return lead + QStringLiteral("约 %1 秒（依次试全部八种波特率）。").arg(seconds(DeviceParamsMs())) + noise +
+               QStringLiteral("，不修改 BTL.TXT。");
+    if (name == QLatin1String("status"))
+        return lead + QStringLiteral("：") + atRates(StatusMs) + QStringLiteral("。") + noise + QStringLiteral("。");
+    if (name == QLatin1String("caption-data"))
+        return lead + QStringLiteral("：") + atRates(CaptionDataMs) + QStringLiteral("。") + noise +
+               QStringLiteral("。");
+    if (name == QLatin1String("diag")) {
+        QString text = lead + QStringLiteral("：");
+        for (int s = 0; s < kDiagnosticSelectors; ++s)
+            text += QStringLiteral("\n  %1（%2 字节）：1200 BPS 时约 %3 秒，115200 BPS 时约 %4 秒")
+                        .arg(s)
+                        .arg(DiagnosticReplyLength(s))
+                        .arg(seconds(DiagnosticMs(s, 1200)))
+                        .arg(seconds(DiagnosticMs(s, 115200)));
+        return text + noise + QStringLiteral("；1 字节的应答读两次，两次一致才相信。");
+    }
+    return {};
+}
+
 // What a command does, in one line: the first line of its page.
 QString summaryOf(const Command& command, const QString& englishSummary)
 {
@@ -181,7 +219,7 @@ QString commandHelp(const Command& command)
     page += u'\n';
     const auto found = pages().constFind(command.name);
     page += u'\n' + (found != pages().cend() ? QString::fromUtf8(found->what) : parts.value(parts.size() > 1 ? 1 : 0)) +
-            u'\n';
+            ceilingText(command.name) + u'\n';
     if (found != pages().cend()) {
         if (*found->options)
             page += QStringLiteral("\n选项：\n  ") + QString::fromUtf8(found->options).replace("\n", "\n  ") + u'\n';

@@ -80,6 +80,73 @@ private:
     bool m_askedPastTheEnd = false;
 };
 
+quint32 le32(const QByteArray& b, qsizetype at)
+{
+    return quint32(quint8(b.at(at))) | quint32(quint8(b.at(at + 1))) << 8 | quint32(quint8(b.at(at + 2))) << 16 |
+           quint32(quint8(b.at(at + 3))) << 24;
+}
+
+quint16 le16(const QByteArray& b, qsizetype at)
+{
+    return quint16(quint8(b.at(at)) | quint8(b.at(at + 1)) << 8);
+}
+
+// An icon's first image keeps its transparency in a mask of one bit a pixel
+// after its colours (1 = transparent). The decoder honours the mask for some
+// depths only: a 24-bit icon comes out opaque, its transparent pixels in the
+// colour stored under them (black, as a rule), and a 32-bit icon whose alpha
+// bytes are all zero comes out wholly transparent, where the mask alone says
+// what shows. Both are put right here, from the file's own mask.
+void applyIconMask(const QByteArray& file, QImage& image)
+{
+    if (file.size() < 6 + 16 || le16(file, 4) < 1)
+        return;
+    const qint64 offset = le32(file, 6 + 12);
+    if (offset < 0 || offset + 40 > file.size())
+        return;
+    if (file.mid(offset, 8) == QByteArray("\x89PNG\r\n\x1a\n", 8))
+        return; // a PNG image carries its own alpha
+    const quint32 headerSize = le32(file, offset);
+    const qint64 width = qint32(le32(file, offset + 4));
+    const qint64 height = qint32(le32(file, offset + 8)) / 2; // colours and mask
+    const int bits = le16(file, offset + 14);
+    const quint32 used = le32(file, offset + 32);
+    if (width != image.width() || height != image.height() || width <= 0 || height <= 0 || headerSize < 40)
+        return;
+    const bool allTransparent = [&] {
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(row[x]) != 0)
+                    return false;
+            }
+        }
+        return true;
+    }();
+    if (bits == 32 && !allTransparent)
+        return; // the alpha bytes say it
+    const qint64 colours = used != 0 ? qint64(used) : (bits <= 8 ? qint64(1) << bits : 0);
+    const qint64 xorRow = (width * bits + 31) / 32 * 4;
+    const qint64 andRow = (width + 31) / 32 * 4;
+    const qint64 maskAt = offset + headerSize + colours * 4 + xorRow * height;
+    if (bits <= 0 || maskAt + andRow * height > file.size())
+        return;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const qint64 maskRow = maskAt + andRow * (height - 1 - y); // rows stored bottom up
+        for (int x = 0; x < image.width(); ++x) {
+            const bool transparent = quint8(file.at(maskRow + x / 8)) & (0x80 >> (x % 8));
+            QRgb c = row[x];
+            if (bits == 32) {
+                // Stored without alpha, the colours were lost to it: taken from the file.
+                const qint64 at = offset + headerSize + colours * 4 + xorRow * (height - 1 - y) + qint64(x) * 4;
+                c = qRgb(quint8(file.at(at + 2)), quint8(file.at(at + 1)), quint8(file.at(at)));
+            }
+            row[x] = transparent ? qRgba(qRed(c), qGreen(c), qBlue(c), 0) : qRgba(qRed(c), qGreen(c), qBlue(c), 255);
+        }
+    }
+}
+
 quint8 overWhite(int channel, int alpha)
 {
     return quint8((channel * alpha + 255 * (255 - alpha) + 127) / 255);
@@ -210,6 +277,8 @@ PictureLoad DecodePicture(const PictureFile& file, const PictureSizeCheck& check
         }
     }
     image = image.convertToFormat(QImage::Format_ARGB32);
+    if (format == PictureFormat::Ico)
+        applyIconMask(file.bytes, image);
     Raster r(image.width(), image.height());
     for (int y = 0; y < image.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));

@@ -355,50 +355,78 @@ int SerialLink::replyCeilingMs(int n) const
         std::min<qint64>(timing::ms(kReplyAllowanceMs) + 3 * lineMs, std::numeric_limits<int>::max()));
 }
 
+int SerialLink::answerCeilingMs(int n, int timeoutMs, int baud)
+{
+    // The first byte within the silence; the n-th at the latest when the pace
+    // of the bytes before it allows; then the silence that makes it whole, or
+    // the one after a surplus.
+    const qint64 lineMs = qint64(std::max(n - 1, 0)) * 10 * 1000 / (baud > 0 ? baud : 1200);
+    const qint64 pace = n > 1 ? kReplyAllowanceMs + 3 * lineMs : 0;
+    return static_cast<int>(std::min<qint64>(2 * qint64(timeoutMs) + pace, std::numeric_limits<int>::max()));
+}
+
 QByteArray SerialLink::readReplyBytes(int n, int timeoutMs, const std::atomic<bool>* cancel)
 {
-    return collectReply(n, timeoutMs, cancel, false);
+    return collectReply(n, timeoutMs, cancel, ReadMode::Reply);
 }
 
 QByteArray SerialLink::readReplyPart(int n, int timeoutMs)
 {
-    return collectReply(n, timeoutMs, nullptr, true);
+    return collectReply(n, timeoutMs, nullptr, ReadMode::Part);
+}
+
+SerialLink::Answer SerialLink::readAnswer(int n, int timeoutMs, const std::atomic<bool>* cancel)
+{
+    Answer a;
+    a.bytes = collectReply(n, timeoutMs, cancel, ReadMode::Answer);
+    a.received = m_lastReceived;
+    a.noise = m_lastNoise;
+    return a;
 }
 
 bool SerialLink::replyEnded(int timeoutMs)
 {
     if (m_rx.isEmpty())
         return true;
-    collectReply(0, timeoutMs, nullptr, false);
+    collectReply(0, timeoutMs, nullptr, ReadMode::Reply);
     return false;
 }
 
-QByteArray SerialLink::collectReply(int n, int timeoutMs, const std::atomic<bool>* cancel, bool goesOn)
+QByteArray SerialLink::collectReply(int n, int timeoutMs, const std::atomic<bool>* cancel, ReadMode mode)
 {
     using Clock = timing::Clock;
-    enum class End { Complete, Silence, Overrun, Vanished, Cancelled };
+    enum class End { Complete, Silence, Overrun, Noise, Vanished, Cancelled };
+    const bool goesOn = mode == ReadMode::Part;
     const Clock::duration silence = std::chrono::milliseconds(timing::ms(timeoutMs));
-    const Clock::duration ceiling = std::chrono::milliseconds(replyCeilingMs(n));
     // Beyond what the read can use, one more byte is enough to know the
-    // answer is wrong; a first part keeps what the next read can use.
-    const qsizetype keep = goesOn ? qsizetype(n) + kMaxReplyBytes : qsizetype(n) + 1;
+    // answer is wrong; a first part keeps what the next read can use, and an
+    // answer a little of the noise to show.
+    const qsizetype keep = goesOn                     ? qsizetype(n) + kMaxReplyBytes
+                           : mode == ReadMode::Answer ? qsizetype(n) + kShownNoiseBytes
+                                                      : qsizetype(n) + 1;
+    // When the k-th byte after the first is due at the latest.
+    auto dueBy = [this, n](Clock::time_point first, qint64 k) {
+        return first + std::chrono::milliseconds(replyCeilingMs(static_cast<int>(std::min<qint64>(k, n))));
+    };
     // The silence counts from the read's start, then from the moment the
     // last byte was seen: a moment taken after the bytes were, so it never
     // comes out shorter than asked.
     Clock::time_point lastByteAt = timing::now();
-    std::optional<Clock::time_point> firstByteAt; // the ceiling counts from here
+    std::optional<Clock::time_point> firstByteAt; // the pace counts from here
+    std::optional<Clock::time_point> surplusAt;   // more than n came
     // A first part's surplus is the start of this read.
     qint64 received = m_rx.size();
     qint64 seen = 0;
     bool waited = false;
     QByteArray result;
     End end = End::Silence;
+    m_lastNoise = false;
     for (;;) {
         // The moment is taken before looking: whatever came by then is seen,
         // so a silence that has run out has run out with nothing in the queue.
         const Clock::time_point lookedAt = timing::now();
         received += pullAvailable(keep);
-        if (m_rx.size() == n || (goesOn && m_rx.size() > n)) {
+        if (mode != ReadMode::Answer && (m_rx.size() == n || (goesOn && m_rx.size() > n))) {
             result = m_rx.left(n);
             end = End::Complete;
             break;
@@ -408,25 +436,38 @@ QByteArray SerialLink::collectReply(int n, int timeoutMs, const std::atomic<bool
             lastByteAt = timing::now();
             if (!firstByteAt)
                 firstByteAt = lastByteAt;
+            if (received > n && !surplusAt)
+                surplusAt = lastByteAt;
         }
         if (m_stop.load() || (cancel && cancel->load())) {
             end = End::Cancelled;
             break;
         }
-        if (firstByteAt && lookedAt >= *firstByteAt + ceiling) {
-            end = End::Overrun;
+        if (lookedAt >= lastByteAt + silence) {
+            if (mode == ReadMode::Answer && received == n) {
+                result = m_rx.left(n);
+                end = End::Complete;
+            }
             break;
         }
-        if (lookedAt >= lastByteAt + silence)
+        // A line that goes on sending past what an answer can be: more than
+        // n bytes and no silence within timeoutMs, or bytes slower than the
+        // line carries an answer.
+        Clock::time_point paceDue = Clock::time_point::max();
+        if (surplusAt)
+            paceDue = std::min(*surplusAt + silence, dueBy(*firstByteAt, n)); // a long silence is no excuse
+        else if (firstByteAt && received < n)
+            paceDue = dueBy(*firstByteAt, received);
+        if (lookedAt >= paceDue) {
+            end = mode == ReadMode::Answer ? End::Noise : End::Overrun;
             break;
+        }
         if (!isOpen()) {
             // Nothing can arrive on a closed or vanished port.
             end = End::Vanished;
             break;
         }
-        auto until = lastByteAt + silence;
-        if (firstByteAt)
-            until = std::min(until, *firstByteAt + ceiling);
+        auto until = std::min(lastByteAt + silence, paceDue);
         // Short slices, so that a cancel or the operator's stop is seen soon.
         until = std::min(until, timing::now() + std::chrono::milliseconds(kCancelPollMs));
         waited = true;
@@ -436,6 +477,8 @@ QByteArray SerialLink::collectReply(int n, int timeoutMs, const std::atomic<bool
             dropPort();
         }
     }
+    m_lastReceived = end == End::Complete ? result : m_rx;
+    m_lastNoise = end == End::Noise;
     const Clock::time_point endedAt = timing::now();
     if (end == End::Silence) {
         // The next pause of the operation counts from where the silence ran out.
@@ -468,6 +511,10 @@ QByteArray SerialLink::collectReply(int n, int timeoutMs, const std::atomic<bool
     case End::Overrun:
         // The line keeps sending what no answer can be: the operation ends here.
         fail(porterrors::kUnexpectedData);
+        abandonPort();
+        return {};
+    case End::Noise:
+        // The caller tells the operator; the line's noise is not worth draining.
         abandonPort();
         return {};
     case End::Cancelled:

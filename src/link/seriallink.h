@@ -104,14 +104,37 @@ public:
     // The bytes count one by one in the order they came, however the line
     // cut them into pieces; more than n by the time the read looks is a
     // wrong answer ("Err" once the line is silent).
-    // On top of the silence, a read gives up once the line has sent for
-    // longer than the longest answer of n bytes takes (replyCeilingMs from
-    // the first byte); what it cannot use is dropped as it comes. It then
-    // reports the unexpected data through the operator and closes the port.
+    // On top of the silence, a read gives up once the line sends slower
+    // than an answer comes: the k-th byte after the first is due within
+    // replyCeilingMs(k) of the first, so a drip ends long before the ceiling
+    // of n bytes. Once more than n bytes came, the read ends at the latest
+    // timeoutMs later: "Err" when the line fell silent by then. What it
+    // cannot use is dropped as it comes. A line that goes on sending is
+    // reported through the operator as unexpected data, and the port closed.
     // A port that fails or vanishes ends the wait at once.
     QString readReply(int n, int timeoutMs, const std::atomic<bool>* cancel = nullptr);
     // Like readReply but returns the raw bytes (empty on Err).
     QByteArray readReplyBytes(int n, int timeoutMs, const std::atomic<bool>* cancel = nullptr);
+
+    // A read that has to tell a machine's answer from noise: n bytes that
+    // come at the pace of the line and are followed by timeoutMs of silence.
+    // More than n bytes and then silence is a wrong answer ("Err", as two
+    // machines answering at once give). A line that goes on sending after
+    // more than n bytes (a flood, a drip), or bytes that come too slowly to
+    // be an answer, are noise: nothing is reported, the caller says so with
+    // what came. A port failure is reported as readReply does.
+    struct Answer {
+        QByteArray bytes;    // the n bytes of a whole answer; empty otherwise
+        QByteArray received; // what came, at most n + kShownNoiseBytes of it
+        bool noise = false;  // more than n, or too slow: not an answer
+        bool whole() const { return !bytes.isEmpty(); }
+    };
+    Answer readAnswer(int n, int timeoutMs, const std::atomic<bool>* cancel = nullptr);
+    static constexpr int kShownNoiseBytes = 16;
+    // The longest a readAnswer(n, timeoutMs) can take at a rate (BPS), in
+    // unscaled milliseconds, whatever the line sends: the silence before the
+    // first byte, the pace of the n - 1 after it, and the silence after.
+    static int answerCeilingMs(int n, int timeoutMs, int baud);
     // The first n bytes of an answer that goes on (a header before its body):
     // what came after them is kept as the start of the next read.
     QByteArray readReplyPart(int n, int timeoutMs);
@@ -158,7 +181,11 @@ private:
     // Moves received bytes into m_rx, keeping at most keep of them; returns
     // how many came (the dropped ones too).
     qsizetype pullAvailable(qsizetype keep);
-    QByteArray collectReply(int n, int timeoutMs, const std::atomic<bool>* cancel, bool goesOn);
+    enum class ReadMode { Reply, Part, Answer };
+    QByteArray collectReply(int n, int timeoutMs, const std::atomic<bool>* cancel, ReadMode mode);
+    // Set by the last collectReply: what came and whether it was noise.
+    QByteArray m_lastReceived;
+    bool m_lastNoise = false;
     // Closes without draining or waiting: after a stop or a flood.
     void abandonPort();
     // True (after giving up the port) when the operator has asked to stop.

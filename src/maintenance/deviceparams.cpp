@@ -3,6 +3,7 @@
 #include "link/baudrates.h"
 #include "link/porterrors.h"
 #include "link/seriallink.h"
+#include "maintenance/answercheck.h"
 #include "maintenance/devicewrites.h"
 #include "operator/operator.h"
 #include "protocol/framebuilder.h"
@@ -25,6 +26,11 @@ QString probeQuestion()
 }
 
 } // namespace
+
+bool IsMachineAddress(const QByteArray& reply)
+{
+    return reply.size() == 1 && static_cast<quint8>(reply.at(0)) != kAllMachines;
+}
 
 QString VersionText(int version)
 {
@@ -60,6 +66,8 @@ std::optional<ParametersFound> ReadDeviceParameters(SerialLink& link, Operator& 
         last = first < 0 ? first : first + 1;
     }
 
+    // What a noisy line sent in place of an answer, for the final message.
+    QList<QByteArray> noise;
     for (int i = first; i < last; ++i) {
         op.progress(i - first + 1, last - first, QStringLiteral("正在读取 ") + rateText(i) + QStringLiteral("BPS"));
         link.closeAtOnce();
@@ -71,27 +79,27 @@ std::optional<ParametersFound> ReadDeviceParameters(SerialLink& link, Operator& 
             op.hideNotice();
             return std::nullopt;
         }
-        if (!link.writeFrame(probe)) {
-            link.closePort();
-            link.setLineSettings(remembered);
-            op.hideNotice();
-            return std::nullopt;
+        // One byte is anything a line may carry: the rate counts only when two
+        // asks give the same address, each followed by silence.
+        const answercheck::Checked address = answercheck::Ask(link, probe, 1, deviceparams::kProbeReplyMs, true);
+        if (address.unrecognised || (address.whole() && !IsMachineAddress(address.bytes))) {
+            noise = address.reads;
+            continue;
         }
-        const QByteArray reply = link.readReplyBytes(1, deviceparams::kProbeReplyMs);
         if (!link.isOpen()) {
-            // The line failed or flooded (reported), or the operator stopped:
-            // the other rates would only say it again.
+            // The line failed (reported), or the operator stopped: the other
+            // rates would only say it again.
             link.closePort();
             link.setLineSettings(remembered);
             op.hideNotice();
             return std::nullopt;
         }
-        if (reply.size() != 1)
+        if (!address.whole())
             continue;
 
         ParametersFound found;
         found.rateIndex = i;
-        found.address = static_cast<quint8>(reply.at(0));
+        found.address = static_cast<quint8>(address.bytes.at(0));
         if (fixedRate)
             link.closePort();
         else
@@ -106,15 +114,19 @@ std::optional<ParametersFound> ReadDeviceParameters(SerialLink& link, Operator& 
             return found;
         }
         link.pause(deviceparams::kAfterRateChangeMs);
-        const bool asked = link.writeFrame(protocol::frameHeader(kAllMachines, Command::ReadVersion, {0x01, 0x02}));
-        const QByteArray version = asked ? link.readReplyBytes(1, deviceparams::kVersionReplyMs) : QByteArray();
+        const answercheck::Checked version =
+            answercheck::Ask(link, protocol::frameHeader(kAllMachines, Command::ReadVersion, {0x01, 0x02}), 1,
+                             deviceparams::kVersionReplyMs, true);
         if (in.outcomeReady)
             in.outcomeReady();
         op.hideNotice();
-        if (version.size() != 1) {
+        if (version.unrecognised) {
+            found.versionUnrecognised = true;
+            answercheck::ShowUnrecognised(op, version.reads);
+        } else if (!version.whole()) {
             op.message(QStringLiteral("读取设备版本信息错误，设备可能为早期版本！"), in.appTitle, Operator::Icon::None);
         } else {
-            found.version = static_cast<quint8>(version.at(0));
+            found.version = static_cast<quint8>(version.bytes.at(0));
             op.message(ParametersFoundText(*found.version, i, QString::number(found.address)), QString(),
                        Operator::Icon::None);
         }
@@ -122,6 +134,16 @@ std::optional<ParametersFound> ReadDeviceParameters(SerialLink& link, Operator& 
         return found;
     }
 
+    if (!noise.isEmpty()) {
+        // Something answered, but nothing a machine says: the line stays as it was.
+        link.closePort();
+        link.setLineSettings(remembered);
+        if (in.outcomeReady)
+            in.outcomeReady();
+        op.hideNotice();
+        answercheck::ShowUnrecognised(op, noise);
+        return std::nullopt;
+    }
     link.pause(deviceparams::kNoAnswerPauseMs);
     link.closePort();
     link.setLineSettings(remembered);

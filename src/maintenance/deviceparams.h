@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include <QByteArray>
 #include <QString>
 
 class Operator;
@@ -39,11 +40,18 @@ struct ParametersProbe {
 struct ParametersFound {
     int rateIndex = -1;
     int address = -1;
-    std::optional<int> version; // nullopt: the machine did not answer ReadVersion
+    std::optional<int> version;       // nullopt: the machine did not answer ReadVersion
+    bool versionUnrecognised = false; // the version's two asks did not agree ("应答无法识别")
 };
 
+// A ReadAddress answer a machine can give: one byte, an address 0..254.
+bool IsMachineAddress(const QByteArray& reply);
+
 // ReadDeviceParameters: the question, then ReadAddress at 1200..115200 until
-// one machine answers; that rate goes through ChangeBaudRate, then
+// one machine answers (asked twice at that rate: the same address both
+// times, each answer followed by silence; anything else is noise, and when
+// only noise answered the operation ends with "应答无法识别" and what came,
+// nothing changed or saved); that rate goes through ChangeBaudRate, then
 // ReadVersion and the final message. nullopt when nothing answered (the line
 // settings are back as they were), on "关闭", a No, or a port that would not
 // open at one of the rates (reported once; the probe stops there). On a line

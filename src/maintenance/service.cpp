@@ -5,6 +5,7 @@
 #include "text/captioncode.h"
 #include "link/addressing.h"
 #include "link/seriallink.h"
+#include "maintenance/answercheck.h"
 #include "operator/operator.h"
 #include "protocol/framebuilder.h"
 #include "settings/settingsfolder.h"
@@ -161,12 +162,18 @@ std::optional<QString> ReadDiagnostic(SerialLink& link, Operator& op, int select
     const int n = DiagnosticReplyLength(selector);
     if (n < 0 || link.tryOpenPort(op) != 0)
         return std::nullopt;
-    QString reply = QStringLiteral("Err");
-    if (link.writeFrame(protocol::frameHeader(protocol::kAllMachines, protocol::Command::DiagnosticRead,
-                                              {static_cast<quint8>(selector)})))
-        reply = link.readReply(n, kServiceReadTimeoutMs);
+    // A one-byte answer is any byte a line carries: it is asked twice.
+    const answercheck::Checked c =
+        answercheck::Ask(link,
+                         protocol::frameHeader(protocol::kAllMachines, protocol::Command::DiagnosticRead,
+                                               {static_cast<quint8>(selector)}),
+                         n, kServiceReadTimeoutMs, n == 1);
     link.closePort();
-    return reply;
+    if (c.unrecognised) {
+        answercheck::ShowUnrecognised(op, c.reads);
+        return std::nullopt;
+    }
+    return c.whole() ? SerialLink::toReplyText(c.bytes) : QStringLiteral("Err");
 }
 
 QString CaptionDataTitle()
@@ -185,14 +192,18 @@ std::optional<QString> ReadCaptionData(SerialLink& link, Operator& op, const QSt
     }
     if (!link.openPort(op))
         return std::nullopt;
-    QString reply = QStringLiteral("Err");
+    SerialLink::Answer answer;
     if (link.writeFrame(protocol::frameHeader(*address, protocol::Command::CaptionDataRead,
                                               {0x00, 0x3F, 0xE0, 0x00, 0x10, 0x00}))) {
         link.waitOutputDrained();
-        reply = link.readReply(kCaptionDataBytes, kServiceReadTimeoutMs);
+        answer = link.readAnswer(kCaptionDataBytes, kServiceReadTimeoutMs);
     }
     link.closePort();
-    return reply;
+    if (answer.noise) {
+        answercheck::ShowUnrecognised(op, {answer.received});
+        return std::nullopt;
+    }
+    return answer.whole() ? SerialLink::toReplyText(answer.bytes) : QStringLiteral("Err");
 }
 
 QStringList VideoTestEntries()

@@ -56,15 +56,18 @@ inline constexpr int kServiceReadTimeoutMs = 250;
 inline constexpr int kDiagnosticSelectors = 5;
 // Reply length of diagnostic selector 0..4: 11, 6, 4096, 4096, 1.
 int DiagnosticReplyLength(int selector);
-// 5A 5B FF 89 s: the reply as ReplyText, or "Err". nullopt when the port
-// could not be opened (already reported) or the selector is outside 0..4.
+// 5A 5B FF 89 s: the reply as ReplyText, or "Err". The answer must be
+// followed by silence; a one-byte answer is asked twice and must agree.
+// nullopt when the port could not be opened (already reported), the
+// selector is outside 0..4, or the line sent noise ("应答无法识别", shown).
 std::optional<QString> ReadDiagnostic(SerialLink& link, Operator& op, int selector);
 
 inline constexpr int kCaptionDataBytes = 4096;
 QString CaptionDataTitle(); // "字幕信息"
 // 5A 5B a 1A 00 3F E0 00 10 00 with a from the address field: the 4096-byte
 // reply as ReplyText, or "Err". An empty or unusable address sends nothing
-// (the operator is told) and gives nullopt, as does a port failure.
+// (the operator is told) and gives nullopt, as do a port failure and noise
+// (more than 4096 bytes, or bytes too slow for an answer: "应答无法识别").
 std::optional<QString> ReadCaptionData(SerialLink& link, Operator& op, const QString& addressText);
 
 // ---- Video test ----

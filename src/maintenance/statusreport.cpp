@@ -2,6 +2,7 @@
 
 #include "link/addressing.h"
 #include "link/seriallink.h"
+#include "maintenance/answercheck.h"
 #include "operator/operator.h"
 #include "protocol/framebuilder.h"
 #include "text/codepage.h"
@@ -181,16 +182,22 @@ std::optional<StatusRead> ReadDeviceStatus(SerialLink& link, Operator& op, const
     if (read.header.size() != 3)
         return failure(kNoMachine1);
     const int n = static_cast<quint8>(read.header.at(0)) * 256 + static_cast<quint8>(read.header.at(1));
-    if (n + statusreport::kBlockBytes > statusreport::kLargestRead) {
+    auto unrecognised = [&](const QByteArray& received) {
         op.hideNotice();
-        op.message(QStringLiteral("设备返回的滚动信息长度为%1字节，超出可读取的范围，无法读取字幕信息！").arg(n),
-                   QString(), Operator::Icon::Critical);
+        answercheck::ShowUnrecognised(op, {received});
         link.closePort();
         return std::nullopt;
-    }
-    read.body = link.readReplyBytes(n + statusreport::kBlockBytes, statusreport::kStatusReplyMs);
-    if (read.body.isEmpty())
+    };
+    // A machine's scrolling text fits its caption memory: a longer one is a
+    // header made of noise, and reading its body would only wait on the noise.
+    if (n > statusreport::kMaxScrollTextBytes)
+        return unrecognised(read.header);
+    const SerialLink::Answer body = link.readAnswer(n + statusreport::kBlockBytes, statusreport::kStatusReplyMs);
+    if (body.noise)
+        return unrecognised(read.header + body.received);
+    if (!body.whole())
         return failure(kNoMachine2);
+    read.body = body.bytes;
     read.report = StatusReportText(addressText, read.header, read.body);
     op.hideNotice();
     link.closePort();

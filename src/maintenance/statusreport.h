@@ -16,6 +16,9 @@ inline constexpr int kStaticReplyMs = 3000;
 inline constexpr int kBlockBytes = 39;
 // The largest count one reply read takes.
 inline constexpr int kLargestRead = 32767;
+// The machine keeps its scrolling text in 4096 bytes of caption memory (the
+// caption-data read shows them): a header that gives more is not a machine's.
+inline constexpr int kMaxScrollTextBytes = 4096;
 } // namespace statusreport
 
 // The background names of the look bytes; an index outside 0..16 gives "".
@@ -41,7 +44,9 @@ struct StatusRead {
 };
 
 // ReadDeviceStatus: 255 is refused; 5A 5B a 84 FE, the header, then N + 39
-// bytes. nullopt after a refusal or a failure (shown, port closed).
+// bytes followed by silence. A header beyond the caption memory, or a body
+// that goes on or comes too slowly, is "应答无法识别" with what came.
+// nullopt after a refusal or a failure (shown, port closed).
 std::optional<StatusRead> ReadDeviceStatus(SerialLink& link, Operator& op, const QString& addressText);
 
 // The text Get_JzZm returns for the first reply (4 bytes; empty: "Err") and,

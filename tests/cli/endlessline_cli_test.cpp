@@ -1,6 +1,8 @@
 // captionctl against a line that never stops sending: one byte now and then
 // (a drip) or as fast as it goes (a flood). Every command that waits for an
-// answer ends, says that the line sends unexpected data and exits 1.
+// answer ends and exits 1: the read-backs, which check what a machine can
+// answer, with "应答无法识别"; the others saying that the line sends
+// unexpected data.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -15,7 +17,8 @@ namespace {
 struct EndlessCase {
     const char* name;
     QStringList args;
-    bool flood; // else a drip
+    bool flood;            // else a drip
+    bool readBack = false; // told as an unrecognised answer
 };
 
 void PrintTo(const EndlessCase& c, std::ostream* os)
@@ -48,18 +51,24 @@ TEST_P(EndlessLineCli, EndsWithTheUnexpectedDataMessage)
         QStringList{"--dir", dir.path(), "--port", peer.device(), "--to", "1", "--yes"} + args, {}, 30000);
     ASSERT_NE(r.exitCode, -1) << "the command did not end";
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-    EXPECT_EQ(r.err.count(porterrors::textFor(porterrors::kUnexpectedData, {})), 1) << r.err.toStdString();
+    const QString unexpected = porterrors::textFor(porterrors::kUnexpectedData, {});
+    if (c.readBack) {
+        EXPECT_EQ(r.err.count(QStringLiteral("应答无法识别")), 1) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(unexpected)) << r.err.toStdString();
+    } else {
+        EXPECT_EQ(r.err.count(unexpected), 1) << r.err.toStdString();
+    }
     EXPECT_FALSE(r.err.contains(QStringLiteral("操作完成")) || r.out.contains(QStringLiteral("操作完成")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, EndlessLineCli,
-                         ::testing::Values(EndlessCase{"statusFlood", {"status"}, true},
-                                           EndlessCase{"statusDrip", {"status"}, false},
-                                           EndlessCase{"diagFlood", {"diag", "0"}, true},
-                                           EndlessCase{"diagDrip", {"diag", "2"}, false},
+                         ::testing::Values(EndlessCase{"statusFlood", {"status"}, true, true},
+                                           EndlessCase{"statusDrip", {"status"}, false, true},
+                                           EndlessCase{"diagFlood", {"diag", "0"}, true, true},
+                                           EndlessCase{"diagDrip", {"diag", "2"}, false, true},
                                            EndlessCase{"rawFlood", {"raw", "5A5B01120000", "--reply", "1"}, true},
                                            EndlessCase{"rawDrip", {"raw", "5A5B01120000", "--reply", "128"}, false},
-                                           EndlessCase{"deviceParamsFlood", {"device-params"}, true},
+                                           EndlessCase{"deviceParamsFlood", {"device-params"}, true, true},
                                            EndlessCase{"staticCaptionFlood", {"static-caption"}, true},
                                            EndlessCase{"staticCaptionDrip", {"static-caption"}, false},
                                            EndlessCase{"fontDownloadFlood", {"font-download", "FONT"}, true}),

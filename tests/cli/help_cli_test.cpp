@@ -118,4 +118,17 @@ TEST(HelpCli, GlobalPageIsChinese)
         EXPECT_GE(lines.indexOf(QRegularExpression(QStringLiteral("  %1( .*)?").arg(name))), 0) << name;
 }
 
+// The read-backs say how long they wait at most, whatever the line sends,
+// and what they say of noise.
+TEST(HelpCli, ReadBacksGiveTheirLongestWait)
+{
+    for (const char* verb : {"device-params", "status", "diag", "caption-data"}) {
+        const CliResult r = runCaptionctl({"help", verb});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_TRUE(r.out.contains(QStringLiteral("无论线路上收到什么，最长等待"))) << verb << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("“应答无法识别”"))) << verb << r.out.toStdString();
+    }
+    EXPECT_FALSE(runCaptionctl({"help", "scroll"}).out.contains(QStringLiteral("最长等待")));
+}
+
 } // namespace

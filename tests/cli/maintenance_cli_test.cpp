@@ -12,6 +12,7 @@
 
 #include "settings/settingsfolder.h"
 #include "support/cliprocess.h"
+#include "support/scriptedpeer.h"
 #include "support/simprocess.h"
 
 namespace {
@@ -266,7 +267,34 @@ TEST_F(MaintenanceCli, RawTcpLineNeverMovesTheMachines)
     EXPECT_FALSE(log.contains("SetBaudRate")) << log.toStdString();
     EXPECT_FALSE(log.contains("now address")) << log.toStdString();
     EXPECT_FALSE(log.contains("DeviceControl")) << log.toStdString();
-    EXPECT_EQ(log.count("ReadAddress"), 2) << log.toStdString();
+    // Each run asks twice: one byte alone could be anything on the line.
+    EXPECT_EQ(log.count("ReadAddress"), 4) << log.toStdString();
+}
+
+// A line that drips random bytes is no machine: every read-back ends with
+// "应答无法识别" and what came, exit status 1, and the saved rate stays.
+TEST_F(MaintenanceCli, NoiseIsNoAnswer)
+{
+    ScriptedPeer peer;
+    QList<ScriptedPeer::Send> drip; // one byte every 50 ms for 20 s
+    quint32 x = 12345;
+    for (int i = 0; i < 400; ++i) {
+        x = x * 1103515245u + 12345u;
+        drip.append({50, QByteArray(1, char((x >> 16) & 0xFF))});
+    }
+    SettingsFolder folder(dir.path());
+    folder.ensureSaveDir();
+    for (const QStringList& args : {QStringList{"--yes", "device-params"}, QStringList{"diag", "0"},
+                                    QStringList{"--to", "1", "caption-data"}, QStringList{"--to", "1", "status"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        ASSERT_TRUE(folder.writeSaveValue("BTL.TXT", "7"));
+        peer.answer(QByteArray::fromHex("5A5B"), drip);
+        const CliResult r = runCaptionctl(QStringList{"--dir", dir.path(), "--port", peer.device()} + args);
+        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("应答无法识别"))) << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("成功读出"))) << r.out.toStdString();
+        EXPECT_EQ(btl(), "7");
+    }
 }
 
 } // namespace

@@ -270,6 +270,86 @@ TEST(PictureDecoding, PaletteAndTransparency)
     EXPECT_EQ(r->at(0, 0), Raster::kWhite);
 }
 
+// An icon of one image, 2 x 1 pixels: the left pixel black under a set mask
+// bit (transparent), the right one black and shown. Rows are one row here.
+QByteArray iconWithMask(int bits, const QByteArray& colourRow, QList<QRgb> palette = {})
+{
+    auto le = [](QByteArray& b, quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b.append(char((v >> (8 * i)) & 0xFF));
+    };
+    QByteArray row = colourRow;
+    while (row.size() % 4)
+        row.append('\0');
+    const QByteArray mask = QByteArray::fromHex("80000000");
+    QByteArray image;
+    le(image, 40, 4);
+    le(image, 2, 4);
+    le(image, 2, 4); // colours and mask
+    le(image, 1, 2);
+    le(image, quint32(bits), 2);
+    le(image, 0, 4);
+    le(image, quint32(row.size() + mask.size()), 4);
+    le(image, 0, 4);
+    le(image, 0, 4);
+    le(image, quint32(palette.size()), 4);
+    le(image, 0, 4);
+    for (QRgb c : palette)
+        le(image, c & 0xFFFFFF, 4);
+    image += row + mask;
+    QByteArray file;
+    le(file, 0, 2);
+    le(file, 1, 2);
+    le(file, 1, 2);
+    file.append(char(2));
+    file.append(char(1));
+    file.append(char(0));
+    file.append(char(0));
+    le(file, 1, 2);
+    le(file, quint32(bits), 2);
+    le(file, quint32(image.size()), 4);
+    le(file, 22, 4);
+    return file + image;
+}
+
+QByteArray pngIcon()
+{
+    QImage img(2, 1, QImage::Format_ARGB32);
+    img.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    img.setPixel(1, 0, qRgba(0, 0, 0, 255));
+    const QByteArray png = encoded(img, "PNG");
+    QByteArray file = QByteArray::fromHex("000001000100") + QByteArray::fromHex("0201000001002000");
+    for (quint32 v : {quint32(png.size()), quint32(22)})
+        for (int i = 0; i < 4; ++i)
+            file.append(char((v >> (8 * i)) & 0xFF));
+    return file + png;
+}
+
+// Whatever depth an icon is stored in, a pixel its mask (or alpha) leaves
+// transparent is white on the machine, not a lit dot.
+TEST(PictureDecoding, AnIconsTransparentPixelsAreWhite)
+{
+    const struct Case {
+        const char* name;
+        QByteArray file;
+    } cases[] = {
+        {"24 bits", iconWithMask(24, QByteArray(6, '\0'))},
+        {"32 bits without alpha", iconWithMask(32, QByteArray(8, '\0'))},
+        {"32 bits with alpha", iconWithMask(32, QByteArray::fromHex("00000000000000FF"))},
+        {"8 bits", iconWithMask(8, QByteArray(2, '\0'), {qRgb(0, 0, 0), qRgb(255, 255, 255)})},
+        {"1 bit", iconWithMask(1, QByteArray(1, '\0'), {qRgb(0, 0, 0), qRgb(255, 255, 255)})},
+        {"PNG inside", pngIcon()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = DecodePicture({QStringLiteral("i.ico"), c.file}, FilePictureLimits).raster;
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->width, 2);
+        EXPECT_EQ(r->at(0, 0), Raster::kWhite);
+        EXPECT_EQ(r->at(1, 0), Raster::kBlack);
+    }
+}
+
 // Every path that loads a picture file reads it through ReadPictureFile and
 // decodes it for a static picture (or logo) and for a message.
 TEST(PictureDecoding, EveryKindOfFileIsLoadedOrRefusedWhole)

@@ -248,6 +248,101 @@ INSTANTIATE_TEST_SUITE_P(Lines, EndlessLineTest,
                                            StreamCase{"floodAfterHeader", 4096, true, QByteArray(512, '\x55'), 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An answer is n bytes at the line's pace followed by silence. On a clock
+// that moves only when the link waits, each read ends as it should, and
+// within answerCeilingMs of starting, whatever came.
+struct AnswerCase {
+    const char* name;
+    int expected;
+    int timeoutMs;
+    QList<MemoryPeer::Send> sends;
+    QByteArray bytes; // the whole answer, or empty
+    bool noise;
+};
+
+QList<MemoryPeer::Send> repeated(const QByteArray& piece, int count, int gapMs)
+{
+    QList<MemoryPeer::Send> sends;
+    for (int i = 0; i < count; ++i)
+        sends.append({gapMs, piece});
+    return sends;
+}
+
+QList<MemoryPeer::Send> then(QList<MemoryPeer::Send> first, const QList<MemoryPeer::Send>& rest)
+{
+    first += rest;
+    return first;
+}
+
+TEST(ReadAnswer, TellsAnAnswerFromNoise)
+{
+    const AnswerCase cases[] = {
+        {"one byte, then silence", 1, 300, {{5, "\x0C"}}, "\x0C", false},
+        {"eleven bytes, then silence", 11, 250, {{5, "0123456789A"}}, "0123456789A", false},
+        {"one byte where one is asked, then a drip", 1, 300, repeated("\x0C", 100, 50), {}, true},
+        {"eleven bytes of a drip that goes on", 11, 250, repeated("\x33", 100, 50), {}, true},
+        {"the answer, then one more byte and silence", 1, 300, {{5, "\x0C"}, {100, "\x0D"}}, {}, false},
+        {"two at once where one is asked", 1, 300, {{5, QByteArray("\x0C\x0D", 2)}}, {}, false},
+        {"a flood", 4096, 250, repeated(QByteArray(256, '\x55'), 1000, 20), {}, true},
+        {"a drip too slow for 4096 bytes", 4096, 250, repeated("\x01", 5000, 50), {}, true},
+        {"a short answer", 3, 500, {{5, "\x01\x02"}}, {}, false},
+        {"the answer in pieces with pauses", 6, 500, then({{5, "\x01\x02"}}, {{400, "\x03\x04"}, {400, "\x05\x06"}}),
+         QByteArray::fromHex("010203040506"), false},
+    };
+    for (const AnswerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryPeer peer;
+        peer.answer(QByteArray::fromHex("5A5B"), c.sends);
+        SerialLink link;
+        link.setLineMaker(peer.maker());
+        link.setLineSettings("1200,N,8,1");
+        RecordingOperator op;
+        FakeClock clock;
+        ASSERT_TRUE(link.openPort(op));
+        ASSERT_TRUE(link.writeFrame(QByteArray::fromHex("5A5BFF890000")));
+        const auto start = clock.elapsed();
+        const SerialLink::Answer a = link.readAnswer(c.expected, c.timeoutMs);
+        EXPECT_LE(clock.elapsed() - start,
+                  std::chrono::milliseconds(SerialLink::answerCeilingMs(c.expected, c.timeoutMs, 1200)));
+        EXPECT_EQ(a.bytes, c.bytes);
+        EXPECT_EQ(a.noise, c.noise);
+        if (a.noise) {
+            EXPECT_FALSE(a.received.isEmpty());
+            EXPECT_LE(a.received.size(), c.expected + SerialLink::kShownNoiseBytes);
+        }
+        // Noise is the caller's to tell: the link says nothing of it.
+        EXPECT_TRUE(op.messages().isEmpty()) << op.messageTexts().join('\n').toStdString();
+        link.closePort();
+    }
+}
+
+// A drip that keeps a long read alive only by its gaps being shorter than the
+// silence ends once it falls behind the pace an answer keeps at the line's
+// rate: at 1200 BPS one byte every 50 ms is six times slower than the line,
+// so the read gives up after some 120 bytes (3 s of allowance, then 25 ms a
+// byte), not after the 4096 bytes' ceiling of 105 s.
+TEST(ReadReply, ADripEndsWhenItFallsBehindTheLine)
+{
+    MemoryPeer peer;
+    peer.answer(QByteArray::fromHex("5A5B"), repeated("\x01", 5000, 50));
+    SerialLink link;
+    link.setLineMaker(peer.maker());
+    link.setLineSettings("1200,N,8,1");
+    qsizetype shown = 0;
+    link.setMonitor([&shown](bool outgoing, const QByteArray& bytes) {
+        if (!outgoing)
+            shown += bytes.size();
+    });
+    RecordingOperator op;
+    FakeClock clock;
+    ASSERT_TRUE(link.openPort(op));
+    ASSERT_TRUE(link.writeFrame(QByteArray::fromHex("5A5B011A003FE0001000")));
+    EXPECT_TRUE(link.readReplyBytes(4096, 250).isEmpty());
+    EXPECT_EQ(op.messageTexts(), QStringList{porterrors::textFor(porterrors::kUnexpectedData, "COM1")});
+    EXPECT_GT(shown, 100);
+    EXPECT_LT(shown, 130);
+}
+
 // A line that vanishes (the far end hangs up) ends the wait at once, with
 // the port's failure, instead of waiting out a silence of a minute.
 TEST(ReadReply, VanishedLineEndsTheWaitAtOnce)

@@ -74,8 +74,9 @@ TEST_F(ProbeTest, FindsTheMachineAt9600)
     EXPECT_EQ(found->rateIndex, 3);
     EXPECT_EQ(found->address, 12);
     EXPECT_EQ(found->version, 15);
-    EXPECT_EQ(peer.received(), probes(4) + hex("5A5BFF177703") + kVersionRead);
-    EXPECT_EQ(frameSpeeds.speeds(), (QList<int>{1200, 2400, 4800, 9600, 9600, 9600}));
+    // The answering rate and the version are asked twice: one byte could be anything.
+    EXPECT_EQ(peer.received(), probes(5) + hex("5A5BFF177703") + kVersionRead + kVersionRead);
+    EXPECT_EQ(frameSpeeds.speeds(), (QList<int>{1200, 2400, 4800, 9600, 9600, 9600, 9600, 9600}));
     EXPECT_EQ(btl(), "3");
     EXPECT_EQ(link.lineSettings(), "9600,N,8,1");
     EXPECT_EQ(rateTaken, 3);

@@ -142,13 +142,18 @@ TEST_F(ServiceLineTest, DiagnosticReadsTakeTheirLengths)
         for (int i = 0; i < c.length; ++i)
             reply[i] = static_cast<char>(i + 1);
         const QByteArray frame = hex("5A5BFF89") + char(c.selector);
-        peer.answer(frame, {{0, reply}});
+        // Answers every ask: a one-byte answer is asked twice.
+        peer.setRule([frame, reply](const QByteArray& received) {
+            return received.endsWith(frame) ? QList<ScriptedPeer::Send>{{0, reply}} : QList<ScriptedPeer::Send>{};
+        });
         const auto text = ReadDiagnostic(link, op, c.selector);
         ASSERT_TRUE(text.has_value());
         EXPECT_EQ(*text, c.complete ? QString::fromLatin1(reply.toHex().toUpper()) : QStringLiteral("Err"));
-        EXPECT_EQ(lineOf(5), frame);
+        const QByteArray asked = c.length == 1 ? frame + frame : frame;
+        EXPECT_EQ(lineOf(asked.size()), asked);
         EXPECT_EQ(DiagnosticReplyLength(c.selector) == c.length, c.complete);
     }
+    peer.setRule({});
     EXPECT_EQ(ReadDiagnostic(link, op, 1).value_or(QString()), QStringLiteral("Err")); // silence
 }
 

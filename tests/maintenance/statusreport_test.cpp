@@ -142,11 +142,13 @@ TEST_F(ReadBackTest, StatusFailuresAndRefusals)
         {"no answer", "5", {}, hex("5A5B0584FE"), failure1},
         {"header only", "5", {hex("000400")}, hex("5A5B0584FE"), failure2},
         {"short body", "5", {hex("000400"), hex("B0A1")}, hex("5A5B0584FE"), failure2},
-        {"N too large",
+        // No machine holds more scrolling text than its caption memory.
+        {"N beyond the caption memory",
          "5",
          {hex("FFFF00")},
          hex("5A5B0584FE"),
-         QStringLiteral("设备返回的滚动信息长度为65535字节，超出可读取的范围，无法读取字幕信息！")},
+         QStringLiteral("应答无法识别\r\n收到：FF FF 00")},
+        {"N one beyond", "5", {hex("100100")}, hex("5A5B0584FE"), QStringLiteral("应答无法识别\r\n收到：10 01 00")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

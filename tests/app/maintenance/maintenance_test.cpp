@@ -175,7 +175,27 @@ TEST_F(MaintenanceWindow, ReadParametersTakesRateAndAddress)
     EXPECT_EQ(ctx->link.lineSettings(), "19200,N,8,1");
     EXPECT_EQ(messages().last(),
               QStringLiteral("|       成功读出!\r\n\r\n版本号：V120\r\n波特率：19200 BPS\r\n地址码：12 (十进制)"));
-    EXPECT_TRUE(peer.received().endsWith(QByteArray::fromHex("5A5BFF1777045A5BFF100102")));
+    // The version is asked twice, as the rate was: one byte could be anything.
+    EXPECT_TRUE(peer.received().endsWith(QByteArray::fromHex("5A5BFF1777045A5BFF1001025A5BFF100102")));
+}
+
+// A line that drips bytes is no machine: the window says so with what came,
+// and neither the rate nor the address field takes the noise.
+TEST_F(MaintenanceWindow, ReadParametersOnANoisyLineChangesNothing)
+{
+    QList<ScriptedPeer::Send> drip;
+    for (int i = 0; i < 400; ++i)
+        drip.append({50, QByteArray(1, char(0x30 + i % 7))});
+    peer.answer(QByteArray::fromHex("5A5BFF120000"), drip);
+    startWithController();
+    const QString address = addressing().addressField()->text();
+    const int rate = window->baudList()->currentIndex();
+    answer({true});
+    clickEntry(3);
+    EXPECT_TRUE(messages().last().startsWith(QStringLiteral("错误|应答无法识别"))) << messages().last().toStdString();
+    EXPECT_EQ(addressing().addressField()->text(), address);
+    EXPECT_EQ(window->baudList()->currentIndex(), rate);
+    EXPECT_NE(btl(), "0");
 }
 
 TEST_F(MaintenanceWindow, ReadParametersHidesForm2BeforeItsLastMessage)
