@@ -121,15 +121,17 @@ void benchHistory()
     constexpr int kRecords = 20000;
     const qint64 step = 365LL * 24 * 3600 * 1000 / kRecords;
     auto t = Clock::now();
-    for (int i = 0; i < kRecords; ++i)
-        history.append(HistoryRecord{start + i * step,
-                                     "plan",
-                                     QStringLiteral("今日影片 %1").arg(i % 40),
-                                     "一号厅总线",
-                                     "group 大厅 (3,7)",
-                                     4100,
-                                     "written",
-                                     {}});
+    for (int i = 0; i < kRecords; ++i) {
+        HistoryRecord r;
+        r.time = start + i * step;
+        r.source = "plan";
+        r.item = QStringLiteral("今日影片 %1").arg(i % 40);
+        r.line = "一号厅总线";
+        r.target = "group 大厅 (3,7)";
+        r.bytes = 4100;
+        r.result = "written";
+        history.append(r);
+    }
     std::printf("history: %d records appended in %.3f s\n", kRecords, seconds(t));
     t = Clock::now();
     const auto all = history.read();

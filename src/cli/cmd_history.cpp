@@ -45,6 +45,9 @@ CommandSends::~CommandSends()
 
 bool CommandSends::finish(int status)
 {
+    // A usage error is no send: nothing was tried.
+    if (status != kDone && status != kFailed)
+        m_recorder->setKeepsFailuresWithoutBytes(false);
     m_recorder->finish(status != kDone);
     for (const QString& lost : m_recorder->lostRecords())
         m_ctx.err << visible(lost) << Qt::endl;

@@ -107,6 +107,7 @@ PlanScheduler::PlanScheduler(const Plan& plan, qint64 start)
 
 PlanScheduler::PlanScheduler(const Plan& plan, qint64 now, const PlanMarks& marks, std::optional<qint64> watchedFrom)
     : m_policy(plan.missed)
+    , m_cueWrap(plan.cueWrap)
 {
     qint64 unmarkedFrom = now - kOnTimeGraceMs;
     if (watchedFrom && *watchedFrom <= now + kMarkAheadLimitMs)
@@ -234,7 +235,8 @@ std::optional<PlanEvent> PlanScheduler::cue(int item, qint64 now)
 void PlanScheduler::addItem(const Trigger& trigger, qint64 now)
 {
     m_triggers << trigger;
-    m_next << NextFire(trigger, now);
+    m_next << std::nullopt;
+    setNext(int(m_triggers.size()) - 1, NextFire(trigger, now));
 }
 
 void PlanScheduler::changeItem(int item, const Trigger& trigger, qint64 now)
@@ -242,7 +244,7 @@ void PlanScheduler::changeItem(int item, const Trigger& trigger, qint64 now)
     if (item < 0 || item >= m_triggers.size())
         return;
     m_triggers[item] = trigger;
-    m_next[item] = NextFire(trigger, now);
+    setNext(item, NextFire(trigger, now));
 }
 
 int NextCueItem(const QList<Trigger>& triggers, int lastCue, bool wrap)

@@ -20,10 +20,10 @@ namespace {
 const QByteArray kGoPlan = R"({"version": 1,
     "lines": [{"name": "一号厅总线", "port": "COM1"}],
     "items": [
-      {"name": "甲", "op": "scroll", "params": {"text": "A"}, "trigger": "cue"},
-      {"name": "乙", "op": "scroll", "params": {"text": "B"}, "trigger": {"at": "23:00"}},
-      {"name": "丙", "op": "scroll", "params": {"text": "C"}, "trigger": "cue"},
-      {"name": "丁", "op": "scroll", "params": {"text": "D"}, "trigger": "cue"}]})";
+      {"name": "甲", "op": "scroll", "params": {"text": "A"}, "target": "all", "trigger": "cue"},
+      {"name": "乙", "op": "scroll", "params": {"text": "B"}, "target": "all", "trigger": {"at": "23:00"}},
+      {"name": "丙", "op": "scroll", "params": {"text": "C"}, "target": "all", "trigger": "cue"},
+      {"name": "丁", "op": "scroll", "params": {"text": "D"}, "target": "all", "trigger": "cue"}]})";
 
 class PlanKeepGui : public PlanGui {
 protected:
@@ -375,9 +375,9 @@ TEST_F(PlanKeepGui, TheTableAndTheDialogSayWhatAnItemWritesIntoTheMachine)
     writeFile("savefiles/kept.json", R"({"version": 1,
         "lines": [{"name": "一号厅总线", "port": "COM1"}],
         "items": [
-          {"name": "滚动", "op": "scroll", "params": {"text": "A"}, "trigger": "cue"},
-          {"name": "开机", "op": "static", "params": {"text": "B", "powerOn": true}, "trigger": "cue"},
-          {"name": "短信", "op": "message", "params": {"text": "C", "slot": 5}, "trigger": "cue"}]})");
+          {"name": "滚动", "op": "scroll", "params": {"text": "A"}, "target": "all", "trigger": "cue"},
+          {"name": "开机", "op": "static", "params": {"text": "B", "powerOn": true}, "target": "all", "trigger": "cue"},
+          {"name": "短信", "op": "message", "params": {"text": "C", "slot": 5}, "target": "all", "trigger": "cue"}]})");
     start();
     ASSERT_TRUE(plan().openFile(path("savefiles/kept.json")));
     const struct {

@@ -20,7 +20,9 @@ TEST_F(RemotePort, MappedServerIsShownAndUsed)
     portnames::setMapping(folder, 3, url);
     folder.writeSaveValue("COM.TXT", "3");
     start();
-    EXPECT_TRUE(find<QLabel>("Label25")->text().startsWith("  串 口：COM3 " + url + "\r\n"))
+    // A raw TCP server cannot tell when its line has sent a frame: the status says the end is estimated.
+    EXPECT_TRUE(
+        find<QLabel>("Label25")->text().startsWith("  串 口：COM3 " + url + "（原始 TCP：发送完成时间为估计值）\r\n"))
         << find<QLabel>("Label25")->text().toStdString();
 
     editor()->setPlainText("AB");
