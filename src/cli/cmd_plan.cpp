@@ -20,6 +20,7 @@
 #include "cli/cli.h"
 #include "cli/drawing.h"
 #include "plan/plancheck.h"
+#include "plan/planverify.h"
 #include "plan/runner.h"
 
 namespace {
@@ -131,6 +132,13 @@ int runCheck(cli::Context& ctx, const QString& file, std::optional<QString> from
                        .arg(stamp(from))
                        .arg(hours))
             << '\n';
+    // A read-back after the send keeps the line longer: said once per item that asks for it.
+    for (const PlanItem& item : plan.items)
+        if (WantsVerify(plan, item))
+            ctx.out << cli::visible(QStringLiteral("核对  %1：每次发送后回读核对，线路多占约 %2 秒")
+                                        .arg(item.name)
+                                        .arg(VerifyCostMs(plan, item) / 1000.0, 0, 'f', 1))
+                    << '\n';
     // A day of thousands of repeating items is millions of lines: each
     // item's words and each time's stamp are made once, and nothing is kept.
     QHash<int, QString> described;

@@ -71,6 +71,24 @@ TEST(PlanCli, CheckListsTheNextSendsWithoutSendingAndRefusesABadPlan)
 
 // The exit status and --json tell a script what an operator reads: refused
 // (1) with every problem, accepted with warnings (0), accepted (0).
+TEST(PlanCli, CheckSaysWhatTheReadBackOfAVerifiedItemCosts)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeFile(dir.filePath("verify.json"), R"({"version": 1,
+        "lines": [{"name": "A", "port": "/nonexistent/a", "baud": 9600}],
+        "items": [
+          {"name": "checked", "op": "scroll", "params": {"text": "x"}, "target": {"line": "A", "address": 3}, "trigger": "cue", "verify": true},
+          {"name": "plain", "op": "scroll", "params": {"text": "y"}, "target": {"line": "A", "address": 3}, "trigger": "cue"}
+        ]})"));
+    const CliResult r = runCaptionctl({"--dir", dir.path(), "plan", "check", dir.filePath("verify.json")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts).filter(QStringLiteral("核对"));
+    ASSERT_EQ(lines.size(), 1) << r.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("核对  checked：每次发送后回读核对，线路多占约 ")))
+        << r.out.toStdString();
+    EXPECT_FALSE(lines[0].contains(QStringLiteral("约 0.0 秒"))) << r.out.toStdString();
+}
+
 TEST(PlanCli, CheckTellsScriptsTheProblemsAndWarningsAndRunRefusesWhatCheckRefuses)
 {
     QTemporaryDir dir;
