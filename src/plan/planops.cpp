@@ -1,4 +1,5 @@
 #include "plan/planops.h"
+#include "operator/silentoperator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -291,17 +292,11 @@ bool RunPlanItem(SerialLink& link, Operator& op, const SettingsFolder& folder, c
 namespace {
 
 // Keeps what an operation would tell the operator, and agrees to what it asks.
-class CollectingOperator : public Operator {
+class CollectingOperator : public SilentOperator {
 public:
     QStringList messages;
     void message(const QString& text, const QString&, Icon) override { messages << text; }
     bool confirm(const QString&, const QString&, Icon, bool) override { return true; }
-    void busyNotice(const QString&) override {}
-    void hideNotice() override {}
-    void timedNotice(const QString&, int) override {}
-    void beep() override {}
-    void progress(int, int, const QString&) override {}
-    void report(const QString&, const QString&) override {}
 };
 
 void addWrites(ItemContent& c, const QList<QByteArray>& writes, int pauseMs)

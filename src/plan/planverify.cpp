@@ -1,4 +1,5 @@
 #include "plan/planverify.h"
+#include "operator/silentoperator.h"
 
 #include <algorithm>
 
@@ -11,7 +12,7 @@
 namespace {
 
 // The read-back's own messages are kept as the reason it failed; nobody is asked anything.
-class ReadBackOperator : public Operator {
+class ReadBackOperator : public SilentOperator {
 public:
     void message(const QString& text, const QString&, Icon) override { said = text.simplified(); }
     bool confirm(const QString& text, const QString&, Icon, bool) override
@@ -19,12 +20,6 @@ public:
         said = text.simplified();
         return false;
     }
-    void busyNotice(const QString&) override {}
-    void hideNotice() override {}
-    void timedNotice(const QString&, int) override {}
-    void beep() override {}
-    void progress(int, int, const QString&) override {}
-    void report(const QString&, const QString&) override {}
     QString said;
 };
 

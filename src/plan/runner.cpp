@@ -1,4 +1,5 @@
 #include "plan/runner.h"
+#include "operator/silentoperator.h"
 
 #include <condition_variable>
 #include <deque>
@@ -18,7 +19,7 @@ namespace {
 
 // Nobody sits at a plan: messages are kept for the history and the log,
 // notices pass, questions are answered No (an item never needs one).
-class PlanOperator : public Operator {
+class PlanOperator : public SilentOperator {
 public:
     void message(const QString& text, const QString& title, Icon icon) override
     {
@@ -35,11 +36,6 @@ public:
         message(text + QStringLiteral("（已回答“否”）"), title, icon == Icon::None ? Icon::Warning : icon);
         return false;
     }
-    void busyNotice(const QString&) override {}
-    void hideNotice() override {}
-    void timedNotice(const QString&, int) override {}
-    void beep() override {}
-    void progress(int, int, const QString&) override {}
     void report(const QString& title, const QString& text) override { message(text, title, Icon::Information); }
 
     QString problem;
