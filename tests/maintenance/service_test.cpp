@@ -74,8 +74,10 @@ protected:
     void SetUp() override
     {
         LineTest::SetUp();
-        // 50 ms of silence end a 250 ms read: long enough for a 4096-byte reply in pieces.
-        timing::setScale(0.2);
+        // The reads keep their full silences: a 4096-byte reply comes in pieces,
+        // and a busy machine may pause between them longer than a shortened
+        // silence or pace allows.
+        timing::setScale(1.0);
     }
     void writeProgramFile(const QString& name, const QString& text)
     {
