@@ -101,6 +101,24 @@ public:
         return out;
     }
 
+    QString missingCharacters(const QString& text, const FontChoice& font) const override
+    {
+        std::lock_guard lock(m_mutex);
+        QString missing;
+        // The metrics' engine is the family with the system's fallbacks
+        // behind it, so a character is missing only when none of them has it.
+        const QFontMetrics& fm = metrics(font);
+        for (const char32_t c : text.toUcs4()) {
+            const QChar::Category category = QChar::category(c);
+            if (QChar::isSpace(c) || category == QChar::Other_Control || category == QChar::Other_Format)
+                continue;
+            const QString one = QString::fromUcs4(&c, 1);
+            if (!missing.contains(one) && !fm.inFontUcs4(c))
+                missing += one;
+        }
+        return missing;
+    }
+
 private:
     struct Placed {
         QString text;
@@ -192,6 +210,17 @@ Raster GlyphPainter::drawSheet(const TextSheet& sheet, const SheetCut& cut) cons
     for (const TextSheet::Line& line : sheet.lines)
         draw(surface, 0, line.top, line.text, sheet.font);
     return surface.cropped(cut.widthFor(FindRightInkEdge(surface, cut.edge)), surface.height);
+}
+
+QString GlyphPainter::missingCharacters(const QString&, const FontChoice&) const
+{
+    return {};
+}
+
+QString MissingCharactersRefusal(const QString& missing)
+{
+    return QStringLiteral("本机没有能显示“%1”的字体，文字无法画成图片：请安装中文字体，或选择其他字体")
+        .arg(missing.left(10));
 }
 
 const GlyphPainter& SystemGlyphs()

@@ -54,7 +54,15 @@ public:
     // cut. This one draws on a raster of the whole sheet; a painter may do
     // the same with less memory, as long as every dot comes out the same.
     virtual Raster drawSheet(const TextSheet& sheet, const SheetCut& cut) const;
+    // The visible characters of the text that no font at hand can draw (the
+    // font itself or the ones the system falls back to), each once, in the
+    // order they come. A painter that draws every character returns nothing.
+    virtual QString missingCharacters(const QString& text, const FontChoice& font) const;
 };
+
+// The refusal for text whose characters no installed font can draw: a box or
+// a blank in their place is not what the operator typed.
+QString MissingCharactersRefusal(const QString& missing);
 
 // The installed fonts, drawn without anti-aliasing so that every rule sees
 // the same ink. Needs a QGuiApplication (captionctl makes an offscreen one).

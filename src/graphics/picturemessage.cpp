@@ -85,6 +85,11 @@ PreparedMessage PrepareTextMessage(const MessageStripInput& in, MessageSize size
         refuse(m, QStringLiteral("字符缩小后高度不足1像素，请减小缩放的缩小值"), Operator::Icon::Critical);
         return m;
     }
+    if (const QString missing = glyphs.missingCharacters(m.sentText, {strip.family, strip.stripHeight, strip.bold});
+        !missing.isEmpty()) {
+        refuse(m, MissingCharactersRefusal(missing), Operator::Icon::Critical);
+        return m;
+    }
     m.strip = RenderMessageStrip(strip, glyphs);
     m.record = QString(m.sentText).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     finish(m, false);

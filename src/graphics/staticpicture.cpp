@@ -84,6 +84,10 @@ PreparedPicture PrepareTextPicture(const TextPictureInput& in, const GlyphPainte
         p.refusal = QStringLiteral("输入信息不能为空");
         return p;
     }
+    if (const QString missing = glyphs.missingCharacters(in.text, in.font); !missing.isEmpty()) {
+        p.refusal = MissingCharactersRefusal(missing);
+        return p;
+    }
     p.raster = RenderTextPicture(in, glyphs);
     if (p.raster.width == 0) {
         p.refusal = QStringLiteral("字符转换成图片后没有可显示的点，请检查字符、字体和字符点阵");

@@ -4,6 +4,7 @@
 
 // Glyphs without a font: every character advances pixelHeight columns and
 // fills its square cell: '#' pure black, 'g' dark grey, anything else nothing.
+// 'm' stands for a character no installed font has.
 class BlockGlyphs : public GlyphPainter {
 public:
     int lineWidth(const QString& line, const FontChoice& font) const override
@@ -23,6 +24,10 @@ public:
                 for (int dx = 0; dx < font.pixelHeight; ++dx)
                     r.set(x + i * font.pixelHeight + dx, y + dy, colour);
         }
+    }
+    QString missingCharacters(const QString& text, const FontChoice&) const override
+    {
+        return text.contains(u'm') ? QStringLiteral("m") : QString();
     }
     mutable int lastHeight = 0;
 };

@@ -129,6 +129,8 @@ TEST_F(PictureLineTest, RefusalsSendNothing)
     TextPictureInput blank;
     blank.text = QStringLiteral("  ");
     TextPictureInput empty;
+    TextPictureInput noFont;
+    noFont.text = QStringLiteral("#m#");
     PictureDisplayFields badOffset;
     badOffset.offset = QStringLiteral("256");
     PictureDisplayFields noPosition;
@@ -138,6 +140,9 @@ TEST_F(PictureLineTest, RefusalsSendNothing)
     const Case cases[] = {
         {PrepareTextPicture(blank, glyphs), {}, "字符转换成图片后没有可显示的点，请检查字符、字体和字符点阵"},
         {PrepareTextPicture(empty, glyphs), {}, "输入信息不能为空"},
+        {PrepareTextPicture(noFont, glyphs),
+         {},
+         "本机没有能显示“m”的字体，文字无法画成图片：请安装中文字体，或选择其他字体"},
         {PrepareFilePicture({"x.bmp", "not a picture"}, 0), {}, "无法识别这个图片文件：x.bmp"},
         {PrepareFilePicture(bmp(16, 1), 0), badOffset, "水平偏移应为0～255之间的整数"},
         {PrepareFilePicture(bmp(16, 1), 0), noPosition, "垂直位移应为0～590之间的整数"},
@@ -248,6 +253,16 @@ TEST(MessageLimits, Cells)
             EXPECT_EQ(m.data.size(), c.chars * StripHeight(c.size) * StripHeight(c.size) / 8 + 5 + 2 * c.chars);
         }
     }
+}
+
+TEST(MessageLimits, CharactersNoFontHasAreRefused)
+{
+    const BlockGlyphs glyphs;
+    MessageStripInput strip;
+    strip.text = QStringLiteral("##m");
+    const PreparedMessage m = PrepareTextMessage(strip, MessageSize::Small, glyphs);
+    EXPECT_EQ(m.refusal, QStringLiteral("本机没有能显示“m”的字体，文字无法画成图片：请安装中文字体，或选择其他字体"));
+    EXPECT_TRUE(m.data.isEmpty());
 }
 
 TEST(MessageLimits, PictureFiles)

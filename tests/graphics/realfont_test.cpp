@@ -10,6 +10,23 @@ namespace {
 
 const QString kFont = QStringLiteral("WenQuanYi Zen Hei");
 
+// Where the font must be there (the Windows edition's run, whose fonts folder
+// is set up with it), its absence is a failure, not a reason to skip.
+bool FontRequired()
+{
+    return qEnvironmentVariableIntValue("CAPTIONDESK_REQUIRE_FONTS") == 1;
+}
+
+#define SKIP_OR_FAIL_WITHOUT_FONT()                                                                                    \
+    do {                                                                                                               \
+        if (!QFontDatabase::families().contains(kFont)) {                                                              \
+            if (FontRequired())                                                                                        \
+                FAIL() << kFont.toStdString()                                                                          \
+                       << " is not among the fonts Qt found: " << QFontDatabase::families().join(", ").toStdString();  \
+            GTEST_SKIP() << "font not installed";                                                                      \
+        }                                                                                                              \
+    } while (false)
+
 struct Ink {
     int top = 1 << 30, bottom = -1, left = 1 << 30, right = -1;
     int count = 0;
@@ -36,11 +53,7 @@ Ink inkOf(const Raster& r)
 
 class RealFont : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override
-    {
-        if (!QFontDatabase::families().contains(kFont))
-            GTEST_SKIP() << "font not installed";
-    }
+    void SetUp() override { SKIP_OR_FAIL_WITHOUT_FONT(); }
     Raster picture(const char16_t* text) const
     {
         TextPictureInput in;
@@ -78,8 +91,7 @@ TEST_P(RealFont, CharactersStayInTheirCellWithoutGrey)
 
 TEST(RealFontStrips, OneCellPerCharacter)
 {
-    if (!QFontDatabase::families().contains(kFont))
-        GTEST_SKIP() << "font not installed";
+    SKIP_OR_FAIL_WITHOUT_FONT();
     for (int h : {48, 32}) {
         MessageStripInput in;
         in.text = QStringLiteral("一口I      ");
@@ -90,6 +102,16 @@ TEST(RealFontStrips, OneCellPerCharacter)
         EXPECT_EQ(r.width, 3 * h);
         EXPECT_FALSE(inkOf(r).grey);
     }
+}
+
+TEST(RealFontCoverage, OnlyCharactersNoFontHasAreMissing)
+{
+    SKIP_OR_FAIL_WITHOUT_FONT();
+    const FontChoice font{kFont, 32, false};
+    // Spaces and line breaks are not drawn; a character outside every
+    // installed font (a private-use code point) is named once.
+    EXPECT_EQ(SystemGlyphs().missingCharacters(QStringLiteral("欢迎光临 CaptionDesk\r\n一口"), font), QString());
+    EXPECT_EQ(SystemGlyphs().missingCharacters(QStringLiteral("一\uE000口\uE000"), font), QStringLiteral("\uE000"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Dots, RealFont, ::testing::Values(16, 32, 64));
