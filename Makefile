@@ -79,7 +79,7 @@ test-deb: deb
 	scripts/test-deb $(BUILD)
 
 windows-build:
-	@QT_WINDOWS=$(QT_WINDOWS) scripts/build-qt-windows
+	@QT_WINDOWS=$(QT_WINDOWS) QT_WINDOWS_TARBALL=$(QT_WINDOWS_TARBALL) scripts/build-qt-windows
 	@[ -f $(WIN_BUILD)/build.ninja ] || cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DQT_WINDOWS_PREFIX=$(QT_WINDOWS) \
 	    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake

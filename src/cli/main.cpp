@@ -19,6 +19,7 @@
 #include "cli/cli.h"
 #include "cli/drawing.h"
 #include "cli/sendrecord.h"
+#include "graphics/systemfonts.h"
 #include "link/linechoice.h"
 #include "link/portnames.h"
 
@@ -68,6 +69,7 @@ int main(int argc, char** argv)
     // never shows a window, so no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseSystemFontFolder();
     cli::keepRawArguments(argc, argv);
     g_previousHandler = qInstallMessageHandler(filterMessages);
     // Only the commands that draw text into pictures need fonts, and fonts
