@@ -5,7 +5,7 @@
 
 #include <QGroupBox>
 
-#include "app/window/areaservices.h"
+#include "app/common/areaservices.h"
 #include "graphics/picturemessage.h"
 #include "link/addressing.h"
 #include "plan/plan.h"

@@ -16,13 +16,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/window/appcontext.h"
-#include "app/window/devicerunner.h"
-#include "app/window/twipsscale.h"
+#include "app/common/appcontext.h"
+#include "app/common/devicerunner.h"
+#include "app/common/twipsscale.h"
 #include "app/pictures/picturefiledialog.h"
 #include "app/pictures/picturepreview.h"
 #include "app/pictures/planitems.h"
-#include "app/window/widgetmakers.h"
+#include "app/common/widgetmakers.h"
 #include "graphics/glyphs.h"
 #include "graphics/picturechecks.h"
 #include "graphics/textrender.h"

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "app/window/areaservices.h"
+#include "app/common/areaservices.h"
 #include "graphics/picturesettings.h"
 #include "graphics/staticpicture.h"
 #include "link/addressing.h"
