@@ -2,7 +2,7 @@
 // a QMainWindow with a QLabel), the two started alternately in the same run.
 //
 // "mapped" is spawn → the first expose of the main window, reported by the
-// program itself through CAPTIONDESK_REPORT_MAPPED (app/window/mappedreport.h),
+// program itself through CAPTIONDESK_REPORT_MAPPED (app/common/mappedreport.h),
 // which both programs use alike. On X11 that is after the window manager has
 // mapped the window. Without DISPLAY (or with BENCH_WINDOW_OWN_X set) the
 // benchmark starts its own Xvfb and openbox; without Xvfb (or with --offscreen) it measures Qt's offscreen

@@ -1,12 +1,12 @@
 // The floor of bench_window: the least a Qt Widgets program does to show a
 // main window with a line of text. It reports "mapped" through the same seam
-// as captiondesk (CAPTIONDESK_REPORT_MAPPED, app/window/mappedreport.h) and
+// as captiondesk (CAPTIONDESK_REPORT_MAPPED, app/common/mappedreport.h) and
 // stays open until it is ended.
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 
-#include "app/window/mappedreport.h"
+#include "app/common/mappedreport.h"
 
 int main(int argc, char** argv)
 {

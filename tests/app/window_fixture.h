@@ -22,11 +22,11 @@
 #include <QTextEdit>
 
 #include "app/addressing/addressingcontroller.h"
-#include "app/window/appcontext.h"
+#include "app/common/appcontext.h"
 #include "app/captions/captioncontroller.h"
 #include "app/captions/displaycountdown.h"
-#include "app/window/guioperator.h"
-#include "app/window/mainwindow.h"
+#include "app/common/guioperator.h"
+#include "app/shell/mainwindow.h"
 #include "link/portnames.h"
 #include "link/timing.h"
 #include "settings/programdir.h"

@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "app/window/appcontext.h"
-#include "app/window/twipsscale.h"
+#include "app/common/appcontext.h"
+#include "app/common/twipsscale.h"
 
 AddressBookPanel::AddressBookPanel(const AreaServices& services, QWidget* parent)
     : QGroupBox(parent)

@@ -3,7 +3,7 @@
 #include <QGroupBox>
 
 #include "addressbook/addressbook.h"
-#include "app/window/areaservices.h"
+#include "app/common/areaservices.h"
 
 class QLabel;
 class QLineEdit;

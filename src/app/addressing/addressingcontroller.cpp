@@ -9,10 +9,10 @@
 
 #include "addressbook/devicescan.h"
 #include "app/addressing/addressbookpanel.h"
-#include "app/window/appcontext.h"
-#include "app/window/devicerunner.h"
+#include "app/common/appcontext.h"
+#include "app/common/devicerunner.h"
 #include "app/maintenance/otherfunctionspanel.h"
-#include "app/window/twipsscale.h"
+#include "app/common/twipsscale.h"
 #include "link/timing.h"
 
 namespace {

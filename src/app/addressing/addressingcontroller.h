@@ -4,7 +4,7 @@
 
 #include <QObject>
 
-#include "app/window/areaservices.h"
+#include "app/common/areaservices.h"
 #include "link/addressing.h"
 #include "protocol/captionswitch.h"
 

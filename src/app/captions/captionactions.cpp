@@ -11,18 +11,16 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "app/addressing/addressingcontroller.h"
-#include "app/window/appcontext.h"
+#include "app/common/appcontext.h"
 #include "app/captions/captioncontroller.h"
-#include "app/window/devicerunner.h"
+#include "app/common/devicerunner.h"
 #include "app/captions/displaycountdown.h"
-#include "app/window/form2.h"
-#include "app/window/noticebox.h"
-#include "app/port/portcontroller.h"
+#include "app/common/form2.h"
+#include "app/common/noticebox.h"
 #include "app/captions/poweronpanel.h"
 #include "app/captions/scrollparamspanel.h"
 #include "app/captions/sendpanel.h"
-#include "app/window/twipsscale.h"
+#include "app/common/twipsscale.h"
 #include "captions/captionlists.h"
 #include "captions/fieldchecks.h"
 #include "captions/poweron.h"
@@ -48,7 +46,7 @@ void CaptionController::sendClicked(SendKind kind)
 {
     Operator& op = m_s.op;
     SendPanel* p = m_ui.sendPanel;
-    if (auto refusal = CheckPortChosen(m_peers.port.portClosed())) {
+    if (auto refusal = CheckPortChosen(m_peers.portClosed())) {
         op.message(refusal->text, refusal->title, Operator::Icon::Critical);
         return;
     }
@@ -80,7 +78,7 @@ void CaptionController::sendClicked(SendKind kind)
 
     if (scrolling)
         op.busyNotice(QString::fromUtf8(kSendingNotice));
-    auto target = ResolveTarget(m_peers.addressing.input(), op);
+    auto target = ResolveTarget(m_peers.addressing(), op);
     if (!target) {
         m_s.notice.hide();
         return;
@@ -157,7 +155,7 @@ void CaptionController::sendScrollParameters()
     if (panel->pauseBox->text().isEmpty())
         panel->pauseBox->setText(QStringLiteral("0"));
     m_s.ctx.folder.ensureSaveDir();
-    auto target = ResolveTarget(m_peers.addressing.input(), op);
+    auto target = ResolveTarget(m_peers.addressing(), op);
     if (!target)
         return;
     const ScrollParameters params = panel->values();
@@ -180,10 +178,9 @@ void CaptionController::selectVideoSource(int index)
 {
     m_ui.videoList->hidePopup();
     m_ui.videoList->hide();
-    if (m_peers.reportWindow.isVisible() || m_peers.port.portClosed() || index == captionlists::kVideoExitIndex ||
-        index < 0)
+    if (m_peers.reportWindow.isVisible() || m_peers.portClosed() || index == captionlists::kVideoExitIndex || index < 0)
         return;
-    auto target = ResolveTarget(m_peers.addressing.input(), m_s.op);
+    auto target = ResolveTarget(m_peers.addressing(), m_s.op);
     if (!target)
         return;
     m_s.device.runDevice([target = *target, index](SerialLink& link, Operator& deviceOp) {
@@ -203,7 +200,7 @@ void CaptionController::savePowerOnScroll()
         op.message(*refusal, kErrorTitle, Operator::Icon::Critical);
         return;
     }
-    auto target = ResolveTarget(m_peers.addressing.input(), op);
+    auto target = ResolveTarget(m_peers.addressing(), op);
     if (!target)
         return;
     in.target = *target;

@@ -11,17 +11,16 @@
 #include <QShortcut>
 #include <QTextEdit>
 
-#include "app/addressing/addressingcontroller.h"
-#include "app/window/appcontext.h"
-#include "app/window/devicerunner.h"
+#include "app/common/appcontext.h"
+#include "app/common/devicerunner.h"
 #include "app/captions/displaycountdown.h"
 #include "app/pictures/messageeditor.h"
-#include "app/window/noticebox.h"
+#include "app/common/noticebox.h"
 #include "app/pictures/pictureeditor.h"
 #include "app/captions/poweronpanel.h"
 #include "app/captions/scrollparamspanel.h"
 #include "app/captions/sendpanel.h"
-#include "app/window/twipsscale.h"
+#include "app/common/twipsscale.h"
 #include "captions/captionlists.h"
 #include "captions/fieldchecks.h"
 #include "captions/modetextfiles.h"
@@ -149,7 +148,7 @@ PictureEditor* CaptionController::pictureFields()
     ui.pictureFields = new PictureEditor(m_s, m_editorParent);
     ui.pictureFields->setTextEditor(ui.pictureText);
     ui.pictureFields->setSendModeSource([this] { return static_cast<int>(mode()); });
-    ui.pictureFields->setAddressingSource([&peer = m_peers.addressing] { return peer.input(); });
+    ui.pictureFields->setAddressingSource(m_peers.addressing);
     ui.pictureFields->setCountdownStarter(
         [&countdown = m_peers.countdown](QLineEdit* box, int) { countdown.start(box, true); });
     ui.pictureFields->setCountingTotal(
@@ -175,7 +174,7 @@ MessageEditor* CaptionController::messageEditor()
     const TwipsScale& scale = m_s.scale;
     auto px = [&scale](double tw) { return scale.px(tw); };
     ui.messageEditor = new MessageEditor(m_s, m_editorParent);
-    ui.messageEditor->setAddressingSource([&peer = m_peers.addressing] { return peer.input(); });
+    ui.messageEditor->setAddressingSource(m_peers.addressing);
     // "加入计划" goes the send panel's way: into the plan, at the window's target.
     connect(ui.messageEditor, &MessageEditor::addToPlanRequested, this, &CaptionController::addToPlanRequested);
     ui.messageEditor->setGeometry(scale.rect(kSideLeft, kSideTop, kSideWidth, kSideHeight));

@@ -1,24 +1,24 @@
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 
 #include <QObject>
 
-#include "app/window/areaservices.h"
+#include "app/common/areaservices.h"
 #include "app/captions/captionui.h"
-#include "app/window/centrepanel.h"
+#include "app/common/centrepanel.h"
 #include "captions/captionlists.h"
 #include "captions/textsend.h"
 #include "graphics/picturemessage.h"
+#include "link/addressing.h"
 #include "plan/plan.h"
 
-class AddressingController;
 class MessageEditor;
 class PictureEditor;
 class DisplayCountdown;
 class Form2;
-class PortController;
 class QPushButton;
 class QRect;
 class QWidget;
@@ -31,10 +31,10 @@ class CaptionController : public QObject {
 public:
     struct Peers {
         DisplayCountdown& countdown;
-        const PortController& port;
-        const AddressingController& addressing;
-        const Form2& reportWindow; // while it shows, the video source list sends nothing
-        QPushButton* videoButton;  // "视频选择" (Command11_3)
+        std::function<bool()> portClosed;            // PortController::portClosed
+        std::function<AddressingInput()> addressing; // a snapshot for ResolveTarget
+        const Form2& reportWindow;                   // while it shows, the video source list sends nothing
+        QPushButton* videoButton;                    // "视频选择" (Command11_3)
     };
     CaptionController(const AreaServices& services, QWidget* parent, const Peers& peers);
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-#include "app/window/twipsscale.h"
+#include "app/common/twipsscale.h"
 #include "captions/captionlists.h"
 
 PowerOnPanel::PowerOnPanel(const TwipsScale& scale, QWidget* parent)

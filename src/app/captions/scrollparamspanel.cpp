@@ -6,8 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/window/twipsscale.h"
-#include "app/window/widgetmakers.h"
+#include "app/common/twipsscale.h"
+#include "app/common/widgetmakers.h"
 #include "captions/captionlists.h"
 #include "captions/fieldchecks.h"
 

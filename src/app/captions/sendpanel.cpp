@@ -9,8 +9,8 @@
 #include <QRadioButton>
 #include <QTextEdit>
 
-#include "app/window/twipsscale.h"
-#include "app/window/widgetmakers.h"
+#include "app/common/twipsscale.h"
+#include "app/common/widgetmakers.h"
 #include "captions/captionlists.h"
 #include "captions/fieldchecks.h"
 

@@ -9,9 +9,9 @@
 #include <QMenu>
 #include <QPointer>
 
-#include "app/window/appcontext.h"
-#include "app/window/devicerunner.h"
-#include "app/window/twipsscale.h"
+#include "app/common/appcontext.h"
+#include "app/common/devicerunner.h"
+#include "app/common/twipsscale.h"
 #include "app/maintenance/otherfunctionspanel.h"
 #include "app/port/portcontroller.h"
 #include "link/baudrates.h"

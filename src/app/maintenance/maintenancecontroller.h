@@ -4,8 +4,8 @@
 
 #include <QObject>
 
-#include "app/window/areaservices.h"
-#include "app/window/form2.h"
+#include "app/common/areaservices.h"
+#include "app/common/form2.h"
 #include "link/addressing.h"
 
 class OtherFunctionsPanel;

@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 
-#include "app/window/twipsscale.h"
+#include "app/common/twipsscale.h"
 #include "maintenance/othercommands.h"
 
 namespace {

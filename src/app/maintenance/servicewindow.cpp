@@ -19,9 +19,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/window/appcontext.h"
-#include "app/window/devicerunner.h"
-#include "app/window/twipsscale.h"
+#include "app/common/appcontext.h"
+#include "app/common/devicerunner.h"
+#include "app/common/twipsscale.h"
 #include "maintenance/service.h"
 #include "operator/operator.h"
 #include "operator/relayoperator.h"

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "app/window/areaservices.h"
+#include "app/common/areaservices.h"
 #include "maintenance/fontlibrary.h"
 
 class QButtonGroup;

@@ -9,10 +9,10 @@
 #include <QToolButton>
 #include <QWindow>
 
-#include "app/window/appcontext.h"
-#include "app/window/keyboard.h"
+#include "app/common/appcontext.h"
+#include "app/common/keyboard.h"
 #include "app/monitor/linemonitor.h"
-#include "app/window/placement.h"
+#include "app/common/placement.h"
 #include "app/monitor/simpreview.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QRect>
 
-#include "app/window/areaservices.h"
+#include "app/common/areaservices.h"
 
 class LineMonitor;
 class QStatusBar;

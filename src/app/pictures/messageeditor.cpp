@@ -15,13 +15,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/window/appcontext.h"
-#include "app/window/devicerunner.h"
-#include "app/window/twipsscale.h"
+#include "app/common/appcontext.h"
+#include "app/common/devicerunner.h"
+#include "app/common/twipsscale.h"
 #include "app/pictures/picturefiledialog.h"
 #include "app/pictures/picturepreview.h"
 #include "app/pictures/planitems.h"
-#include "app/window/widgetmakers.h"
+#include "app/common/widgetmakers.h"
 #include "graphics/glyphs.h"
 #include "graphics/textrender.h"
 
@@ -39,12 +39,8 @@ QStringList slotEntries()
 
 MessageEditor::MessageEditor(const AreaServices& services, QWidget* parent)
     : QGroupBox(parent)
-    , m_app(services.ctx)
-    , m_op(services.op)
-    , m_scale(services.scale)
-    , m_device(services.device)
+    , PictureEditorBase(this, services)
     , m_lastText(QString::fromUtf8(kMessageEditorTitle) + QStringLiteral("\r\n"))
-    , m_previewTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("messageEditor"));
     editor = new QTextEdit(this);
@@ -67,42 +63,22 @@ MessageEditor::MessageEditor(const AreaServices& services, QWidget* parent)
     textButton->setObjectName(QStringLiteral("messageTextButton"));
     pictureButton = new QPushButton(QStringLiteral("下载图片"), this);
     pictureButton->setObjectName(QStringLiteral("messagePictureButton"));
-    previewFileButton = new QPushButton(QStringLiteral("预览图片…"), this);
-    previewFileButton->setObjectName(QStringLiteral("messagePreviewFileButton"));
-    const PlanMenuButton plan = makePlanButton(this, "message", textButton->text(), pictureButton->text());
-    planButton = plan.button;
-    textPlanAction = plan.text;
-    filePlanAction = plan.file;
-    preview = new PicturePreview;
-    for (QComboBox* c : {sizeList, shiftList, zoomList, slotList, fontList}) {
-        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        c->setMinimumContentsLength(8);
-    }
+    makeFileButtons("message", textButton->text(), pictureButton->text());
+    fitToColumn({sizeList, shiftList, zoomList, slotList, fontList});
     slotSummary = new QPlainTextEdit(this);
     slotSummary->setObjectName(QStringLiteral("messageSlotSummary"));
     slotSummary->setReadOnly(true);
     slotSummary->setLineWrapMode(QPlainTextEdit::NoWrap);
 
-    auto* column = new QVBoxLayout(this);
-    auto* grid = new QGridLayout;
-    column->addLayout(grid);
-    previewBox = new QScrollArea(this);
-    previewBox->setObjectName(QStringLiteral("messagePreviewBox"));
-    previewBox->setWidget(preview);
-    previewBox->setWidgetResizable(true);
-    column->addWidget(previewBox, 1);
+    QGridLayout* grid = makeColumn("message");
     int row = 0;
-    auto add = [&](const char* caption, QWidget* w, int col) {
-        grid->addWidget(new QLabel(QString::fromUtf8(caption), this), row, col);
-        grid->addWidget(w, row, col + 1);
-    };
-    add("字符大小", sizeList, 0);
-    add("字符垂直调整", shiftList, 2);
+    addField(grid, row, 0, "字符大小", sizeList);
+    addField(grid, row, 2, "字符垂直调整", shiftList);
     ++row;
-    add("缩放", zoomList, 0);
-    add("保存位置", slotList, 2);
+    addField(grid, row, 0, "缩放", zoomList);
+    addField(grid, row, 2, "保存位置", slotList);
     ++row;
-    add("字体", fontList, 0);
+    addField(grid, row, 0, "字体", fontList);
     grid->addWidget(boldBox, row, 2);
     grid->addWidget(showBox, row, 3);
     ++row;
@@ -111,8 +87,6 @@ MessageEditor::MessageEditor(const AreaServices& services, QWidget* parent)
     grid->addWidget(previewFileButton, row, 2);
     grid->addWidget(planButton, row, 3);
 
-    m_previewTimer->setSingleShot(true);
-    m_previewTimer->setInterval(150);
     connect(m_previewTimer, &QTimer::timeout, this, [this] { showPrepared(prepareText()); });
     connect(editor, &QTextEdit::textChanged, m_previewTimer, qOverload<>(&QTimer::start));
     for (QComboBox* c : {sizeList, shiftList, zoomList, fontList})
@@ -121,36 +95,13 @@ MessageEditor::MessageEditor(const AreaServices& services, QWidget* parent)
     connect(boldBox, &QCheckBox::toggled, m_previewTimer, qOverload<>(&QTimer::start));
     connect(textButton, &QPushButton::clicked, this, &MessageEditor::downloadTextMessage);
     connect(pictureButton, &QPushButton::clicked, this, &MessageEditor::downloadPictureFileMessage);
-    connect(previewFileButton, &QPushButton::clicked, this, [this] {
-        const QString path = ChoosePictureFile(this, m_app.folder.programDir());
-        if (!path.isEmpty())
-            previewPictureFile(path);
-    });
-    connect(textPlanAction, &QAction::triggered, this, [this] {
-        if (auto item = textPlanItem())
-            emit addToPlanRequested(*item);
-    });
-    connect(filePlanAction, &QAction::triggered, this, [this] {
-        const QString path = ChoosePictureFile(this, m_app.folder.programDir());
-        if (path.isEmpty())
-            return;
-        if (auto item = filePlanItem(path))
-            emit addToPlanRequested(*item);
-    });
+    connectFileActions([this](const PlanItem& item) { emit addToPlanRequested(item); });
     showSummary();
-}
-
-void MessageEditor::setAddressingSource(std::function<AddressingInput()> addressing)
-{
-    m_addressing = std::move(addressing);
 }
 
 void MessageEditor::setFontFamilies(const QStringList& installed)
 {
-    fontList->clear();
-    const QStringList families = MessageEditorFontOrder(installed);
-    fontList->addItems(families);
-    fontList->setCurrentIndex(DefaultChineseFontIndex(families));
+    fillFontList(fontList, MessageEditorFontOrder(installed));
 }
 
 void MessageEditor::prepareForOpening()
@@ -238,20 +189,12 @@ void MessageEditor::downloadPictureFileMessage()
 
 void MessageEditor::downloadPictureFile(const QString& path)
 {
-    const auto file = ReadPictureFile(path);
-    if (!file) {
-        m_op.message(QStringLiteral("无法读取文件：") + path, QStringLiteral("错误"), Operator::Icon::Critical);
-        return;
-    }
-    send(PreparePictureMessage(*file, size()));
+    if (const auto file = readFileForSend(path))
+        send(PreparePictureMessage(*file, size()));
 }
 
 void MessageEditor::previewPictureFile(const QString& path)
 {
-    const auto file = ReadPictureFile(path);
-    if (!file) {
-        preview->showRefusal(QStringLiteral("无法读取文件：") + path);
-        return;
-    }
-    showPrepared(PreparePictureMessage(*file, size()));
+    if (const auto file = readFileForPreview(path))
+        showPrepared(PreparePictureMessage(*file, size()));
 }

@@ -1,29 +1,17 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 
 #include <QGroupBox>
 
-#include "app/window/areaservices.h"
+#include "app/pictures/editorbase.h"
 #include "graphics/picturemessage.h"
-#include "link/addressing.h"
-#include "plan/plan.h"
 
-struct AppContext;
-class DeviceRunner;
-class Operator;
-class PicturePreview;
-class QAction;
 class QCheckBox;
 class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
-class QScrollArea;
 class QTextEdit;
-class QTimer;
-class SerialLink;
-class TwipsScale;
 
 // "编辑滚动图文短信": scrolling picture messages from text or a picture file,
 // stored in one of 30 slots of the machine. Keeps DXD.TXT / DXX.TXT and shows
@@ -33,12 +21,11 @@ class TwipsScale;
 // (editor) and the slot summary are the owner's to place (the window puts
 // them in its centre, this box beside it), so that the fields keep their
 // places whatever the text or the preview shows.
-class MessageEditor : public QGroupBox {
+class MessageEditor : public QGroupBox, public PictureEditorBase {
     Q_OBJECT
 public:
     explicit MessageEditor(const AreaServices& services, QWidget* parent = nullptr);
 
-    void setAddressingSource(std::function<AddressingInput()> addressing);
     // Startup step 10: the font list, sorted.
     void setFontFamilies(const QStringList& installed);
     // OpenMessageEditor's part in the editor: lists reset, slot 1, the last
@@ -52,30 +39,24 @@ public:
     void downloadTextMessage();
     void downloadPictureFileMessage();
     void downloadPictureFile(const QString& path); // without the dialog
-    void previewPictureFile(const QString& path);
+    void previewPictureFile(const QString& path) override;
 
     // "加入计划": the editor's text, or a picture file, with the size, slot and
     // the other settings as they are now, as a cued plan item; nullopt (the
     // refusal shown, as "下载字符" or "下载图片" would show it) when it could not go out.
-    std::optional<PlanItem> textPlanItem();
-    std::optional<PlanItem> filePlanItem(const QString& path);
+    std::optional<PlanItem> textPlanItem() override;
+    std::optional<PlanItem> filePlanItem(const QString& path) override;
 
     QTextEdit* editor;
-    QComboBox* sizeList;            // "字符大小"
-    QComboBox* shiftList;           // "字符垂直调整"
-    QComboBox* zoomList;            // "缩放"
-    QComboBox* slotList;            // "保存位置"
-    QCheckBox* boldBox;             // "粗体"
-    QComboBox* fontList;            // Combo11 "字体"
-    QCheckBox* showBox;             // "下载完毕立即显示"
-    QPushButton* textButton;        // "下载字符"
-    QPushButton* pictureButton;     // "下载图片"
-    QPushButton* previewFileButton; // "预览图片…"
-    QPushButton* planButton;        // "加入计划": the menu of the two below
-    QAction* textPlanAction;        // the editor's text, as "下载字符" sends it
-    QAction* filePlanAction;        // a picture file, as "下载图片" sends it
-    PicturePreview* preview;
-    QScrollArea* previewBox;     // the preview, below the fields and apart from them
+    QComboBox* sizeList;         // "字符大小"
+    QComboBox* shiftList;        // "字符垂直调整"
+    QComboBox* zoomList;         // "缩放"
+    QComboBox* slotList;         // "保存位置"
+    QCheckBox* boldBox;          // "粗体"
+    QComboBox* fontList;         // Combo11 "字体"
+    QCheckBox* showBox;          // "下载完毕立即显示"
+    QPushButton* textButton;     // "下载字符"
+    QPushButton* pictureButton;  // "下载图片"
     QPlainTextEdit* slotSummary; // what the PC knows of the slots
 
 signals:
@@ -89,11 +70,5 @@ private:
     // The slot, size and "下载完毕立即显示" as item parameters.
     QJsonObject planSlotParams() const;
 
-    AppContext& m_app;
-    Operator& m_op;
-    const TwipsScale& m_scale;
-    DeviceRunner& m_device;
-    std::function<AddressingInput()> m_addressing = [] { return AddressingInput{}; };
     QString m_lastText;
-    QTimer* m_previewTimer;
 };

@@ -16,13 +16,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/window/appcontext.h"
-#include "app/window/devicerunner.h"
-#include "app/window/twipsscale.h"
+#include "app/common/appcontext.h"
+#include "app/common/devicerunner.h"
+#include "app/common/twipsscale.h"
 #include "app/pictures/picturefiledialog.h"
 #include "app/pictures/picturepreview.h"
 #include "app/pictures/planitems.h"
-#include "app/window/widgetmakers.h"
+#include "app/common/widgetmakers.h"
 #include "graphics/glyphs.h"
 #include "graphics/picturechecks.h"
 #include "graphics/textrender.h"
@@ -42,11 +42,7 @@ QStringList BackgroundEntries()
 
 PictureEditor::PictureEditor(const AreaServices& services, QWidget* parent)
     : QWidget(parent)
-    , m_app(services.ctx)
-    , m_op(services.op)
-    , m_scale(services.scale)
-    , m_device(services.device)
-    , m_previewTimer(new QTimer(this))
+    , PictureEditorBase(this, services)
 {
     setObjectName(QStringLiteral("pictureEditorFields"));
     QStringList spacing;
@@ -77,35 +73,13 @@ PictureEditor::PictureEditor(const AreaServices& services, QWidget* parent)
     textButton->setObjectName(QStringLiteral("textPictureButton"));
     displayButton = new QPushButton(QStringLiteral("修改显示参数"), this);
     displayButton->setObjectName(QStringLiteral("pictureDisplayButton"));
-    previewFileButton = new QPushButton(QStringLiteral("预览图片…"), this);
-    previewFileButton->setObjectName(QStringLiteral("picturePreviewFileButton"));
-    const PlanMenuButton plan = makePlanButton(this, "picture", textButton->text(), pictureButton->text());
-    planButton = plan.button;
-    textPlanAction = plan.text;
-    filePlanAction = plan.file;
-    preview = new PicturePreview;
-    for (QComboBox* c : {spacingList, fontList, shiftList, extraList, backgroundList, brightnessList}) {
-        // A long font name must not widen the grid past its column.
-        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        c->setMinimumContentsLength(8);
-    }
+    makeFileButtons("picture", textButton->text(), pictureButton->text());
+    fitToColumn({spacingList, fontList, shiftList, extraList, backgroundList, brightnessList});
 
-    // The fields at their own heights on top, the preview in a box of its own
-    // below: a new picture changes the box's content, never where a field is.
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* grid = new QGridLayout;
-    column->addLayout(grid);
-    previewBox = new QScrollArea(this);
-    previewBox->setObjectName(QStringLiteral("picturePreviewBox"));
-    previewBox->setWidget(preview);
-    previewBox->setWidgetResizable(true);
-    column->addWidget(previewBox, 1);
+    QGridLayout* grid = makeColumn("picture");
+    layout()->setContentsMargins(0, 0, 0, 0);
     int row = 0;
-    auto add = [&](const char* caption, QWidget* w, int col) {
-        grid->addWidget(new QLabel(QString::fromUtf8(caption), this), row, col);
-        grid->addWidget(w, row, col + 1);
-    };
+    auto add = [&](const char* caption, QWidget* w, int col) { addField(grid, row, col, caption, w); };
     grid->addWidget(horizontalOption, row, 0);
     grid->addWidget(verticalOption, row, 1);
     grid->addWidget(boldBox, row, 2);
@@ -137,8 +111,6 @@ PictureEditor::PictureEditor(const AreaServices& services, QWidget* parent)
 
     setTextEditor(nullptr);
 
-    m_previewTimer->setSingleShot(true);
-    m_previewTimer->setInterval(150);
     connect(m_previewTimer, &QTimer::timeout, this, &PictureEditor::refreshPreview);
     auto later = [this] { m_previewTimer->start(); };
     connect(dotsBox, &QLineEdit::textChanged, this, [this, later] {
@@ -156,22 +128,7 @@ PictureEditor::PictureEditor(const AreaServices& services, QWidget* parent)
     connect(pictureButton, &QPushButton::clicked, this, &PictureEditor::downloadPicture);
     connect(textButton, &QPushButton::clicked, this, &PictureEditor::downloadTextPicture);
     connect(displayButton, &QPushButton::clicked, this, &PictureEditor::changeDisplayParameters);
-    connect(previewFileButton, &QPushButton::clicked, this, [this] {
-        const QString path = ChoosePictureFile(this, m_app.folder.programDir());
-        if (!path.isEmpty())
-            previewPictureFile(path);
-    });
-    connect(textPlanAction, &QAction::triggered, this, [this] {
-        if (auto item = textPlanItem())
-            emit addToPlanRequested(*item);
-    });
-    connect(filePlanAction, &QAction::triggered, this, [this] {
-        const QString path = ChoosePictureFile(this, m_app.folder.programDir());
-        if (path.isEmpty())
-            return;
-        if (auto item = filePlanItem(path))
-            emit addToPlanRequested(*item);
-    });
+    connectFileActions([this](const PlanItem& item) { emit addToPlanRequested(item); });
 }
 
 void PictureEditor::setTextEditor(QTextEdit* editor)
@@ -196,11 +153,6 @@ void PictureEditor::setSendModeSource(std::function<int()> mode)
     m_mode = std::move(mode);
 }
 
-void PictureEditor::setAddressingSource(std::function<AddressingInput()> addressing)
-{
-    m_addressing = std::move(addressing);
-}
-
 void PictureEditor::setCountdownStarter(std::function<void(QLineEdit*, int)> starter)
 {
     m_countdown = std::move(starter);
@@ -213,10 +165,7 @@ void PictureEditor::setCountingTotal(std::function<std::optional<int>(const QLin
 
 void PictureEditor::setFontFamilies(const QStringList& installed)
 {
-    fontList->clear();
-    const QStringList families = PictureEditorFontOrder(installed);
-    fontList->addItems(families);
-    fontList->setCurrentIndex(DefaultChineseFontIndex(families));
+    fillFontList(fontList, PictureEditorFontOrder(installed));
 }
 
 void PictureEditor::restoreText()
@@ -355,12 +304,8 @@ void PictureEditor::refreshPreview()
 
 void PictureEditor::previewPictureFile(const QString& path)
 {
-    const auto file = ReadPictureFile(path);
-    if (!file) {
-        preview->showRefusal(QStringLiteral("无法读取文件：") + path);
-        return;
-    }
-    showPrepared(PrepareFilePicture(*file, GreyValue(greyBox->text())));
+    if (const auto file = readFileForPreview(path))
+        showPrepared(PrepareFilePicture(*file, GreyValue(greyBox->text())));
 }
 
 PictureDisplayFields PictureEditor::displayFields() const
@@ -413,11 +358,9 @@ void PictureEditor::downloadPictureFile(const QString& path)
 {
     if (greyBox->text().isEmpty())
         greyBox->setText(QStringLiteral("0"));
-    const auto file = ReadPictureFile(path);
-    if (!file) {
-        m_op.message(QStringLiteral("无法读取文件：") + path, QStringLiteral("错误"), Operator::Icon::Critical);
+    const auto file = readFileForSend(path);
+    if (!file)
         return;
-    }
     const PreparedPicture p = PrepareFilePicture(*file, GreyValue(greyBox->text()));
     showPrepared(p);
     StaticPictureSend in = snapshot(p, false);

@@ -5,34 +5,23 @@
 
 #include <QWidget>
 
-#include "app/window/areaservices.h"
+#include "app/pictures/editorbase.h"
 #include "graphics/picturesettings.h"
 #include "graphics/staticpicture.h"
-#include "link/addressing.h"
 #include "operator/fieldcheck.h"
-#include "plan/plan.h"
 
-struct AppContext;
-class DeviceRunner;
-class Operator;
-class PicturePreview;
-class QAction;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QScrollArea;
 class QTextEdit;
-class QTimer;
-class SerialLink;
-class TwipsScale;
 
 // The fields and buttons of the static picture editor "编辑静止图文台标":
 // static pictures, the power-on picture and the logo from a file or from
 // text, and their display parameters. Talks to machines only through the
 // device runner it is given.
-class PictureEditor : public QWidget {
+class PictureEditor : public QWidget, public PictureEditorBase {
     Q_OBJECT
 public:
     explicit PictureEditor(const AreaServices& services, QWidget* parent = nullptr);
@@ -41,7 +30,6 @@ public:
     // editor uses a text box of its own.
     void setTextEditor(QTextEdit* editor);
     void setSendModeSource(std::function<int()> mode);
-    void setAddressingSource(std::function<AddressingInput()> addressing);
     // DisplayCountdown on "显示时间".
     void setCountdownStarter(std::function<void(QLineEdit* box, int seconds)> starter);
     // The total a box counts down from while it counts: a send during the
@@ -69,14 +57,14 @@ public:
     void downloadTextPicture();
     void changeDisplayParameters();
     // "预览图片…": shows a file as it would go out, sends nothing.
-    void previewPictureFile(const QString& path);
+    void previewPictureFile(const QString& path) override;
     PreparedPicture prepareText() const;
 
     // "加入计划": the editor's text, or a picture file, with the fields and the
     // send mode as they are now, as a cued plan item; nullopt (the refusal
     // shown, as "字符下载" or "图片下载" would show it) when it could not go out.
-    std::optional<PlanItem> textPlanItem();
-    std::optional<PlanItem> filePlanItem(const QString& path);
+    std::optional<PlanItem> textPlanItem() override;
+    std::optional<PlanItem> filePlanItem(const QString& path) override;
 
     QTextEdit* textEditor = nullptr;
     QRadioButton* horizontalOption; // "文字横排"
@@ -96,13 +84,7 @@ public:
     QPushButton* pictureButton;     // "图片下载"
     QPushButton* textButton;        // "字符下载"
     QPushButton* displayButton;     // "修改显示参数"
-    QPushButton* previewFileButton; // "预览图片…"
-    QPushButton* planButton;        // "加入计划": the menu of the two below
-    QAction* textPlanAction;        // the editor's text, as "字符下载" sends it
-    QAction* filePlanAction;        // a picture file, as "图片下载" sends it
-    PicturePreview* preview;
-    QScrollArea* previewBox;     // the preview, below the fields and apart from them
-    QString savedHorizontalText; // SavedHorizontalText
+    QString savedHorizontalText;    // SavedHorizontalText
 
 signals:
     // "加入计划" with content a send would take.
@@ -119,15 +101,9 @@ private:
     // The display fields and send mode as item parameters; nullopt (refused) when a field cannot go out.
     std::optional<QJsonObject> planDisplayParams();
 
-    AppContext& m_app;
-    Operator& m_op;
-    const TwipsScale& m_scale;
-    DeviceRunner& m_device;
     std::function<int()> m_mode = [] { return 4; };
-    std::function<AddressingInput()> m_addressing = [] { return AddressingInput{}; };
     std::function<void(QLineEdit*, int)> m_countdown;
     std::function<std::optional<int>(const QLineEdit*)> m_countingTotal;
-    QTimer* m_previewTimer;
     bool m_checking = false;
 };
 

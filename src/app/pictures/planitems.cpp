@@ -40,14 +40,6 @@ std::optional<PlanItem> checkedItem(Operator& op, PlanItem item)
     return item;
 }
 
-std::optional<PictureFile> readFile(Operator& op, const QString& path)
-{
-    auto file = ReadPictureFile(path);
-    if (!file)
-        op.message(QStringLiteral("无法读取文件：") + path, kErrorTitle, Operator::Icon::Critical);
-    return file;
-}
-
 } // namespace
 
 PlanMenuButton makePlanButton(QWidget* parent, const char* prefix, const QString& textSend, const QString& fileSend)
@@ -119,7 +111,7 @@ std::optional<PlanItem> PictureEditor::textPlanItem()
 
 std::optional<PlanItem> PictureEditor::filePlanItem(const QString& path)
 {
-    const auto file = readFile(m_op, path);
+    const auto file = readFileForSend(path);
     if (!file)
         return std::nullopt;
     const int grey = GreyValue(greyBox->text());
@@ -187,7 +179,7 @@ std::optional<PlanItem> MessageEditor::textPlanItem()
 
 std::optional<PlanItem> MessageEditor::filePlanItem(const QString& path)
 {
-    const auto file = readFile(m_op, path);
+    const auto file = readFileForSend(path);
     if (!file)
         return std::nullopt;
     const PreparedMessage m = PreparePictureMessage(*file, size());

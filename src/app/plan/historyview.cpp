@@ -16,8 +16,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-#include "app/window/appcontext.h"
-#include "app/window/keyboard.h"
+#include "app/common/appcontext.h"
+#include "app/common/keyboard.h"
 #include "history/historywords.h"
 #include "operator/operator.h"
 

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/window/areaservices.h"
+#include "app/common/areaservices.h"
 #include "history/history.h"
 
 class QComboBox;

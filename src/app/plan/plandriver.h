@@ -1,6 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+
+#include <QElapsedTimer>
 
 #include <QList>
 #include <QObject>
@@ -31,8 +34,21 @@ public:
     void addLater(const Plan& plan);
     void changeLater(int item, const PlanItem& changed);
 
-    // How often the clock is looked at: a stop or a clock jump is seen within it.
-    static constexpr int kLookMs = 200;
+    // The driver sleeps until the next time anything is due. While a line sends
+    // or holds a queue it looks at the lines this often, so that the window
+    // shows them; and it compares the plan's clock with a steady one this
+    // often, so that a change of the clock (the operator's, the time
+    // service's) is seen within it, not at the next time it had armed for.
+    static constexpr int kLineLookMs = 200;
+    static constexpr int kClockCheckMs = 1000;
+    // A difference between the two clocks above this counts as a change of the clock.
+    static constexpr qint64 kClockJumpMs = 500;
+    // The longest single sleep, whatever is due.
+    static constexpr qint64 kLongestSleepMs = 60 * 60 * 1000;
+
+    // How long the driver sleeps after a look at now: until nextDue (at once
+    // when it has passed), not longer than kLineLookMs while a line is busy.
+    static int sleepMs(std::optional<qint64> nextDue, qint64 now, bool linesBusy);
 
 signals:
     // The history record of every send, retry and skipped time, as it is kept.
@@ -47,7 +63,10 @@ signals:
 private:
     PlanDriver(Plan plan, const SettingsFolder& folder, PlanClock clock, QString statePath);
     void begin();
+    // Hands what is due to the lines, tells the window, and sleeps until the next wake.
     void look();
+    void arm();
+    void checkClock();
     void cue(int item);
     void finish();
 
@@ -57,5 +76,8 @@ private:
     QString m_statePath;
     std::unique_ptr<History> m_history;
     std::unique_ptr<PlanRunner> m_runner;
-    QTimer* m_timer = nullptr;
+    QTimer* m_wake = nullptr;
+    QTimer* m_clockCheck = nullptr;
+    QElapsedTimer m_steady;
+    qint64 m_clockOffset = 0; // the plan's clock minus the steady one, at the last look
 };

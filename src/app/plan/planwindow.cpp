@@ -21,8 +21,8 @@
 #include "app/plan/itemscreen.h"
 #include "app/plan/plandriver.h"
 #include "app/plan/plantexts.h"
-#include "app/window/appcontext.h"
-#include "app/window/keyboard.h"
+#include "app/common/appcontext.h"
+#include "app/common/keyboard.h"
 #include "operator/operator.h"
 #include "plan/schedule.h"
 

@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/window/areaservices.h"
+#include "app/common/areaservices.h"
 #include "link/addressing.h"
 #include "plan/runner.h"
 

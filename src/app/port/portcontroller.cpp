@@ -10,10 +10,10 @@
 #include <QPushButton>
 
 #include "app/port/portdevicesdialog.h"
-#include "app/window/appcontext.h"
-#include "app/window/devicerunner.h"
-#include "app/window/form2.h"
-#include "app/window/twipsscale.h"
+#include "app/common/appcontext.h"
+#include "app/common/devicerunner.h"
+#include "app/common/form2.h"
+#include "app/common/twipsscale.h"
 #include "link/baudrates.h"
 #include "link/portlist.h"
 #include "link/portnames.h"

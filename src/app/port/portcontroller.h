@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-#include "app/window/areaservices.h"
+#include "app/common/areaservices.h"
 
 class Form2;
 class PortDevicesDialog;

@@ -11,8 +11,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/window/appcontext.h"
-#include "app/window/twipsscale.h"
+#include "app/common/appcontext.h"
+#include "app/common/twipsscale.h"
 #include "link/line.h"
 #include "link/porterrors.h"
 #include "link/portlist.h"

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "app/window/areaservices.h"
+#include "app/common/areaservices.h"
 
 class QComboBox;
 class QLabel;

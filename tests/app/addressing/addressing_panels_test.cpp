@@ -9,8 +9,8 @@
 #include <QTimer>
 
 #include "window_fixture.h"
-#include "app/window/form2.h"
-#include "app/window/helpwindow.h"
+#include "app/common/form2.h"
+#include "app/common/helpwindow.h"
 #include "app/maintenance/otherfunctionspanel.h"
 #include "link/timing.h"
 #include "settings/settingsfolder.h"

@@ -5,7 +5,7 @@
 #include <QTextEdit>
 
 #include "window_fixture.h"
-#include "app/window/form2.h"
+#include "app/common/form2.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "window_fixture.h"
 #include "maintenance/othercommands.h"
-#include "app/window/form2.h"
+#include "app/common/form2.h"
 #include "app/maintenance/maintenancecontroller.h"
 #include "app/maintenance/otherfunctionspanel.h"
 #include "link/timing.h"

@@ -13,10 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/window/appcontext.h"
-#include "app/window/devicerunner.h"
-#include "app/window/noticebox.h"
-#include "app/window/twipsscale.h"
+#include "app/common/appcontext.h"
+#include "app/common/devicerunner.h"
+#include "app/common/noticebox.h"
+#include "app/common/twipsscale.h"
 #include "app/maintenance/servicewindow.h"
 #include "link/timing.h"
 #include "maintenance/fontlibrary.h"

@@ -14,10 +14,10 @@
 
 #include "window_fixture.h"
 
-#include "app/window/appcontext.h"
-#include "app/window/guioperator.h"
+#include "app/common/appcontext.h"
+#include "app/common/guioperator.h"
 #include "app/monitor/linemonitor.h"
-#include "app/window/mainwindow.h"
+#include "app/shell/mainwindow.h"
 #include "app/monitor/monitorcontroller.h"
 #include "app/monitor/simpreview.h"
 #include "link/portnames.h"

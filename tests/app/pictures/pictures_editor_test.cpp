@@ -23,10 +23,10 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "app/window/appcontext.h"
-#include "app/window/devicerunner.h"
-#include "app/window/noticebox.h"
-#include "app/window/twipsscale.h"
+#include "app/common/appcontext.h"
+#include "app/common/devicerunner.h"
+#include "app/common/noticebox.h"
+#include "app/common/twipsscale.h"
 #include "app/pictures/messageeditor.h"
 #include "app/pictures/picturefiledialog.h"
 #include "app/pictures/pictureeditor.h"

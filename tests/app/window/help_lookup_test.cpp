@@ -2,8 +2,8 @@
 // installed on the machine (a system data folder) never enters a test.
 #include "window_fixture.h"
 
-#include "app/window/form2.h"
-#include "app/window/helpwindow.h"
+#include "app/common/form2.h"
+#include "app/common/helpwindow.h"
 #include "text/codepage.h"
 
 namespace {

@@ -17,8 +17,8 @@
 
 #include "app/maintenance/servicewindow.h"
 #include "app/pictures/pictureeditor.h"
-#include "app/window/form2.h"
-#include "app/window/operatorguards.h"
+#include "app/common/form2.h"
+#include "app/common/operatorguards.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <QScreen>
 
-#include "app/window/form2.h"
-#include "app/window/placement.h"
+#include "app/common/form2.h"
+#include "app/common/placement.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/window/sendhistory.h"
+#include "app/common/sendhistory.h"
 #include "captions/textsend.h"
 #include "history/history.h"
 #include "support/memoryline.h"

@@ -15,10 +15,10 @@
 
 #include "window_fixture.h"
 
-#include "app/window/appcontext.h"
-#include "app/window/form2.h"
-#include "app/window/guioperator.h"
-#include "app/window/mainwindow.h"
+#include "app/common/appcontext.h"
+#include "app/common/form2.h"
+#include "app/common/guioperator.h"
+#include "app/shell/mainwindow.h"
 #include "link/portnames.h"
 #include "support/files.h"
 #include "support/recordingoperator.h"

@@ -9,8 +9,8 @@
 #include <QStatusBar>
 #include <QTextEdit>
 
-#include "app/window/busystate.h"
-#include "app/window/form2.h"
+#include "app/common/busystate.h"
+#include "app/common/form2.h"
 #include "link/deviceworker.h"
 #include "link/porterrors.h"
 

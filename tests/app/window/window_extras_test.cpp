@@ -5,7 +5,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 
-#include "app/window/form2.h"
+#include "app/common/form2.h"
 #include "app/maintenance/servicewindow.h"
 #include "app/pictures/messageeditor.h"
 #include "app/pictures/pictureeditor.h"

@@ -11,12 +11,12 @@
 
 #include "window_fixture.h"
 
-#include "app/window/guioperator.h"
+#include "app/common/guioperator.h"
 #include "app/monitor/linemonitor.h"
-#include "app/window/localisation.h"
+#include "app/common/localisation.h"
 #include "app/monitor/monitorcontroller.h"
-#include "app/window/noticebox.h"
-#include "app/window/placement.h"
+#include "app/common/noticebox.h"
+#include "app/common/placement.h"
 
 namespace {
 

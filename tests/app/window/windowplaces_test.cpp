@@ -12,7 +12,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "app/window/placement.h"
+#include "app/common/placement.h"
 #include "settings/settingsfolder.h"
 #include "support/files.h"
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/window/busystate.h"
+#include "app/common/busystate.h"
 #include "link/deviceworker.h"
 #include "link/seriallink.h"
 #include "settings/settingsfolder.h"

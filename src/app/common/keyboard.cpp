@@ -1,4 +1,4 @@
-#include "app/window/keyboard.h"
+#include "app/common/keyboard.h"
 
 #include <QKeySequence>
 #include <QShortcut>

@@ -6,13 +6,13 @@
 #include <QCommandLineParser>
 #include <QGuiApplication>
 
-#include "app/window/appcontext.h"
-#include "app/window/guioperator.h"
-#include "app/window/localisation.h"
+#include "app/common/appcontext.h"
+#include "app/common/guioperator.h"
+#include "app/common/localisation.h"
 #include "app/plan/planwindow.h"
-#include "app/window/mainwindow.h"
-#include "app/window/mappedreport.h"
-#include "app/window/quitsignals.h"
+#include "app/shell/mainwindow.h"
+#include "app/common/mappedreport.h"
+#include "app/shell/quitsignals.h"
 #include "app/monitor/monitorcontroller.h"
 #include "captiondesk_version.h"
 

@@ -1,4 +1,4 @@
-#include "app/window/mainwindow.h"
+#include "app/shell/mainwindow.h"
 
 #include <algorithm>
 
@@ -18,22 +18,22 @@
 
 #include "app/addressing/addressbookpanel.h"
 #include "app/addressing/addressingcontroller.h"
-#include "app/window/appcontext.h"
+#include "app/common/appcontext.h"
 #include "app/captions/captioncontroller.h"
 #include "app/captions/displaycountdown.h"
-#include "app/window/form2.h"
-#include "app/window/guioperator.h"
-#include "app/window/helpwindow.h"
-#include "app/window/keyboard.h"
+#include "app/common/form2.h"
+#include "app/common/guioperator.h"
+#include "app/common/helpwindow.h"
+#include "app/common/keyboard.h"
 #include "app/maintenance/maintenancecontroller.h"
 #include "app/monitor/monitorcontroller.h"
-#include "app/window/noticebox.h"
-#include "app/window/operatorguards.h"
+#include "app/common/noticebox.h"
+#include "app/common/operatorguards.h"
 #include "app/maintenance/otherfunctionspanel.h"
 #include "app/plan/planwindow.h"
 #include "app/port/portcontroller.h"
 #include "app/maintenance/servicewindow.h"
-#include "app/window/sendhistory.h"
+#include "app/common/sendhistory.h"
 #include "graphics/glyphs.h"
 #include "link/linechoice.h"
 #include "link/seriallink.h"
@@ -104,7 +104,9 @@ MainWindow::MainWindow(AppContext& ctx, const TwipsScale& scale, QWidget* parent
     m_countdown = new DisplayCountdown(this);
     m_addressing = new AddressingController(services, central, m_port->statusPanel());
     m_captions =
-        new CaptionController(services, central, {*m_countdown, *m_port, *m_addressing, *m_form2, m_videoButton});
+        new CaptionController(services, central,
+                              {*m_countdown, [port = m_port] { return port->portClosed(); },
+                               [addressing = m_addressing] { return addressing->input(); }, *m_form2, m_videoButton});
     // Left of the monitor's buttons, in their style (theirs keep their place at the right end): the plan window.
     auto* planButton = new QToolButton(this);
     planButton->setObjectName("PlanButton");

@@ -5,9 +5,9 @@
 
 #include <QMainWindow>
 
-#include "app/window/areaservices.h"
-#include "app/window/devicerunner.h"
-#include "app/window/twipsscale.h"
+#include "app/common/areaservices.h"
+#include "app/common/devicerunner.h"
+#include "app/common/twipsscale.h"
 
 class AddressingController;
 class BusyLine;

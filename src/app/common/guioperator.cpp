@@ -1,4 +1,4 @@
-#include "app/window/guioperator.h"
+#include "app/common/guioperator.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/window/quitsignals.h"
+#include "app/shell/quitsignals.h"
 
 #ifdef _WIN32
 // Windows ends a GUI program at logout with a session-end message, which Qt

@@ -1,4 +1,4 @@
-#include "app/window/helpwindow.h"
+#include "app/common/helpwindow.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/window/sendhistory.h"
+#include "app/common/sendhistory.h"
 
 #include <QStringList>
 

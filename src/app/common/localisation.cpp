@@ -1,4 +1,4 @@
-#include "app/window/localisation.h"
+#include "app/common/localisation.h"
 
 #include <QApplication>
 #include <QDir>

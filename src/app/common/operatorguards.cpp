@@ -1,4 +1,4 @@
-#include "app/window/operatorguards.h"
+#include "app/common/operatorguards.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>

@@ -1,4 +1,4 @@
-#include "app/window/form2.h"
+#include "app/common/form2.h"
 
 #include <algorithm>
 
@@ -14,9 +14,9 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "app/window/busystate.h"
-#include "app/window/helpwindow.h"
-#include "app/window/placement.h"
+#include "app/common/busystate.h"
+#include "app/common/helpwindow.h"
+#include "app/common/placement.h"
 #include "link/baudrates.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "app/window/centrepanel.h"
+#include "app/common/centrepanel.h"
 #include "captions/captionlists.h"
 
 class SettingsFolder;

@@ -1,4 +1,4 @@
-#include "app/window/busystate.h"
+#include "app/common/busystate.h"
 
 #include <QAbstractButton>
 #include <QEvent>

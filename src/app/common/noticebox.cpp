@@ -1,4 +1,4 @@
-#include "app/window/noticebox.h"
+#include "app/common/noticebox.h"
 
 #include <QTextBlockFormat>
 #include <QTextCursor>

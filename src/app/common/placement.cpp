@@ -1,4 +1,4 @@
-#include "app/window/placement.h"
+#include "app/common/placement.h"
 
 #include <algorithm>
 
