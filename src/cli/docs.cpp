@@ -228,7 +228,7 @@ _captionctl()
         return
     fi
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "$options --help $global" -- "$cur"))
+        COMPREPLY=($(compgen -W "$options $global" -- "$cur"))
         return
     fi
     local given=0

@@ -73,8 +73,9 @@ QString nameAndValue(const Option& o, const QString& shortName = {})
     return o.value.isEmpty() ? name : name + u' ' + o.value;
 }
 
-// What is wrong with the values of the global options, or nothing.
-QString globalValueError(const GlobalArgs& global)
+// What is wrong with the values of the global options, or nothing; a valid
+// --encoding is taken for the text arguments.
+QString checkAndApplyGlobalValues(const GlobalArgs& global)
 {
     // A mistyped --dir would quietly start an empty folder and send with defaults.
     const QString dir = global.values.value(QStringLiteral("--dir"));
@@ -236,7 +237,7 @@ std::optional<int> runWithoutFolder(const GlobalArgs& global, const QString& ver
         QTextStream(stderr) << global.error << Qt::endl;
         return kUsage;
     }
-    if (const QString error = globalValueError(global); !error.isEmpty()) {
+    if (const QString error = checkAndApplyGlobalValues(global); !error.isEmpty()) {
         QTextStream(stderr) << error << Qt::endl;
         return kUsage;
     }
