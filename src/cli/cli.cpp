@@ -180,6 +180,14 @@ std::optional<int> Args::intValue(const QString& name, int lo, int hi)
     return n;
 }
 
+QString Context::commandUsage() const
+{
+    if (!command)
+        return QStringLiteral("usage: captionctl");
+    const QString synopsis = command->synopsis();
+    return QStringLiteral("usage: captionctl ") + command->name + (synopsis.isEmpty() ? QString() : u' ' + synopsis);
+}
+
 int Context::usage(const QString& text)
 {
     // "usage: captionctl VERB …" of a command is its synopsis; the page of

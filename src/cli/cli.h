@@ -142,6 +142,10 @@ struct Context {
     bool portClosed = false;
     QTextStream out{stdout};
     QTextStream err{stderr};
+    // The command running, and its usage line made from its declaration
+    // ("usage: captionctl NAME SYNOPSIS", as usage() takes it).
+    const Command* command = nullptr;
+    QString commandUsage() const;
     // Prints a usage error and returns kUsage.
     int usage(const QString& text);
 };

@@ -26,7 +26,7 @@ int runScan(cli::Context& ctx, cli::Args& args)
 {
     const bool json = args.flag("--json");
     if (!args.ok() || !args.positional().isEmpty())
-        return ctx.usage("usage: captionctl scan [--json]");
+        return ctx.usage(ctx.commandUsage());
     // The scan always probes the checked entries of the address book, whatever --to says.
     AddressingInput input;
     input.mode = AddressingMode::Queue;

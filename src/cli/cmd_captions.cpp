@@ -107,9 +107,7 @@ int runScroll(cli::Context& ctx, cli::Args& args)
     in.mode = args.flag("--small") ? SendMode::ScrollSmall : SendMode::ScrollLarge;
     in.kind = args.flag("--append") ? SendKind::Append : SendKind::Refresh;
     in.powerOnTick = args.flag("--power-on");
-    return sendText(ctx, args, in,
-                    "usage: captionctl scroll [TEXT] [--small] [--append] [--power-on] [--auto-close SECONDS]",
-                    QString());
+    return sendText(ctx, args, in, ctx.commandUsage(), QString());
 }
 
 int runStatic(cli::Context& ctx, cli::Args& args)
@@ -122,11 +120,7 @@ int runStatic(cli::Context& ctx, cli::Args& args)
     in.look.position = args.intValue("--position", 0, 590).value_or(in.look.position);
     in.look.brightness = args.intValue("--brightness", 0, 9).value_or(in.look.brightness);
     in.look.background = args.intValue("--background", 0, 16).value_or(in.look.background);
-    return sendText(ctx, args, in,
-                    "usage: captionctl static [TEXT] [--small] [--spacing 0-16] [--offset 0-72] "
-                    "[--position 0-590] [--brightness 0-9] [--background 0-16] [--power-on] "
-                    "[--auto-close SECONDS]",
-                    QString::number(in.look.position));
+    return sendText(ctx, args, in, ctx.commandUsage(), QString::number(in.look.position));
 }
 
 int runParams(cli::Context& ctx, cli::Args& args)
@@ -161,7 +155,7 @@ int runVideo(cli::Context& ctx, cli::Args& args)
     bool ok = false;
     const int source = rest.size() == 1 ? rest.first().toInt(&ok) : -1;
     if (!args.ok() || !ok || source < 0 || source > 7)
-        return ctx.usage("usage: captionctl video 0-7");
+        return ctx.usage(ctx.commandUsage());
     if (ctx.portClosed) {
         // The window's list does nothing while the port list shows "关闭"; a script hears why.
         ctx.err << "video: no port chosen (COM.TXT holds 0, \"关闭\"); nothing sent. Choose a port or give --port."
@@ -178,7 +172,7 @@ int runPowerOnScroll(cli::Context& ctx, cli::Args& args)
 {
     PowerOnScrollSave in;
     in.fontSize = args.flag("--small") ? 1 : 0;
-    const auto text = takeText(ctx, args, -1, "usage: captionctl power-on-scroll TEXT [--small]");
+    const auto text = takeText(ctx, args, -1, ctx.commandUsage());
     if (!text)
         return cli::kUsage;
     in.text = *text;

@@ -18,7 +18,7 @@ int runRaw(cli::Context& ctx, cli::Args& args)
         frame += *bytes;
     }
     if (frame.isEmpty())
-        return ctx.usage("usage: captionctl raw HEX... [--reply N] [--timeout MS]");
+        return ctx.usage(ctx.commandUsage());
 
     if (!ctx.link.openPort(ctx.op))
         return cli::kFailed;

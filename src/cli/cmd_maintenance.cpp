@@ -64,10 +64,7 @@ int sendEntry(cli::Context& ctx, int entry)
 
 int runDisplay(cli::Context& ctx, cli::Args& args)
 {
-    QStringList names;
-    for (const DisplayName& d : kDisplayNames)
-        names << QString::fromLatin1(d.name);
-    const QString usage = "usage: captionctl display " + names.join('|');
+    const QString usage = ctx.commandUsage();
     if (!onlyPositional(args, 1))
         return ctx.usage(usage);
     for (const DisplayName& d : kDisplayNames) {
@@ -80,7 +77,7 @@ int runDisplay(cli::Context& ctx, cli::Args& args)
 int runRestart(cli::Context& ctx, cli::Args& args)
 {
     if (!onlyPositional(args, 0))
-        return ctx.usage("usage: captionctl restart");
+        return ctx.usage(ctx.commandUsage());
     return sendEntry(ctx, 9);
 }
 
@@ -112,7 +109,7 @@ int runPowerOnItems(cli::Context& ctx, cli::Args& args)
     const bool noSave = args.flag("--no-save");
     const auto mask = onlyPositional(args, 1) ? displayMask(args.positional().first()) : std::nullopt;
     if (!mask)
-        return ctx.usage("usage: captionctl power-on-items none|all|0-7|scroll,static,logo [--no-save]");
+        return ctx.usage(ctx.commandUsage());
     if (ctx.portClosed)
         return refuseClosedPort(ctx);
     const int index = noSave ? *mask + 9 : *mask;
@@ -129,7 +126,7 @@ int runDeviceParams(cli::Context& ctx, cli::Args& args)
 {
     const bool json = args.flag("--json");
     if (!onlyPositional(args, 0))
-        return ctx.usage("usage: captionctl device-params [--json]");
+        return ctx.usage(ctx.commandUsage());
     ParametersProbe in;
     in.portListClosed = ctx.portClosed;
     in.appTitle = appTitle(ctx);
@@ -167,13 +164,13 @@ int runBaud(cli::Context& ctx, cli::Args& args)
 int runWriteAddress(cli::Context& ctx, cli::Args& args)
 {
     if (!onlyPositional(args, 1))
-        return ctx.usage("usage: captionctl write-address ADDRESS");
+        return ctx.usage(ctx.commandUsage());
     return WriteDeviceAddress(ctx.link, ctx.op, args.positional().first()) ? cli::kDone : cli::kFailed;
 }
 
 int runFactoryReset(cli::Context& ctx, cli::Args& args)
 {
-    const QString usage = "usage: captionctl factory-reset [--delete-power-on] [--rate RATE]";
+    const QString usage = ctx.commandUsage();
     FactoryResetInput in;
     in.deletePowerOn = args.flag("--delete-power-on");
     const auto rateText = args.value("--rate");

@@ -21,7 +21,7 @@ int runPorts(cli::Context& ctx, cli::Args& args)
     const bool json = args.flag("--json");
     const auto set = args.value("--set");
     if (!args.ok() || !args.positional().isEmpty())
-        return ctx.usage("usage: captionctl ports [--json] [--set COMn=DEVICE]");
+        return ctx.usage(ctx.commandUsage());
     if (set) {
         const qsizetype eq = set->indexOf(u'=');
         const int number = eq > 0 ? portnames::comNumber(set->left(eq).trimmed()) : 0;

@@ -140,7 +140,7 @@ int runFontDownload(cli::Context& ctx, cli::Args& args)
     const bool check = args.flag("--check");
     const QStringList rest = args.positional();
     if (!args.ok() || rest.size() != 1 || (startOnly && blocksOnly))
-        return ctx.usage("usage: captionctl font-download FILE [--start-only|--blocks-only] [--check]");
+        return ctx.usage(ctx.commandUsage());
 
     const FontImage image = ReadFontImage(rest.first());
     if (check) {
@@ -183,7 +183,7 @@ int runGlyph(cli::Context& ctx, cli::Args& args)
     GlyphInput in;
     in.character = args.value("--char").value_or(DefaultGlyphCharacter());
     const QStringList rest = args.positional();
-    const QString usage = "usage: captionctl glyph modify|restore [--char C]";
+    const QString usage = ctx.commandUsage();
     if (!args.ok() || rest.size() != 1)
         return ctx.usage(usage);
     if (rest.first() == "modify")
@@ -221,7 +221,7 @@ int runDiag(cli::Context& ctx, cli::Args& args)
     bool ok = false;
     const int selector = rest.size() == 1 ? rest.first().toInt(&ok) : -1;
     if (!args.ok() || !ok || selector < 0 || selector >= kDiagnosticSelectors)
-        return ctx.usage("usage: captionctl diag 0-4 [--json]");
+        return ctx.usage(ctx.commandUsage());
     return printReply(ctx, ReadDiagnostic(ctx.link, ctx.op, selector), json,
                       {{"command", "diag"}, {"selector", selector}});
 }
@@ -246,7 +246,7 @@ int runVideoTest(cli::Context& ctx, cli::Args& args)
     bool ok = false;
     const int entry = rest.size() == 1 ? rest.first().toInt(&ok) : -1;
     if (!args.ok() || !ok || entry < 0 || entry >= VideoTestEntries().size())
-        return ctx.usage("usage: captionctl video-test 0-10");
+        return ctx.usage(ctx.commandUsage());
     return SendVideoTest(ctx.link, ctx.op, entry) ? cli::kDone : cli::kFailed;
 }
 
@@ -254,7 +254,7 @@ int runModel(cli::Context& ctx, cli::Args& args)
 {
     const QStringList rest = args.positional();
     if (!args.ok() || rest.size() > 1)
-        return ctx.usage("usage: captionctl model [0-2]");
+        return ctx.usage(ctx.commandUsage());
     if (rest.isEmpty()) {
         const auto model = SavedProductModel(ctx.folder);
         ctx.out << (model ? QString::number(*model) : QStringLiteral("none")) << Qt::endl;
@@ -263,7 +263,7 @@ int runModel(cli::Context& ctx, cli::Args& args)
     bool ok = false;
     const int model = rest.first().toInt(&ok);
     if (!ok || model < 0 || model > 2)
-        return ctx.usage("usage: captionctl model [0-2]");
+        return ctx.usage(ctx.commandUsage());
     if (!SaveProductModel(ctx.folder, model)) {
         ctx.op.saveFailed(QString::fromLatin1(kProductModelFile));
         return cli::kFailed;

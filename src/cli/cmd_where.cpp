@@ -12,7 +12,7 @@ int runWhere(cli::Context& ctx, cli::Args& args)
 {
     const bool json = args.flag("--json");
     if (!args.ok() || !args.positional().isEmpty())
-        return ctx.usage("usage: captionctl where [--json]");
+        return ctx.usage(ctx.commandUsage());
     const QString help = programdir::FindHelpFolder(ctx.folder.programDir());
     if (json) {
         QJsonObject o;

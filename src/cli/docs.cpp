@@ -271,6 +271,7 @@ QString declarationsJson()
         list.append(QJsonObject{{"name", c.name},
                                 {"subcommands", QJsonArray::fromStringList(c.subcommands)},
                                 {"arguments", c.arguments},
+                                {"synopsis", c.synopsis()},
                                 {"options", optionsOf(c.options)}});
     }
     QList<Option> global;

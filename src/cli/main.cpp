@@ -95,6 +95,7 @@ int runCommand(cli::Context& ctx, const cli::Command& command, const cli::Global
     cli::Args args(command, global.args, global.operands);
     if (!args.ok())
         return ctx.usage(args.error());
+    ctx.command = &command;
     cli::CommandSends sends(ctx, command.name);
     const int failuresBefore = ctx.link.portFailures();
     int status = command.run(ctx, args);
