@@ -110,7 +110,14 @@ const cli::Registrar plan({
 
 bool drawing::NeedsFonts(int argc, char** argv)
 {
-    static const QSet<QByteArray> withValue{"--dir", "--port", "--baud", "--to", "--encoding"};
+    static const QSet<QByteArray> withValue = [] {
+        QSet<QByteArray> names;
+        for (const cli::GlobalOption& g : cli::globalOptions()) {
+            if (!g.option.value.isEmpty())
+                names.insert(g.option.name.toUtf8());
+        }
+        return names;
+    }();
     static const QSet<QByteArray> drawingCommands{"picture", "picture-text",    "picture-display",
                                                   "message", "message-picture", "plan"};
     for (int i = 1; i < argc; ++i) {
