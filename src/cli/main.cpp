@@ -92,10 +92,13 @@ bool chooseLine(cli::Context& ctx, const cli::GlobalArgs& global)
 // Runs the command and tells how it ended, the history's record included.
 int runCommand(cli::Context& ctx, const cli::Command& command, const cli::GlobalArgs& global)
 {
-    cli::Args args(command, global.args, global.operands);
-    if (!args.ok())
-        return ctx.usage(args.error());
     ctx.command = &command;
+    cli::Args args(command, global.args, global.operands);
+    // The mistake, then the command's usage line and where its page is.
+    if (!args.ok()) {
+        ctx.usage(args.error());
+        return ctx.usage(ctx.commandUsage());
+    }
     cli::CommandSends sends(ctx, command.name);
     const int failuresBefore = ctx.link.portFailures();
     int status = command.run(ctx, args);

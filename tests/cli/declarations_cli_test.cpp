@@ -145,11 +145,12 @@ TEST_F(CommandsDeclaredOnce, TheParserTakesEveryDeclaredOption)
             all << o << (c.valued.contains(o) ? QStringList{"1"} : QStringList{});
         const CliResult r = runCaptionctl(base + all + QStringList{"--not-an-option"});
         EXPECT_EQ(r.exitCode, 2);
-        EXPECT_EQ(r.err.trimmed(), QStringLiteral("未知选项 --not-an-option")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("未知选项 --not-an-option\n用法：captionctl ") + c.name))
+            << r.err.toStdString();
         for (const QString& o : c.valued) {
             const CliResult missing = runCaptionctl(base + QStringList{c.name, o});
             EXPECT_EQ(missing.exitCode, 2);
-            EXPECT_EQ(missing.err.trimmed(), o + QStringLiteral(" 后面缺少值")) << missing.err.toStdString();
+            EXPECT_TRUE(missing.err.startsWith(o + QStringLiteral(" 后面缺少值\n"))) << missing.err.toStdString();
         }
     }
 }
