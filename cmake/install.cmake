@@ -25,17 +25,27 @@ if(UNIX AND NOT APPLE)
     install(FILES ${_linux}/icons/captiondesk-${_size}.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps RENAME captiondesk.png)
   endforeach()
-  install(FILES ${_linux}/captionctl.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+  # captionctl(1) and the bash completion are made from the declarations of
+  # captionctl's commands, by captionctl itself.
+  foreach(_made man:captionctl.1 bash-completion:captionctl.bash-completion)
+    string(REPLACE ":" ";" _made ${_made})
+    list(GET _made 0 _kind)
+    list(GET _made 1 _name)
+    add_custom_command(OUTPUT ${_gen}/${_name} COMMAND captionctl declarations ${_kind} > ${_gen}/${_name}
+                       DEPENDS captionctl VERBATIM)
+  endforeach()
+  install(FILES ${_gen}/captionctl.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
           RENAME captionctl)
 
   # Manual pages and the package's documents, compressed as Debian wants them
   # (gzip -9 -n: no name or time stamp, so the package is reproducible).
   find_program(GZIP_PROGRAM gzip)
   set(_gzipped)
-  foreach(_page captiondesk.1 captionctl.1 captionsim.1)
+  foreach(_page captiondesk.1 captionsim.1)
     configure_file(${_linux}/man/${_page} ${_gen}/${_page} @ONLY)
     list(APPEND _gzipped ${_gen}/${_page})
   endforeach()
+  list(APPEND _gzipped ${_gen}/captionctl.1)
   configure_file(${_linux}/changelog ${_gen}/changelog COPYONLY)
   list(APPEND _gzipped ${_gen}/changelog)
   set(_gz_outputs)
@@ -44,7 +54,7 @@ if(UNIX AND NOT APPLE)
                        VERBATIM)
     list(APPEND _gz_outputs ${_file}.gz)
   endforeach()
-  add_custom_target(captiondesk_docs ALL DEPENDS ${_gz_outputs})
+  add_custom_target(captiondesk_docs ALL DEPENDS ${_gz_outputs} ${_gen}/captionctl.bash-completion)
   install(FILES ${_gen}/captiondesk.1.gz ${_gen}/captionctl.1.gz ${_gen}/captionsim.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${_gen}/changelog.gz ${_linux}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/captiondesk)

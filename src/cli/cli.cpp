@@ -113,24 +113,56 @@ void CliOperator::saveFailed(const QString& fileName)
     Operator::saveFailed(fileName);
 }
 
+Args::Args(const Command& command, const QStringList& args, QStringList operands)
+    : m_command(command)
+    , m_operands(std::move(operands))
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        const Option* option = command.option(a);
+        if (!option) {
+            if (a.startsWith(QLatin1String("--")) && m_error.isEmpty())
+                m_error = QStringLiteral("未知选项 ") + a;
+            else if (!a.startsWith(QLatin1String("--")))
+                m_positional << a;
+            continue;
+        }
+        if (option->value.isEmpty()) {
+            m_flags.insert(a);
+        } else if (i + 1 >= args.size()) {
+            if (m_error.isEmpty())
+                m_error = a + QStringLiteral(" 后面缺少值");
+        } else if (!m_values.contains(a)) {
+            m_values.insert(a, args.at(++i));
+        } else {
+            ++i;
+            if (m_error.isEmpty())
+                m_error = a + QStringLiteral(" 只能给一次");
+        }
+    }
+}
+
+const Option* Args::declared(const QString& name)
+{
+    const Option* option = m_command.option(name);
+    // A command asking for an option it does not declare would never get it:
+    // the parser has already refused it as unknown.
+    Q_ASSERT_X(option, "cli::Args", qPrintable(m_command.name + u' ' + name));
+    if (!option && m_error.isEmpty())
+        m_error = QStringLiteral("未知选项 ") + name;
+    return option;
+}
+
 bool Args::flag(const QString& name)
 {
-    return m_args.removeAll(name) > 0;
+    return declared(name) && m_flags.contains(name);
 }
 
 std::optional<QString> Args::value(const QString& name)
 {
-    const qsizetype i = m_args.indexOf(name);
-    if (i < 0)
+    if (!declared(name) || !m_values.contains(name))
         return std::nullopt;
-    if (i + 1 >= m_args.size()) {
-        m_error = name + QStringLiteral(" 后面缺少值");
-        m_args.removeAt(i);
-        return std::nullopt;
-    }
-    const QString v = m_args.at(i + 1);
-    m_args.remove(i, 2);
-    return v;
+    return m_values.value(name);
 }
 
 std::optional<int> Args::intValue(const QString& name, int lo, int hi)
@@ -141,32 +173,19 @@ std::optional<int> Args::intValue(const QString& name, int lo, int hi)
     bool ok = false;
     const int n = v->toInt(&ok);
     if (!ok || n < lo || n > hi) {
-        m_error = QStringLiteral("%1 的值应为 %2 到 %3 的整数").arg(name).arg(lo).arg(hi);
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("%1 的值应为 %2 到 %3 的整数").arg(name).arg(lo).arg(hi);
         return std::nullopt;
     }
     return n;
 }
 
-bool Args::ok() const
+QString Context::commandUsage() const
 {
-    if (!m_error.isEmpty())
-        return false;
-    for (const QString& a : m_args) {
-        if (a.startsWith("--"))
-            return false;
-    }
-    return true;
-}
-
-QString Args::error() const
-{
-    if (!m_error.isEmpty())
-        return m_error;
-    for (const QString& a : m_args) {
-        if (a.startsWith("--"))
-            return QStringLiteral("未知选项 ") + a;
-    }
-    return {};
+    if (!command)
+        return QStringLiteral("usage: captionctl");
+    const QString synopsis = command->synopsis();
+    return QStringLiteral("usage: captionctl ") + command->name + (synopsis.isEmpty() ? QString() : u' ' + synopsis);
 }
 
 int Context::usage(const QString& text)
@@ -208,6 +227,89 @@ const Command* findCommand(const QString& name)
             return &c;
     }
     return nullptr;
+}
+
+const Option* Command::option(const QString& optionName) const
+{
+    for (const Option& o : options) {
+        if (o.name == optionName)
+            return &o;
+    }
+    return nullptr;
+}
+
+QString Command::synopsis() const
+{
+    QStringList parts;
+    if (!subcommands.isEmpty())
+        parts << subcommands.join(u'|');
+    if (!arguments.isEmpty())
+        parts << arguments;
+    QString choice;
+    auto close = [&] {
+        if (!choice.isEmpty())
+            parts << u'[' + choice + u']';
+        choice.clear();
+    };
+    for (const Option& o : options) {
+        if (!o.orPrevious)
+            close();
+        else
+            choice += u'|';
+        choice += o.value.isEmpty() ? o.name : o.name + u' ' + o.value;
+    }
+    close();
+    return parts.join(u' ');
+}
+
+GlobalArgs parseGlobalArgs(const QStringList& args)
+{
+    GlobalArgs g;
+    QStringList rest;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a == QLatin1String("--")) {
+            g.operands = args.mid(i + 1);
+            break;
+        }
+        const GlobalOption* found = nullptr;
+        for (const GlobalOption& o : globalOptions()) {
+            if (a == o.option.name || (!o.shortName.isEmpty() && a == o.shortName))
+                found = &o;
+        }
+        // --help and -h after a command name ask for that command's page.
+        if (!found || (!rest.isEmpty() && a == QLatin1String("--help")) ||
+            (!rest.isEmpty() && a == QLatin1String("-h"))) {
+            rest << a;
+            continue;
+        }
+        if (found->option.value.isEmpty()) {
+            g.flags.insert(found->option.name);
+            if (found->option.name == QLatin1String("--version") || found->option.name == QLatin1String("--help"))
+                return g;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            g.error = visible(a) + QStringLiteral(" 后面缺少值");
+            return g;
+        }
+        g.values.insert(found->option.name, args.at(++i));
+    }
+    if (!rest.isEmpty()) {
+        g.command = rest.takeFirst();
+    } else if (!g.operands.isEmpty()) {
+        g.command = g.operands.takeFirst();
+    }
+    g.args = rest;
+    // An empty value is a mistake (an unset shell variable), never a wish for the default.
+    for (const char* name : {"--dir", "--port", "--baud"}) {
+        const QString n = QLatin1String(name);
+        if (g.values.contains(n) && g.values.value(n).isEmpty()) {
+            g.error = n + QStringLiteral(" 的值不能为空");
+            return g;
+        }
+    }
+    return g;
 }
 
 bool asksForHelp(const QStringList& args)

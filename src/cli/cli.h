@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -83,27 +85,41 @@ struct TargetOption {
 // takes; nullopt for anything else.
 std::optional<TargetOption> parseTargetOption(const QString& text);
 
-// Arguments of one subcommand: options are taken out by name, what remains is positional.
+// One option of a command or of captionctl itself, as the operator types it.
+struct Option {
+    QString name{}; // "--spacing"
+    // What follows it ("0-16", "SECONDS", "FILE"); empty for an option that stands alone.
+    QString value{};
+    // What it does, in the operator's words.
+    QString help{};
+    // Shown with the option before it as one choice: [--power-on|--logo].
+    bool orPrevious = false;
+};
+
+struct Command;
+
+// Arguments of one command, read by its declaration: a declared option takes
+// its value, an undeclared --name is an error, what remains is positional.
 // Everything after "--" is positional, whatever it looks like.
 class Args {
 public:
-    explicit Args(QStringList args, QStringList operands = {})
-        : m_args(std::move(args))
-        , m_operands(std::move(operands))
-    {
-    }
+    Args(const Command& command, const QStringList& args, QStringList operands = {});
     bool flag(const QString& name);
-    // The value after name; nullopt when absent. A missing value sets an error.
+    // The value after name; nullopt when absent.
     std::optional<QString> value(const QString& name);
     // An integer option within [lo, hi]; a bad value sets an error.
     std::optional<int> intValue(const QString& name, int lo, int hi);
-    QStringList positional() const { return m_args + m_operands; }
-    // Any option left over (an unknown --name) or an earlier bad value.
-    bool ok() const;
-    QString error() const;
+    QStringList positional() const { return m_positional + m_operands; }
+    // No unknown option, no missing value, no bad value.
+    bool ok() const { return m_error.isEmpty(); }
+    QString error() const { return m_error; }
 
 private:
-    QStringList m_args;
+    const Option* declared(const QString& name);
+    const Command& m_command;
+    QHash<QString, QString> m_values;
+    QSet<QString> m_flags;
+    QStringList m_positional;
     QStringList m_operands;
     QString m_error;
 };
@@ -126,19 +142,70 @@ struct Context {
     bool portClosed = false;
     QTextStream out{stdout};
     QTextStream err{stderr};
+    // The command running, and its usage line made from its declaration
+    // ("usage: captionctl NAME SYNOPSIS", as usage() takes it).
+    const Command* command = nullptr;
+    QString commandUsage() const;
     // Prints a usage error and returns kUsage.
     int usage(const QString& text);
 };
 
+// A command declared once: the parser, its help page, the global page, the
+// manual page and the bash completion are all made from this.
 struct Command {
-    QString name;
-    QString synopsis;
-    std::function<int(Context&, Args&)> run;
+    QString name{};
+    // The choices of its first argument (plan check|run), offered by the completion.
+    QStringList subcommands{};
+    // The other arguments as the synopsis shows them: "[TEXT]", "FILE", "0-7".
+    QString arguments{};
+    QList<Option> options{};
+    // What it does, in Chinese; the first line also stands in the global page.
+    QString what{};
+    QString examples{};
+    // The line under the command in the manual page.
+    QString manSummary{};
+    std::function<int(Context&, Args&)> run{};
+    // Kept out of the help, the manual page and the completion.
+    bool hidden = false;
+
+    // Subcommands, arguments and options as typed: "check|run FILE [--hours N]".
+    QString synopsis() const;
+    const Option* option(const QString& optionName) const;
 };
 
 void registerCommand(Command command);
 const std::vector<Command>& commands();
 const Command* findCommand(const QString& name);
+
+// captionctl's own options, which may stand anywhere before "--".
+struct GlobalOption {
+    Option option;
+    QString shortName; // "-q"
+    // The manual page's value name and text (English, as the page is).
+    QString manValue;
+    QString manHelp;
+};
+const QList<GlobalOption>& globalOptions();
+
+// The command line split by the global options: their values, the command's
+// name and its own arguments. error is a usage error.
+struct GlobalArgs {
+    QHash<QString, QString> values;
+    QSet<QString> flags;
+    QString command;
+    QStringList args;
+    QStringList operands;
+    QString error;
+};
+GlobalArgs parseGlobalArgs(const QStringList& args);
+
+// The exit codes: code, what it means in Chinese and in the manual page.
+struct ExitCode {
+    int code;
+    const char* chinese;
+    const char* english;
+};
+const QList<ExitCode>& exitCodes();
 
 // The page of one command: synopsis, what it does, options, examples and
 // exit codes.
@@ -148,6 +215,15 @@ QString commandHelp(const Command& command);
 QString globalHelp();
 // "--help" or "-h" among a command's own arguments (before "--").
 bool asksForHelp(const QStringList& args);
+
+// What is made from the declarations for packaging: the manual page
+// captionctl(1), the bash completion, and the declarations as JSON for the
+// test that checks all of them. nullopt for another kind.
+std::optional<QString> generated(const QString& kind, const QString& version);
+
+// help, --help, the generated files: what needs neither folder nor line.
+// nullopt when the command line asks for something else.
+std::optional<int> runWithoutFolder(const GlobalArgs& global, const QString& version);
 
 struct Registrar {
     explicit Registrar(Command command) { registerCommand(std::move(command)); }

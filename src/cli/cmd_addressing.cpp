@@ -26,7 +26,7 @@ int runScan(cli::Context& ctx, cli::Args& args)
 {
     const bool json = args.flag("--json");
     if (!args.ok() || !args.positional().isEmpty())
-        return ctx.usage("usage: captionctl scan [--json]");
+        return ctx.usage(ctx.commandUsage());
     // The scan always probes the checked entries of the address book, whatever --to says.
     AddressingInput input;
     input.mode = AddressingMode::Queue;
@@ -59,11 +59,22 @@ int runScan(cli::Context& ctx, cli::Args& args)
     return result->silent.isEmpty() && !result->lineLost ? cli::kDone : cli::kFailed;
 }
 
-const cli::Registrar switchCommand({"switch", "off|on                         close (off) or restore (on) the captions",
-                                    runSwitch});
-const cli::Registrar scanCommand({"scan",
-                                  "[--json]                           ask each checked machine of the address "
-                                  "book for its address and print the report",
-                                  runScan});
+const cli::Registrar switchCommand({
+    .name = "switch",
+    .subcommands = {"off", "on"},
+    .what = "关闭（off）或恢复（on）--to 指定设备的字幕。",
+    .examples = "captionctl --to all switch off\ncaptionctl --to 3 switch on",
+    .manSummary = "Close (off) or restore (on) the captions.",
+    .run = runSwitch,
+});
+const cli::Registrar scanCommand({
+    .name = "scan",
+    .options = {{"--json", {}, "以 JSON 打印结果（connected、silent、unasked、lineLost）"}},
+    .what = "依次询问地址簿（data.txt）中勾选的每台设备，打印扫描报告。\n"
+            "有设备没有应答时退出码为 1；线路中断时打印已扫描部分的报告，退出码为 1。",
+    .examples = "captionctl scan\ncaptionctl -q scan --json",
+    .manSummary = "Ask each checked machine of the address book for its address and print the report.",
+    .run = runScan,
+});
 
 } // namespace

@@ -107,9 +107,7 @@ int runScroll(cli::Context& ctx, cli::Args& args)
     in.mode = args.flag("--small") ? SendMode::ScrollSmall : SendMode::ScrollLarge;
     in.kind = args.flag("--append") ? SendKind::Append : SendKind::Refresh;
     in.powerOnTick = args.flag("--power-on");
-    return sendText(ctx, args, in,
-                    "usage: captionctl scroll [TEXT] [--small] [--append] [--power-on] [--auto-close SECONDS]",
-                    QString());
+    return sendText(ctx, args, in, ctx.commandUsage(), QString());
 }
 
 int runStatic(cli::Context& ctx, cli::Args& args)
@@ -122,11 +120,7 @@ int runStatic(cli::Context& ctx, cli::Args& args)
     in.look.position = args.intValue("--position", 0, 590).value_or(in.look.position);
     in.look.brightness = args.intValue("--brightness", 0, 9).value_or(in.look.brightness);
     in.look.background = args.intValue("--background", 0, 16).value_or(in.look.background);
-    return sendText(ctx, args, in,
-                    "usage: captionctl static [TEXT] [--small] [--spacing 0-16] [--offset 0-72] "
-                    "[--position 0-590] [--brightness 0-9] [--background 0-16] [--power-on] "
-                    "[--auto-close SECONDS]",
-                    QString::number(in.look.position));
+    return sendText(ctx, args, in, ctx.commandUsage(), QString::number(in.look.position));
 }
 
 int runParams(cli::Context& ctx, cli::Args& args)
@@ -161,7 +155,7 @@ int runVideo(cli::Context& ctx, cli::Args& args)
     bool ok = false;
     const int source = rest.size() == 1 ? rest.first().toInt(&ok) : -1;
     if (!args.ok() || !ok || source < 0 || source > 7)
-        return ctx.usage("usage: captionctl video 0-7");
+        return ctx.usage(ctx.commandUsage());
     if (ctx.portClosed) {
         // The window's list does nothing while the port list shows "关闭"; a script hears why.
         ctx.err << "video: no port chosen (COM.TXT holds 0, \"关闭\"); nothing sent. Choose a port or give --port."
@@ -178,7 +172,7 @@ int runPowerOnScroll(cli::Context& ctx, cli::Args& args)
 {
     PowerOnScrollSave in;
     in.fontSize = args.flag("--small") ? 1 : 0;
-    const auto text = takeText(ctx, args, -1, "usage: captionctl power-on-scroll TEXT [--small]");
+    const auto text = takeText(ctx, args, -1, ctx.commandUsage());
     if (!text)
         return cli::kUsage;
     in.text = *text;
@@ -193,22 +187,69 @@ int runPowerOnScroll(cli::Context& ctx, cli::Args& args)
     return SavePowerOnScroll(ctx.link, ctx.op, ctx.folder, in).sent ? cli::kDone : cli::kFailed;
 }
 
-const cli::Registrar scroll({"scroll",
-                             "[TEXT] [--small] [--append] [--power-on] [--auto-close SECONDS]   scrolling caption; "
-                             "without TEXT the mode's saved text",
-                             runScroll});
-const cli::Registrar
-    staticText({"static",
-                "[TEXT] [--small] [--spacing N] [--offset N] [--position N] [--brightness N] "
-                "[--background N] [--power-on] [--auto-close SECONDS]   static caption; without TEXT the "
-                "mode's saved text or its placeholder",
-                runStatic});
-const cli::Registrar params({"params",
-                             "[--count N] [--position N] [--brightness N] [--bar N] [--above N] [--below N] "
-                             "[--speed N] [--offset N] [--video N] [--fallback N] [--pause SECONDS] [--no-save]   "
-                             "scroll parameters",
-                             runParams});
-const cli::Registrar video({"video", "0-7   video source", runVideo});
-const cli::Registrar powerOnScroll({"power-on-scroll", "TEXT [--small]   power-on scroll text", runPowerOnScroll});
+const cli::Registrar scroll({
+    .name = "scroll",
+    .arguments = "[TEXT]",
+    .options = {{"--small", {}, "小字幕"},
+                {"--append", {}, "追加发送（默认刷新发送）"},
+                {"--power-on", {}, "同时保存为开机字幕"},
+                {"--auto-close", "SECONDS", "若干秒后自动关闭"}},
+    .what = "发送滚动字幕；不给文字时发送该模式保存的文字。文字为 - 时从标准输入读取。",
+    .examples = "captionctl scroll \"欢迎光临\"\necho 欢迎光临 | captionctl scroll -",
+    .manSummary = "Scrolling caption; without TEXT the mode's saved text.",
+    .run = runScroll,
+});
+const cli::Registrar staticText({
+    .name = "static",
+    .arguments = "[TEXT]",
+    .options = {{"--small", {}, "小字幕"},
+                {"--spacing", "0-16", "字间距"},
+                {"--offset", "0-72", "水平偏移"},
+                {"--position", "0-590", "垂直位置"},
+                {"--brightness", "0-9", "亮度"},
+                {"--background", "0-16", "背景"},
+                {"--power-on", {}, "同时保存为开机字幕"},
+                {"--auto-close", "SECONDS", "若干秒后自动关闭"}},
+    .what = "发送静止字幕；不给文字时发送该模式保存的文字。",
+    .examples = "captionctl static \"今日新闻\" --position 500",
+    .manSummary = "Static caption; without TEXT the mode's saved text or its placeholder.",
+    .run = runStatic,
+});
+const cli::Registrar params({
+    .name = "params",
+    .options = {{"--count", "0-24", "滚动次数"},
+                {"--position", "0-590", "垂直位置"},
+                {"--brightness", "0-5", "亮度"},
+                {"--bar", "0-16", "底条效果"},
+                {"--above", "0-45", "底条上沿"},
+                {"--below", "0-45", "底条下沿"},
+                {"--speed", "0-15", "速度"},
+                {"--offset", "0-63", "水平偏移"},
+                {"--video", "0-7", "视频源"},
+                {"--fallback", "0-18", "无视频时的底色"},
+                {"--pause", "SECONDS", "间歇秒数（0-60000）"},
+                {"--no-save", {}, "只发送，不保存"}},
+    .what = "修改滚动字幕参数；没给出的参数取保存的值。",
+    .examples = "captionctl params --count 3 --speed 5",
+    .manSummary = "Scroll parameters.",
+    .run = runParams,
+});
+const cli::Registrar video({
+    .name = "video",
+    .arguments = "0-7",
+    .what = "选择视频源（0-7）。",
+    .examples = "captionctl video 2",
+    .manSummary = "Video source.",
+    .run = runVideo,
+});
+const cli::Registrar powerOnScroll({
+    .name = "power-on-scroll",
+    .arguments = "TEXT",
+    .options = {{"--small", {}, "小字幕"}},
+    .what = "保存开机滚动字幕。",
+    .examples = "captionctl power-on-scroll \"欢迎\"",
+    .manSummary = "Power-on scroll text.",
+    .run = runPowerOnScroll,
+});
 
 } // namespace

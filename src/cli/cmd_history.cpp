@@ -114,9 +114,15 @@ int runHistory(cli::Context& ctx, cli::Args& args)
     return cli::kDone;
 }
 
-const cli::Registrar history({"history",
-                              "[--since DATE[THH:MM]] [--json|--csv]   the sends kept in the settings folder "
-                              "(plans, the window, captionctl)",
-                              runHistory});
+const cli::Registrar history({
+    .name = "history",
+    .options = {{"--since", "DATE[THH:MM]", "从这一天（或这一时刻）起"},
+                {"--json", {}, "每条一行 JSON"},
+                {"--csv", {}, "CSV 表格", true}},
+    .what = "列出程序文件夹中记下的发送（计划、窗口和 captionctl 的）。",
+    .examples = "captionctl history --since 2026-12-17\ncaptionctl history --csv > history.csv",
+    .manSummary = "The sends kept in the settings folder (plans, the window, captionctl).",
+    .run = runHistory,
+});
 
 } // namespace

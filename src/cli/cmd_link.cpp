@@ -18,7 +18,7 @@ int runRaw(cli::Context& ctx, cli::Args& args)
         frame += *bytes;
     }
     if (frame.isEmpty())
-        return ctx.usage("usage: captionctl raw HEX... [--reply N] [--timeout MS]");
+        return ctx.usage(ctx.commandUsage());
 
     if (!ctx.link.openPort(ctx.op))
         return cli::kFailed;
@@ -36,7 +36,14 @@ int runRaw(cli::Context& ctx, cli::Args& args)
     return cli::kDone;
 }
 
-const cli::Registrar raw({"raw", "HEX... [--reply N] [--timeout MS]   write bytes as one frame, print the reply",
-                          runRaw});
+const cli::Registrar raw({
+    .name = "raw",
+    .arguments = "HEX...",
+    .options = {{"--reply", "N", "等待的应答字节数"}, {"--timeout", "MS", "等待应答的时间"}},
+    .what = "把十六进制字节作为一帧发送，打印应答。",
+    .examples = "captionctl raw 5A 5B 01 --reply 1",
+    .manSummary = "Write bytes as one frame, print the reply.",
+    .run = runRaw,
+});
 
 } // namespace

@@ -64,10 +64,7 @@ int sendEntry(cli::Context& ctx, int entry)
 
 int runDisplay(cli::Context& ctx, cli::Args& args)
 {
-    QStringList names;
-    for (const DisplayName& d : kDisplayNames)
-        names << QString::fromLatin1(d.name);
-    const QString usage = "usage: captionctl display " + names.join('|');
+    const QString usage = ctx.commandUsage();
     if (!onlyPositional(args, 1))
         return ctx.usage(usage);
     for (const DisplayName& d : kDisplayNames) {
@@ -80,7 +77,7 @@ int runDisplay(cli::Context& ctx, cli::Args& args)
 int runRestart(cli::Context& ctx, cli::Args& args)
 {
     if (!onlyPositional(args, 0))
-        return ctx.usage("usage: captionctl restart");
+        return ctx.usage(ctx.commandUsage());
     return sendEntry(ctx, 9);
 }
 
@@ -112,7 +109,7 @@ int runPowerOnItems(cli::Context& ctx, cli::Args& args)
     const bool noSave = args.flag("--no-save");
     const auto mask = onlyPositional(args, 1) ? displayMask(args.positional().first()) : std::nullopt;
     if (!mask)
-        return ctx.usage("usage: captionctl power-on-items none|all|0-7|scroll,static,logo [--no-save]");
+        return ctx.usage(ctx.commandUsage());
     if (ctx.portClosed)
         return refuseClosedPort(ctx);
     const int index = noSave ? *mask + 9 : *mask;
@@ -129,7 +126,7 @@ int runDeviceParams(cli::Context& ctx, cli::Args& args)
 {
     const bool json = args.flag("--json");
     if (!onlyPositional(args, 0))
-        return ctx.usage("usage: captionctl device-params [--json]");
+        return ctx.usage(ctx.commandUsage());
     ParametersProbe in;
     in.portListClosed = ctx.portClosed;
     in.appTitle = appTitle(ctx);
@@ -167,13 +164,13 @@ int runBaud(cli::Context& ctx, cli::Args& args)
 int runWriteAddress(cli::Context& ctx, cli::Args& args)
 {
     if (!onlyPositional(args, 1))
-        return ctx.usage("usage: captionctl write-address ADDRESS");
+        return ctx.usage(ctx.commandUsage());
     return WriteDeviceAddress(ctx.link, ctx.op, args.positional().first()) ? cli::kDone : cli::kFailed;
 }
 
 int runFactoryReset(cli::Context& ctx, cli::Args& args)
 {
-    const QString usage = "usage: captionctl factory-reset [--delete-power-on] [--rate RATE]";
+    const QString usage = ctx.commandUsage();
     FactoryResetInput in;
     in.deletePowerOn = args.flag("--delete-power-on");
     const auto rateText = args.value("--rate");
@@ -286,27 +283,85 @@ int runStaticCaption(cli::Context& ctx, cli::Args& args)
     return read.communicationError ? cli::kFailed : cli::kDone;
 }
 
-const cli::Registrar display({"display",
-                              "intermission-off|scroll-off|intermission-on|static-off|static-on|logo-off|logo-on|"
-                              "scroll-on|nonstop   display functions (0x13) to the --to target",
-                              runDisplay});
-const cli::Registrar restart({"restart", "   restarts the --to target (15 05)", runRestart});
-const cli::Registrar powerOnItems({"power-on-items",
-                                   "none|all|0-7|scroll,static,logo [--no-save]   display items, kept for power-on "
-                                   "unless --no-save",
-                                   runPowerOnItems});
-const cli::Registrar deviceParams({"device-params",
-                                   "[--json]   finds the one connected machine's rate, address and version (--yes)",
-                                   runDeviceParams});
-const cli::Registrar baud({"baud", "RATE   moves every machine and the PC to RATE (--yes)", runBaud});
-const cli::Registrar writeAddress({"write-address", "ADDRESS   gives the one connected machine a new address (--yes)",
-                                   runWriteAddress});
-const cli::Registrar factoryReset({"factory-reset",
-                                   "[--delete-power-on] [--rate RATE]   power-on captions and/or the rate of every "
-                                   "connected machine (--yes)",
-                                   runFactoryReset});
-const cli::Registrar status({"status", "[--json]   display state of the --to machine (0x84)", runStatus});
-const cli::Registrar staticCaption({"static-caption", "[--json]   static caption of the --to machine (90 55 09)",
-                                    runStaticCaption});
+QStringList displayNames()
+{
+    QStringList names;
+    for (const DisplayName& d : kDisplayNames)
+        names << QString::fromLatin1(d.name);
+    return names;
+}
+
+const cli::Registrar display({
+    .name = "display",
+    .subcommands = displayNames(),
+    .what = "打开或关闭 --to 指定设备的显示功能。",
+    .examples = "captionctl display scroll-off",
+    .manSummary = "Display functions (0x13) to the \\-\\-to target.",
+    .run = runDisplay,
+});
+const cli::Registrar restart({
+    .name = "restart",
+    .what = "让 --to 指定的设备重新启动。",
+    .examples = "captionctl --to 5 restart",
+    .manSummary = "Restarts the \\-\\-to target (15 05).",
+    .run = runRestart,
+});
+const cli::Registrar powerOnItems({
+    .name = "power-on-items",
+    .arguments = "none|all|0-7|scroll,static,logo",
+    .options = {{"--no-save", {}, "只发送，不保存为开机项目"}},
+    .what = "选择显示项目，并保存为开机项目。",
+    .examples = "captionctl power-on-items scroll,logo",
+    .manSummary = "Display items, kept for power\\-on unless \\-\\-no\\-save.",
+    .run = runPowerOnItems,
+});
+const cli::Registrar deviceParams({
+    .name = "device-params",
+    .options = {{"--json", {}, "以 JSON 打印"}},
+    .what = "查找唯一连接着的设备的波特率、地址和版本（需要 --yes）。",
+    .examples = "captionctl --yes device-params --json",
+    .manSummary = "Finds the one connected machine's rate, address and version (\\-\\-yes).",
+    .run = runDeviceParams,
+});
+const cli::Registrar baud({
+    .name = "baud",
+    .arguments = "RATE",
+    .what = "把全部设备和电脑改为新的波特率（需要 --yes）。",
+    .examples = "captionctl --yes baud 9600",
+    .manSummary = "Moves every machine and the PC to RATE (\\-\\-yes).",
+    .run = runBaud,
+});
+const cli::Registrar writeAddress({
+    .name = "write-address",
+    .arguments = "ADDRESS",
+    .what = "给唯一连接着的设备写入新地址（需要 --yes）。",
+    .examples = "captionctl --yes write-address 12",
+    .manSummary = "Gives the one connected machine a new address (\\-\\-yes).",
+    .run = runWriteAddress,
+});
+const cli::Registrar factoryReset({
+    .name = "factory-reset",
+    .options = {{"--delete-power-on", {}, "删除开机字幕"}, {"--rate", "RATE", "设置波特率"}},
+    .what = "恢复出厂设置：删除开机字幕和/或设置波特率（需要 --yes）。",
+    .examples = "captionctl --yes factory-reset --delete-power-on --rate 115200",
+    .manSummary = "Power\\-on captions and/or the rate of every connected machine (\\-\\-yes).",
+    .run = runFactoryReset,
+});
+const cli::Registrar status({
+    .name = "status",
+    .options = {{"--json", {}, "以 JSON 打印"}},
+    .what = "读取 --to 指定设备的显示状态。",
+    .examples = "captionctl --to 3 status --json",
+    .manSummary = "Display state of the \\-\\-to machine (0x84).",
+    .run = runStatus,
+});
+const cli::Registrar staticCaption({
+    .name = "static-caption",
+    .options = {{"--json", {}, "以 JSON 打印"}},
+    .what = "读取 --to 指定设备的静止字幕。",
+    .examples = "captionctl --to 3 static-caption",
+    .manSummary = "Static caption of the \\-\\-to machine (90 55 09).",
+    .run = runStaticCaption,
+});
 
 } // namespace

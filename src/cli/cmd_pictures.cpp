@@ -177,9 +177,7 @@ int runPicture(cli::Context& ctx, cli::Args& args)
     StaticPictureSend in;
     in.fields = displayFields(args, saved, true);
     const QString grey = args.value("--grey").value_or(saved.grey);
-    if (!complete(ctx, args, 1,
-                  "usage: captionctl picture FILE [--power-on|--logo] [--offset 0-255] [--position 0-590] "
-                  "[--brightness 0-9] [--background 0-16] [--grey -650..650] [--time SECONDS]"))
+    if (!complete(ctx, args, 1, ctx.commandUsage()))
         return cli::kUsage;
     int status = cli::kDone;
     const auto mode = pictureMode(ctx, modeFlags, status);
@@ -219,9 +217,7 @@ int runPictureText(cli::Context& ctx, cli::Args& args)
     const int heighten = args.intValue("--heighten", 0, 60).value_or(saved.extra);
     const bool bold = args.flag("--no-bold") ? false : saved.bold;
     const bool vertical = args.flag("--vertical");
-    if (!complete(ctx, args, 1,
-                  "usage: captionctl picture-text TEXT [--font NAME] [--dots N] [--spacing 0-16] "
-                  "[--shift -60..60] [--heighten 0-60] [--no-bold] [--vertical] [--power-on|--logo] ..."))
+    if (!complete(ctx, args, 1, ctx.commandUsage()))
         return cli::kUsage;
     int status = cli::kDone;
     const auto mode = pictureMode(ctx, modeFlags, status);
@@ -253,9 +249,7 @@ int runPictureDisplay(cli::Context& ctx, cli::Args& args)
     const ModeFlags modeFlags = takeModeFlags(args);
     PictureDisplaySend in;
     in.fields = displayFields(args, savedSettings(ctx, 1 << 16), false);
-    if (!complete(ctx, args, 0,
-                  "usage: captionctl picture-display [--power-on|--logo] [--offset 0-255] [--position 0-590] "
-                  "[--brightness 0-9] [--background 0-16]"))
+    if (!complete(ctx, args, 0, ctx.commandUsage()))
         return cli::kUsage;
     int status = cli::kDone;
     const auto mode = pictureMode(ctx, modeFlags, status);
@@ -308,9 +302,7 @@ int runMessage(cli::Context& ctx, cli::Args& args)
     strip.zoom = args.intValue("--zoom", -20, 20).value_or(0);
     strip.shift = args.intValue("--shift", -20, 20).value_or(0);
     strip.bold = args.flag("--bold");
-    if (!complete(ctx, args, 1,
-                  "usage: captionctl message TEXT [--small] [--slot 1-30] [--font NAME] [--zoom -20..20] "
-                  "[--shift -20..20] [--bold] [--no-show]"))
+    if (!complete(ctx, args, 1, ctx.commandUsage()))
         return cli::kUsage;
     const auto text = cli::textArgument(ctx, args.positional().first());
     if (!text)
@@ -323,7 +315,7 @@ int runMessage(cli::Context& ctx, cli::Args& args)
 int runMessagePicture(cli::Context& ctx, cli::Args& args)
 {
     const MessageOptions m = takeMessageOptions(args);
-    if (!complete(ctx, args, 1, "usage: captionctl message-picture FILE [--small] [--slot 1-30] [--no-show]"))
+    if (!complete(ctx, args, 1, ctx.commandUsage()))
         return cli::kUsage;
     const auto file = readPicture(ctx, args.positional().first());
     if (!file)

@@ -21,7 +21,7 @@ int runPorts(cli::Context& ctx, cli::Args& args)
     const bool json = args.flag("--json");
     const auto set = args.value("--set");
     if (!args.ok() || !args.positional().isEmpty())
-        return ctx.usage("usage: captionctl ports [--json] [--set COMn=DEVICE]");
+        return ctx.usage(ctx.commandUsage());
     if (set) {
         const qsizetype eq = set->indexOf(u'=');
         const int number = eq > 0 ? portnames::comNumber(set->left(eq).trimmed()) : 0;
@@ -92,9 +92,13 @@ int runPorts(cli::Context& ctx, cli::Args& args)
     return cli::kDone;
 }
 
-const cli::Registrar ports({"ports",
-                            "[--json] [--set COMn=DEVICE]        what COM1..COM12 reach, and the serial "
-                            "devices of this system",
-                            runPorts});
+const cli::Registrar ports({
+    .name = "ports",
+    .options = {{"--json", {}, "以 JSON 打印"}, {"--set", "COMn=DEVICE", "把 COMn 对应到设备，写入 portmap.txt"}},
+    .what = "列出 COM1..COM12 对应的设备（portmap.txt）和本机的串口设备。",
+    .examples = "captionctl ports\ncaptionctl ports --set COM1=/dev/ttyUSB0",
+    .manSummary = "What COM1..COM12 reach (portmap.txt), and the serial devices of this system.",
+    .run = runPorts,
+});
 
 } // namespace

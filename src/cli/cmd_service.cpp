@@ -140,7 +140,7 @@ int runFontDownload(cli::Context& ctx, cli::Args& args)
     const bool check = args.flag("--check");
     const QStringList rest = args.positional();
     if (!args.ok() || rest.size() != 1 || (startOnly && blocksOnly))
-        return ctx.usage("usage: captionctl font-download FILE [--start-only|--blocks-only] [--check]");
+        return ctx.usage(ctx.commandUsage());
 
     const FontImage image = ReadFontImage(rest.first());
     if (check) {
@@ -183,7 +183,7 @@ int runGlyph(cli::Context& ctx, cli::Args& args)
     GlyphInput in;
     in.character = args.value("--char").value_or(DefaultGlyphCharacter());
     const QStringList rest = args.positional();
-    const QString usage = "usage: captionctl glyph modify|restore [--char C]";
+    const QString usage = ctx.commandUsage();
     if (!args.ok() || rest.size() != 1)
         return ctx.usage(usage);
     if (rest.first() == "modify")
@@ -221,7 +221,7 @@ int runDiag(cli::Context& ctx, cli::Args& args)
     bool ok = false;
     const int selector = rest.size() == 1 ? rest.first().toInt(&ok) : -1;
     if (!args.ok() || !ok || selector < 0 || selector >= kDiagnosticSelectors)
-        return ctx.usage("usage: captionctl diag 0-4 [--json]");
+        return ctx.usage(ctx.commandUsage());
     return printReply(ctx, ReadDiagnostic(ctx.link, ctx.op, selector), json,
                       {{"command", "diag"}, {"selector", selector}});
 }
@@ -246,7 +246,7 @@ int runVideoTest(cli::Context& ctx, cli::Args& args)
     bool ok = false;
     const int entry = rest.size() == 1 ? rest.first().toInt(&ok) : -1;
     if (!args.ok() || !ok || entry < 0 || entry >= VideoTestEntries().size())
-        return ctx.usage("usage: captionctl video-test 0-10");
+        return ctx.usage(ctx.commandUsage());
     return SendVideoTest(ctx.link, ctx.op, entry) ? cli::kDone : cli::kFailed;
 }
 
@@ -254,7 +254,7 @@ int runModel(cli::Context& ctx, cli::Args& args)
 {
     const QStringList rest = args.positional();
     if (!args.ok() || rest.size() > 1)
-        return ctx.usage("usage: captionctl model [0-2]");
+        return ctx.usage(ctx.commandUsage());
     if (rest.isEmpty()) {
         const auto model = SavedProductModel(ctx.folder);
         ctx.out << (model ? QString::number(*model) : QStringLiteral("none")) << Qt::endl;
@@ -263,7 +263,7 @@ int runModel(cli::Context& ctx, cli::Args& args)
     bool ok = false;
     const int model = rest.first().toInt(&ok);
     if (!ok || model < 0 || model > 2)
-        return ctx.usage("usage: captionctl model [0-2]");
+        return ctx.usage(ctx.commandUsage());
     if (!SaveProductModel(ctx.folder, model)) {
         ctx.op.saveFailed(QString::fromLatin1(kProductModelFile));
         return cli::kFailed;
@@ -271,15 +271,58 @@ int runModel(cli::Context& ctx, cli::Args& args)
     return cli::kDone;
 }
 
-const cli::Registrar fontDownload({"font-download",
-                                   "FILE [--start-only|--blocks-only] [--check]   font library download to every "
-                                   "machine (Ctrl+C cancels between blocks)",
-                                   runFontDownload});
-const cli::Registrar glyph({"glyph", "modify|restore [--char C]   one glyph from gai.txt or backup_char.txt",
-                            runGlyph});
-const cli::Registrar diag({"diag", "0-4 [--json]   diagnostic read-out", runDiag});
-const cli::Registrar captionData({"caption-data", "[--json]   caption data of the machine at --to", runCaptionData});
-const cli::Registrar videoTest({"video-test", "0-10   video test entry (外屏 ... 描边)", runVideoTest});
-const cli::Registrar model({"model", "[0-2]   product model; without a number the saved one", runModel});
+const cli::Registrar fontDownload({
+    .name = "font-download",
+    .arguments = "FILE",
+    .options = {{"--start-only", {}, "只做第一步"},
+                {"--blocks-only", {}, "只做第二步", true},
+                {"--check", {}, "只检查字库文件"}},
+    .what = "给全部设备下载字库（需要 --yes）；Ctrl+C 在两块之间取消。",
+    .examples = "captionctl --yes font-download HZK.bin",
+    .manSummary = "Font library download to every machine (Ctrl+C cancels between blocks).",
+    .run = runFontDownload,
+});
+const cli::Registrar glyph({
+    .name = "glyph",
+    .subcommands = {"modify", "restore"},
+    .options = {{"--char", "C", "要修改或恢复的字"}},
+    .what = "用 gai.txt 的字模修改一个字（modify），或用 backup_char.txt 恢复（restore）。",
+    .examples = "captionctl --yes glyph modify --char 中",
+    .manSummary = "One glyph from gai.txt or backup_char.txt.",
+    .run = runGlyph,
+});
+const cli::Registrar diag({
+    .name = "diag",
+    .arguments = "0-4",
+    .options = {{"--json", {}, "以 JSON 打印"}},
+    .what = "读取诊断信息（0-4）。",
+    .examples = "captionctl --to 3 diag 0 --json",
+    .manSummary = "Diagnostic read\\-out.",
+    .run = runDiag,
+});
+const cli::Registrar captionData({
+    .name = "caption-data",
+    .options = {{"--json", {}, "以 JSON 打印"}},
+    .what = "读取 --to 指定设备的字幕数据。",
+    .examples = "captionctl --to 3 caption-data",
+    .manSummary = "Caption data of the machine at \\-\\-to.",
+    .run = runCaptionData,
+});
+const cli::Registrar videoTest({
+    .name = "video-test",
+    .arguments = "0-10",
+    .what = "发送视频测试项（0-10）。",
+    .examples = "captionctl video-test 0",
+    .manSummary = "Video test entry (外屏 ... 描边).",
+    .run = runVideoTest,
+});
+const cli::Registrar model({
+    .name = "model",
+    .arguments = "[0-2]",
+    .what = "设置产品型号（0-2）；不给数字时打印保存的型号。",
+    .examples = "captionctl model 1",
+    .manSummary = "Product model; without a number the saved one.",
+    .run = runModel,
+});
 
 } // namespace

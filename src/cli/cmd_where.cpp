@@ -12,7 +12,7 @@ int runWhere(cli::Context& ctx, cli::Args& args)
 {
     const bool json = args.flag("--json");
     if (!args.ok() || !args.positional().isEmpty())
-        return ctx.usage("usage: captionctl where [--json]");
+        return ctx.usage(ctx.commandUsage());
     const QString help = programdir::FindHelpFolder(ctx.folder.programDir());
     if (json) {
         QJsonObject o;
@@ -28,9 +28,13 @@ int runWhere(cli::Context& ctx, cli::Args& args)
     return help.isEmpty() ? cli::kFailed : cli::kDone;
 }
 
-const cli::Registrar where({"where",
-                            "[--json]                           the settings folder shared with the window, "
-                            "and the help folder",
-                            runWhere});
+const cli::Registrar where({
+    .name = "where",
+    .options = {{"--json", {}, "以 JSON 打印"}},
+    .what = "显示与窗口共用的程序文件夹和帮助文件所在的文件夹。",
+    .examples = "captionctl where\ncaptionctl where --json",
+    .manSummary = "The settings folder shared with the window, and the help folder.",
+    .run = runWhere,
+});
 
 } // namespace

@@ -1,6 +1,8 @@
 // The pages of captionctl help COMMAND and captionctl COMMAND --help.
+#include <algorithm>
+
+#include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 
 #include "cli/cli.h"
 #include "maintenance/readceilings.h"
@@ -9,113 +11,6 @@
 namespace cli {
 
 namespace {
-
-// What a command does, its options and examples, in the operator's words.
-// A command without an entry still gets its synopsis and the exit codes.
-struct Page {
-    const char* what;
-    const char* options;
-    const char* examples;
-};
-
-const QHash<QString, Page>& pages()
-{
-    static const QHash<QString, Page> table{
-        {"switch",
-         {"关闭（off）或恢复（on）--to 指定设备的字幕。", "",
-          "captionctl --to all switch off\ncaptionctl --to 3 switch on"}},
-        {"scan",
-         {"依次询问地址簿（data.txt）中勾选的每台设备，打印扫描报告。\n"
-          "有设备没有应答时退出码为 1；线路中断时打印已扫描部分的报告，退出码为 1。",
-          "--json    以 JSON 打印结果（connected、silent、unasked、lineLost）",
-          "captionctl scan\ncaptionctl -q scan --json"}},
-        {"scroll",
-         {"发送滚动字幕；不给文字时发送该模式保存的文字。文字为 - 时从标准输入读取。",
-          "--small              小字幕\n--append             追加发送（默认刷新发送）\n"
-          "--power-on           同时保存为开机字幕\n--auto-close SECONDS 若干秒后自动关闭",
-          "captionctl scroll \"欢迎光临\"\necho 欢迎光临 | captionctl scroll -"}},
-        {"static",
-         {"发送静止字幕；不给文字时发送该模式保存的文字。",
-          "--small  --spacing N  --offset N  --position N  --brightness N  --background N\n"
-          "--power-on  --auto-close SECONDS",
-          "captionctl static \"今日新闻\" --position 500"}},
-        {"params",
-         {"修改滚动字幕参数；没给出的参数取保存的值。",
-          "--count N（0-24）--position N --brightness N --bar N\n"
-          "--above N --below N --speed N --offset N --video N --fallback N --pause SECONDS\n"
-          "--no-save  只发送，不保存",
-          "captionctl params --count 3 --speed 5"}},
-        {"video", {"选择视频源（0-7）。", "", "captionctl video 2"}},
-        {"power-on-scroll", {"保存开机滚动字幕。", "--small  小字幕", "captionctl power-on-scroll \"欢迎\""}},
-        {"raw",
-         {"把十六进制字节作为一帧发送，打印应答。", "--reply N     等待的应答字节数\n--timeout MS  等待应答的时间",
-          "captionctl raw 5A 5B 01 --reply 1"}},
-        {"display", {"打开或关闭 --to 指定设备的显示功能。", "", "captionctl display scroll-off"}},
-        {"restart", {"让 --to 指定的设备重新启动。", "", "captionctl --to 5 restart"}},
-        {"power-on-items",
-         {"选择显示项目，并保存为开机项目。", "--no-save  只发送，不保存为开机项目",
-          "captionctl power-on-items scroll,logo"}},
-        {"device-params",
-         {"查找唯一连接着的设备的波特率、地址和版本（需要 --yes）。", "--json  以 JSON 打印",
-          "captionctl --yes device-params --json"}},
-        {"baud", {"把全部设备和电脑改为新的波特率（需要 --yes）。", "", "captionctl --yes baud 9600"}},
-        {"write-address", {"给唯一连接着的设备写入新地址（需要 --yes）。", "", "captionctl --yes write-address 12"}},
-        {"factory-reset",
-         {"恢复出厂设置：删除开机字幕和/或设置波特率（需要 --yes）。",
-          "--delete-power-on  删除开机字幕\n--rate RATE        设置波特率",
-          "captionctl --yes factory-reset --delete-power-on --rate 115200"}},
-        {"status", {"读取 --to 指定设备的显示状态。", "--json  以 JSON 打印", "captionctl --to 3 status --json"}},
-        {"static-caption",
-         {"读取 --to 指定设备的静止字幕。", "--json  以 JSON 打印", "captionctl --to 3 static-caption"}},
-        {"picture",
-         {"从图片文件发送静止图片或台标（- 从标准输入读取）。",
-          "--power-on | --logo  开机图片 | 台标（台标需要 --yes）\n--offset --position --brightness "
-          "--background --grey --time\n--dry-run  只检查，不发送\n--preview OUT.png  保存预览",
-          "captionctl picture logo.bmp --logo --yes"}},
-        {"picture-text",
-         {"把文字画成静止图片或台标发送。",
-          "--font NAME --dots N --spacing --shift --heighten --no-bold --vertical\n"
-          "--power-on | --logo --dry-run --preview OUT.png",
-          "captionctl picture-text \"新闻频道\" --dry-run --preview a.png"}},
-        {"picture-display",
-         {"移动静止图片或修改它的显示参数。", "--offset --position --brightness --background --dry-run",
-          "captionctl picture-display --position 400"}},
-        {"message",
-         {"把文字画成滚动图片信息发送。",
-          "--small --slot 1-30 --font NAME --zoom --shift --bold --no-show\n"
-          "--dry-run --preview OUT.png",
-          "captionctl message \"通知\" --slot 2"}},
-        {"message-picture",
-         {"从图片文件发送滚动图片信息。", "--small --slot 1-30 --no-show --dry-run --preview OUT.png",
-          "captionctl message-picture info.bmp"}},
-        {"ports",
-         {"列出 COM1..COM12 对应的设备（portmap.txt）和本机的串口设备。",
-          "--json             以 JSON 打印\n--set COMn=DEVICE  把 COMn 对应到设备，写入 portmap.txt",
-          "captionctl ports\ncaptionctl ports --set COM1=/dev/ttyUSB0"}},
-        {"font-download",
-         {"给全部设备下载字库（需要 --yes）；Ctrl+C 在两块之间取消。",
-          "--start-only   只做第一步\n--blocks-only  只做第二步\n--check        只检查字库文件",
-          "captionctl --yes font-download HZK.bin"}},
-        {"diag", {"读取诊断信息（0-4）。", "--json  以 JSON 打印", "captionctl --to 3 diag 0 --json"}},
-        {"caption-data", {"读取 --to 指定设备的字幕数据。", "--json  以 JSON 打印", "captionctl --to 3 caption-data"}},
-        {"video-test", {"发送视频测试项（0-10）。", "", "captionctl video-test 0"}},
-        {"model", {"设置产品型号（0-2）；不给数字时打印保存的型号。", "", "captionctl model 1"}},
-    };
-    return table;
-}
-
-// One line on each command that has no page of its own, for the list of commands.
-const QHash<QString, const char*>& summaries()
-{
-    static const QHash<QString, const char*> table{
-        {"glyph", "用 gai.txt 的字模修改一个字（modify），或用 backup_char.txt 恢复（restore）。"},
-        {"history", "列出程序文件夹中记下的发送（计划、窗口和 captionctl 的）。"},
-        {"plan", "check：检查计划（文件、文字、速率、重叠）并列出今后 24 "
-                 "小时内的发送，不发送；run：按计划发送，直到收到 SIGTERM。"},
-        {"where", "显示与窗口共用的程序文件夹和帮助文件所在的文件夹。"},
-    };
-    return table;
-}
 
 // The longest a read-back waits, whatever the line sends: at the slowest, a
 // middle and the fastest rate where the rate matters.
@@ -153,47 +48,139 @@ QString ceilingText(const QString& name)
     return {};
 }
 
-// What a command does, in one line: the first line of its page.
-QString summaryOf(const Command& command, const QString& englishSummary)
+// Columns a terminal gives text: a Chinese character takes two.
+int displayWidth(const QString& text)
 {
-    const auto page = pages().constFind(command.name);
-    if (page != pages().cend())
-        return QString::fromUtf8(page->what).section(u'\n', 0, 0);
-    const auto line = summaries().constFind(command.name);
-    return line != summaries().cend() ? QString::fromUtf8(*line) : englishSummary;
+    int width = 0;
+    for (const QChar c : text)
+        width += c.unicode() >= 0x1100 ? 2 : 1;
+    return width;
+}
+
+// Name and value in a column, then the help; its further lines under the first.
+QString optionLines(const QString& nameAndValue, const QString& help, int column)
+{
+    QString line = QStringLiteral("  ") + nameAndValue;
+    if (help.isEmpty())
+        return line + u'\n';
+    line += QString(std::max(1, column - 2 - displayWidth(nameAndValue)), u' ');
+    return line + QString(help).replace(u'\n', u'\n' + QString(column, u' ')) + u'\n';
+}
+
+QString nameAndValue(const Option& o, const QString& shortName = {})
+{
+    const QString name = shortName.isEmpty() ? o.name : shortName;
+    return o.value.isEmpty() ? name : name + u' ' + o.value;
+}
+
+// What is wrong with the values of the global options, or nothing; a valid
+// --encoding is taken for the text arguments.
+QString checkAndApplyGlobalValues(const GlobalArgs& global)
+{
+    // A mistyped --dir would quietly start an empty folder and send with defaults.
+    const QString dir = global.values.value(QStringLiteral("--dir"));
+    if (global.values.contains(QStringLiteral("--dir")) && !QFileInfo(dir).isDir())
+        return QStringLiteral("--dir 的文件夹“%1”不存在").arg(visible(dir));
+    if (global.values.contains(QStringLiteral("--encoding"))) {
+        const QString encoding = global.values.value(QStringLiteral("--encoding"));
+        const auto chosen = parseTextEncoding(encoding);
+        if (!chosen)
+            return QStringLiteral("--encoding 的值“%1”无效：应为 utf-8 或 gbk").arg(visible(encoding));
+        setTextEncoding(*chosen);
+    }
+    const QString to = global.values.value(QStringLiteral("--to"), QStringLiteral("all"));
+    if (!parseTargetOption(to))
+        return QStringLiteral("--to 的值“%1”无效：应为 all、book 或 0 到 255 的地址").arg(visible(to));
+    return {};
 }
 
 } // namespace
 
+const QList<GlobalOption>& globalOptions()
+{
+    static const QList<GlobalOption> table{
+        {{"--dir", "文件夹",
+          "放 savefiles/ 和 data.txt 的程序文件夹（必须已经存在）；不给时依次用\n"
+          "$CAPTIONDESK_DIR、便携副本所在的文件夹、~/.local/share/captiondesk（与窗口共用）"},
+         {},
+         "FOLDER",
+         "The folder that holds \\fBsavefiles/\\fR and \\fBdata.txt\\fR (see FILES)."},
+        {{"--port", "设备",
+          "设备路径、COMn、tcp://主机:端口 或 rfc2217://主机:端口（串口服务器）；\n不给时用窗口中选的串口"},
+         {},
+         "DEVICE",
+         "A device path, \\fBCOM\\fIn\\fR (through \\fIsavefiles/portmap.txt\\fR), "
+         "\\fBtcp://\\fIHOST\\fB:\\fIPORT\\fR\nor \\fBrfc2217://\\fIHOST\\fB:\\fIPORT\\fR (a serial device server)."},
+        {{"--baud", "波特率", "不给时用窗口中选的波特率"},
+         {},
+         "RATE",
+         "The line's rate: 1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200."},
+        {{"--to", "all|地址|book", "发给全部设备、一台设备或地址簿中打勾的设备"},
+         {},
+         "all|ADDRESS|book",
+         "The machines addressed: every machine (default), one address from 0 to 255, or\n"
+         "the checked entries of the address book."},
+        {{"--yes", "", "需要确认的命令不再询问（不给时只显示问题，退出码 3）"},
+         {},
+         {},
+         "Answer yes to the questions the window would ask (rate changes, factory reset, ...)."},
+        {{"--quiet", "", "不显示进度和提示；消息、报告和错误照常打印"},
+         "-q",
+         {},
+         "No progress and no notices; messages and reports still print."},
+        {{"--encoding", "utf-8|gbk",
+          "文字参数和标准输入的编码（默认按语言环境）；不是有效 UTF-8 的文字\n被拒绝，不会发送成问号"},
+         {},
+         "utf\\-8|gbk",
+         "How text arguments and standard input are read (default: the locale's). Text that\n"
+         "is not valid UTF\\-8 is refused, never sent as question marks."},
+        {{"--version", "", "打印版本"}, {}, {}, "Print the program's version and exit."},
+        {{"--help", "", "打印这一页；命令 --help 打印命令的说明"}, "-h", {}, "Print the list of commands and exit."},
+    };
+    return table;
+}
+
+const QList<ExitCode>& exitCodes()
+{
+    static const QList<ExitCode> table{
+        {kDone, "完成", "Done."},
+        {kFailed, "设备或线路失败（没有应答、串口打不开或中途断开、设备报告错误）",
+         "A machine or the line failed, or a file could not be written."},
+        {kUsage, "用法错误（未知命令或选项、值无效）", "The command line was wrong."},
+        {kNeedsYes, "需要确认，但没有给出 --yes（什么也没做）",
+         "The command needs a confirmation and \\fB\\-\\-yes\\fR was not given; nothing was sent."},
+        {kNotRecorded, "已完成，但发送记录未能写入历史（原因见标准错误输出）",
+         "Done, but the send's record could not be written to the history (a full disk,\n"
+         "a link in the history's place); the reason is on standard error."},
+    };
+    return table;
+}
+
 QString globalHelp()
 {
-    QString page = QStringLiteral(
-        "用法：captionctl [--dir 文件夹] [--port 设备] [--baud 波特率] [--to all|地址|book] [--yes] [-q]\n"
-        "                 命令 [参数...]\n"
-        "      captionctl --version | --help | help 命令 | 命令 --help\n"
-        "\n"
-        "全局选项：\n"
-        "  --dir 文件夹           放 savefiles/ 和 data.txt 的程序文件夹（必须已经存在）；不给时依次用\n"
-        "                         $CAPTIONDESK_DIR、便携副本所在的文件夹、~/.local/share/captiondesk（与窗口共用）\n"
-        "  --port 设备            设备路径、COMn、tcp://主机:端口 或 rfc2217://主机:端口（串口服务器）；\n"
-        "                         不给时用窗口中选的串口\n"
-        "  --baud 波特率          不给时用窗口中选的波特率\n"
-        "  --to all|地址|book     发给全部设备、一台设备或地址簿中打勾的设备\n"
-        "  --yes                  需要确认的命令不再询问（不给时只显示问题，退出码 3）\n"
-        "  -q                     不显示进度和提示；消息、报告和错误照常打印\n"
-        "  --encoding utf-8|gbk   文字参数和标准输入的编码（默认按语言环境）；不是有效 UTF-8 的文字\n"
-        "                         被拒绝，不会发送成问号\n"
-        "  --                     选项到此为止，后面的都是文字，即使以 -- 开头\n"
-        "\n"
-        "命令：\n");
-    // A synopsis is the arguments, a run of blanks, then what the command does.
-    static const QRegularExpression gap(QStringLiteral("\\s{3,}"));
+    QString usage = QStringLiteral("用法：captionctl");
+    for (const GlobalOption& g : globalOptions()) {
+        if (g.option.name != QLatin1String("--version") && g.option.name != QLatin1String("--help") &&
+            g.option.name != QLatin1String("--encoding"))
+            usage += QStringLiteral(" [%1]").arg(nameAndValue(g.option, g.shortName));
+    }
+    QString page = usage + QStringLiteral("\n                 命令 [参数...]\n"
+                                          "      captionctl --version | --help | help 命令 | 命令 --help\n"
+                                          "\n"
+                                          "全局选项：\n");
+    for (const GlobalOption& g : globalOptions()) {
+        const QString shown = g.shortName.isEmpty() ? nameAndValue(g.option)
+                                                    : g.shortName + QStringLiteral(", ") + nameAndValue(g.option);
+        page += optionLines(shown, g.option.help, 25);
+    }
+    page += optionLines(QStringLiteral("--"), QStringLiteral("选项到此为止，后面的都是文字，即使以 -- 开头"), 25);
+    page += QStringLiteral("\n命令：\n");
     for (const Command& c : commands()) {
-        const QStringList parts = c.synopsis.trimmed().split(gap);
-        page += QStringLiteral("  ") + c.name;
-        if (parts.size() > 1 && !parts.first().isEmpty())
-            page += u' ' + parts.first();
-        page += QStringLiteral("\n      ") + summaryOf(c, parts.mid(parts.size() > 1 ? 1 : 0).join(u' ')) + u'\n';
+        if (c.hidden)
+            continue;
+        const QString synopsis = c.synopsis();
+        page += QStringLiteral("  ") + c.name + (synopsis.isEmpty() ? QString() : u' ' + synopsis);
+        page += QStringLiteral("\n      ") + c.what.section(u'\n', 0, 0) + u'\n';
     }
     page += u'\n' + exitCodeTable();
     return page;
@@ -201,34 +188,89 @@ QString globalHelp()
 
 QString exitCodeTable()
 {
-    return QStringLiteral("退出码：\n"
-                          "  0  完成\n"
-                          "  1  设备或线路失败（没有应答、串口打不开或中途断开、设备报告错误）\n"
-                          "  2  用法错误（未知命令或选项、值无效）\n"
-                          "  3  需要确认，但没有给出 --yes（什么也没做）\n"
-                          "  4  已完成，但发送记录未能写入历史（原因见标准错误输出）\n");
+    QString table = QStringLiteral("退出码：\n");
+    for (const ExitCode& e : exitCodes())
+        table += QStringLiteral("  %1  %2\n").arg(e.code).arg(QString::fromUtf8(e.chinese));
+    return table;
 }
 
 QString commandHelp(const Command& command)
 {
-    static const QRegularExpression gap(QStringLiteral("\\s{3,}"));
-    const QStringList parts = command.synopsis.trimmed().split(gap);
+    const QString synopsis = command.synopsis();
     QString page = QStringLiteral("用法：captionctl [全局选项] %1").arg(command.name);
-    if (parts.size() > 1 && !parts.first().isEmpty())
-        page += u' ' + parts.first();
+    if (!synopsis.isEmpty())
+        page += u' ' + synopsis;
     page += u'\n';
-    const auto found = pages().constFind(command.name);
-    page += u'\n' + (found != pages().cend() ? QString::fromUtf8(found->what) : parts.value(parts.size() > 1 ? 1 : 0)) +
-            ceilingText(command.name) + u'\n';
-    if (found != pages().cend()) {
-        if (*found->options)
-            page += QStringLiteral("\n选项：\n  ") + QString::fromUtf8(found->options).replace("\n", "\n  ") + u'\n';
-        page += QStringLiteral("\n例子：\n  ") + QString::fromUtf8(found->examples).replace("\n", "\n  ") + u'\n';
+    page += u'\n' + command.what + ceilingText(command.name) + u'\n';
+    if (!command.options.isEmpty()) {
+        page += QStringLiteral("\n选项：\n");
+        int column = 0;
+        for (const Option& o : command.options)
+            column = std::max(column, displayWidth(nameAndValue(o)) + 4);
+        for (const Option& o : command.options)
+            page += optionLines(nameAndValue(o), o.help, column);
     }
-    page += QStringLiteral("\n全局选项：--dir FOLDER  --port DEVICE  --baud RATE  --to all|ADDRESS|book  --yes  -q"
-                           "  --encoding utf-8|gbk\n\n");
+    if (!command.examples.isEmpty())
+        page += QStringLiteral("\n例子：\n  ") + QString(command.examples).replace("\n", "\n  ") + u'\n';
+    QStringList global;
+    for (const GlobalOption& g : globalOptions()) {
+        if (g.option.name != QLatin1String("--version") && g.option.name != QLatin1String("--help"))
+            global << nameAndValue(g.option, g.shortName);
+    }
+    page += QStringLiteral("\n全局选项：") + global.join(QStringLiteral("  ")) + QStringLiteral("\n\n");
     page += exitCodeTable();
     return page;
+}
+
+std::optional<int> runWithoutFolder(const GlobalArgs& global, const QString& version)
+{
+    QTextStream out(stdout);
+    if (global.flags.contains(QStringLiteral("--version"))) {
+        out << "captionctl " << version << Qt::endl;
+        return kDone;
+    }
+    if (global.flags.contains(QStringLiteral("--help"))) {
+        out << globalHelp();
+        return kDone;
+    }
+    if (!global.error.isEmpty()) {
+        QTextStream(stderr) << global.error << Qt::endl;
+        return kUsage;
+    }
+    if (const QString error = checkAndApplyGlobalValues(global); !error.isEmpty()) {
+        QTextStream(stderr) << error << Qt::endl;
+        return kUsage;
+    }
+    if (global.command.isEmpty()) {
+        QTextStream(stderr) << globalHelp();
+        return kUsage;
+    }
+    // help [COMMAND], COMMAND --help: the page, without touching folder or line.
+    if (global.command == QLatin1String("help") || asksForHelp(global.args)) {
+        const QString verb = global.command == QLatin1String("help") ? global.args.value(0) : global.command;
+        if (verb.isEmpty()) {
+            out << globalHelp();
+            return kDone;
+        }
+        if (const Command* command = findCommand(verb)) {
+            out << commandHelp(*command);
+            return kDone;
+        }
+        QTextStream(stderr) << QStringLiteral("未知命令 %1（captionctl help 列出全部命令）").arg(visible(verb))
+                            << Qt::endl;
+        return kUsage;
+    }
+    // Hidden: the files packaging makes from the declarations.
+    if (global.command == QLatin1String("declarations")) {
+        const auto text = generated(global.args.value(0), version.section(u' ', 0, 0));
+        if (!text) {
+            QTextStream(stderr) << QStringLiteral("用法：captionctl declarations man|bash-completion|json") << Qt::endl;
+            return kUsage;
+        }
+        out << *text;
+        return kDone;
+    }
+    return std::nullopt;
 }
 
 } // namespace cli
