@@ -12,6 +12,7 @@
 #endif
 #include <QCoreApplication>
 #include <QSet>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -197,25 +198,20 @@ int main(int argc, char** argv)
     ApplyLineChoice(line, ctx.link);
     if (!port) {
         ctx.portClosed = line.closed();
-    } else if (const int comNumber = portnames::comNumber(*port); comNumber > 0) {
-        ctx.link.setPortNumber(comNumber);
-        ctx.link.setDevice(portnames::deviceFor(comNumber, ctx.folder));
-        ctx.link.setPortText(QStringLiteral("COM%1").arg(comNumber));
     } else {
-        // A relative path names a file here, not a device under /dev; a
-        // server name (tcp://, rfc2217://) stays as written.
-        QString device = *port;
-        if (device.contains(u'/') && QFileInfo(device).isRelative() && !portnames::looksLikeNetworkName(device))
-            device = QFileInfo(device).absoluteFilePath();
-        ctx.link.setDevice(device);
-        ctx.link.setPortText(device);
+        // A relative path names a file here, not a device under /dev.
+        const portnames::PortTarget to = portnames::resolvePort(*port, ctx.folder, QDir::currentPath());
+        if (to.number > 0)
+            ctx.link.setPortNumber(to.number);
+        ctx.link.setAddress(to.address);
+        ctx.link.setPortText(to.text);
     }
     if (baud) {
         bool ok = false;
         const int rate = baud->toInt(&ok);
         if (!ok || rate <= 0)
             return ctx.usage(QStringLiteral("--baud 的值应为波特率，例如 115200"));
-        ctx.link.setLineSettings(SerialLink::lineSettingsFor(rate));
+        ctx.link.setBaudRate(rate);
     }
 
     for (const cli::Command& c : cli::commands()) {

@@ -19,7 +19,8 @@ LineChoice LoadLineChoice(const SettingsFolder& folder)
     choice.portIndex = folder.readSaveIndex(kPortFile, LineChoice::kClosedIndex, LineChoice::kLastPortIndex)
                            .value_or(LineChoice::kDefaultPortIndex);
     choice.baudIndex = folder.readSaveIndex(kBaudFile, 0, baudrates::kCount - 1).value_or(baudrates::kDefaultIndex);
-    choice.device = portnames::deviceFor(choice.portNumber(), folder);
+    choice.address = portnames::addressFor(choice.portNumber(), folder);
+    choice.device = choice.address.name();
     return choice;
 }
 
@@ -36,7 +37,7 @@ bool CreateMissingLineFiles(const SettingsFolder& folder, const LineChoice& choi
 void ApplyLineChoice(const LineChoice& choice, SerialLink& link)
 {
     link.setPortNumber(choice.portNumber());
-    link.setDevice(choice.device);
+    link.setAddress(choice.address);
     link.setPortText(QStringLiteral("COM%1").arg(choice.portNumber()));
-    link.setLineSettings(SerialLink::lineSettingsFor(choice.baudRate()));
+    link.setBaudRate(choice.baudRate());
 }

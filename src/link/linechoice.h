@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "link/baudrates.h"
+#include "link/lineaddress.h"
 
 class SerialLink;
 class SettingsFolder;
@@ -17,8 +18,9 @@ struct LineChoice {
 
     int portIndex = kDefaultPortIndex; // port list index: 0 "关闭", n COMn
     int baudIndex = baudrates::kDefaultIndex;
-    // The device of portNumber(): portmap.txt's line for it, else the system's name.
-    QString device;
+    // Where portNumber() leads: portmap.txt's line for it, else the system's device.
+    LineAddress address;
+    QString device; // address.name(), as messages and the port dialog show it
     // The files were there; startup writes the defaults of the missing ones.
     bool portFileFound = false;
     bool baudFileFound = false;

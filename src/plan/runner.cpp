@@ -79,16 +79,12 @@ QString describeLineTarget(const PlanItem& item, const LineTarget& t)
 // a relative device path is found beside the plan (a demo's simulators).
 void configureLink(SerialLink& link, const PlanLine& line, const SettingsFolder& folder, const QString& baseDir)
 {
-    if (const int com = portnames::comNumber(line.port); com > 0) {
-        link.setPortNumber(com);
-        link.setDevice(portnames::deviceFor(com, folder));
-        link.setPortText(QStringLiteral("COM%1").arg(com));
-    } else {
-        const bool relative = QDir::isRelativePath(line.port) && !portnames::looksLikeNetworkName(line.port);
-        link.setDevice(relative && !baseDir.isEmpty() ? QDir(baseDir).absoluteFilePath(line.port) : line.port);
-        link.setPortText(line.port);
-    }
-    link.setLineSettings(SerialLink::lineSettingsFor(line.baud));
+    const portnames::PortTarget port = portnames::resolvePort(line.port, folder, baseDir);
+    if (port.number > 0)
+        link.setPortNumber(port.number);
+    link.setAddress(port.address);
+    link.setPortText(port.text);
+    link.setBaudRate(line.baud);
 }
 
 QString stamp(qint64 ms)

@@ -102,7 +102,7 @@ void PortController::openDevices()
             showPortNames();
             // The port in use now leads elsewhere: the link follows at once.
             if (number == m_portList->currentIndex()) {
-                m_s.ctx.link.setDevice(portnames::deviceFor(number, m_s.ctx.folder));
+                m_s.ctx.link.setAddress(portnames::addressFor(number, m_s.ctx.folder));
                 updateStatus();
             }
         });
@@ -141,7 +141,7 @@ void PortController::choosePort(int index)
     }
     SerialLink& link = m_s.ctx.link;
     link.setPortNumber(index);
-    link.setDevice(portnames::deviceFor(index, folder));
+    link.setAddress(portnames::addressFor(index, folder));
     link.setPortText(comName(index));
 
     auto finish = [this, index] {
