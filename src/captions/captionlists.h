@@ -2,12 +2,15 @@
 
 #include <QStringList>
 
+#include "settings/settingkeys.h"
+
 // The fixed lists of the caption panels, shared by the window and captionctl.
 namespace captionlists {
 
 // Send modes by index: 0, 1 scrolling; 2, 3 static built-in font; 4..6 pictures.
 QStringList sendModes();
 inline constexpr int kModeCount = 7;
+static_assert(kModeCount == settingkeys::kSendMode.hi + 1, "end_fs_mode.txt holds a send mode list index");
 
 } // namespace captionlists
 

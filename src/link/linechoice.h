@@ -4,6 +4,7 @@
 
 #include "link/baudrates.h"
 #include "link/lineaddress.h"
+#include "settings/settingkeys.h"
 
 class SerialLink;
 class SettingsFolder;
@@ -12,9 +13,9 @@ class SettingsFolder;
 // The window and captionctl read it through LoadLineChoice alone, so both see
 // the same port and the same rate for the same folder.
 struct LineChoice {
-    static constexpr int kClosedIndex = 0; // "关闭"
-    static constexpr int kLastPortIndex = 12;
-    static constexpr int kDefaultPortIndex = 1;
+    static constexpr int kClosedIndex = settingkeys::kPort.lo; // "关闭"
+    static constexpr int kLastPortIndex = settingkeys::kPort.hi;
+    static constexpr int kDefaultPortIndex = settingkeys::kPort.defaultValue;
 
     int portIndex = kDefaultPortIndex; // port list index: 0 "关闭", n COMn
     int baudIndex = baudrates::kDefaultIndex;

@@ -8,6 +8,7 @@
 #include "link/seriallink.h"
 #include "operator/operator.h"
 #include "protocol/framebuilder.h"
+#include "settings/settingkeys.h"
 #include "settings/settingsfolder.h"
 
 namespace {
@@ -107,8 +108,8 @@ FactoryResetResult FactoryReset(SerialLink& link, Operator& op, const SettingsFo
             link.pause(factoryreset::kAfterRateFrameMs);
         }
         link.pause(factoryreset::kAfterAllRatesMs);
-        if (!folder.writeSaveValue(QStringLiteral("BTL.TXT"), QString::number(s)))
-            op.saveFailed(QStringLiteral("BTL.TXT"));
+        if (!settingkeys::Write(folder, settingkeys::kBaud, s))
+            op.saveFailed(settingkeys::kBaud.fileName());
         link.closePort();
         link.setBaudRate(baudrates::rate(s));
         result.rateIndex = s;
@@ -166,8 +167,8 @@ bool ChangeBaudRate(SerialLink& link, Operator& op, const SettingsFolder& folder
     op.timedNotice(QStringLiteral("操作完成"), baudchange::kRateNoticeMs);
     link.closePort();
     // The machines have moved: the line follows them even when the file cannot be written.
-    if (!folder.writeSaveValue(QStringLiteral("BTL.TXT"), QString::number(rateIndex)))
-        op.saveFailed(QStringLiteral("BTL.TXT"));
+    if (!settingkeys::Write(folder, settingkeys::kBaud, rateIndex))
+        op.saveFailed(settingkeys::kBaud.fileName());
     link.setBaudRate(baudrates::rate(rateIndex));
     return true;
 }
