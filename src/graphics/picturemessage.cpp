@@ -2,6 +2,7 @@
 
 #include "link/seriallink.h"
 #include "protocol/framebuilder.h"
+#include "protocol/framelayouts.h"
 #include "settings/settingsfolder.h"
 
 namespace {
@@ -132,13 +133,13 @@ QByteArray MessageCellText(int cells, bool fromPicture)
 QList<QByteArray> PictureMessageWrites(const TargetSelection& target, const PreparedMessage& m, int slot, bool show)
 {
     protocol::FrameBuilder f(target, protocol::Command::PictureMessage);
-    f.byte(1)
-        .byte(quint8(m.cells))
-        .byte(quint8(m.size))
-        .byte(quint8(slot))
-        .byte(show ? 1 : 0)
-        .queueCount()
-        .byte(quint8(m.cells));
+    protocol::PictureMessageHeader header;
+    header.cells = quint8(m.cells);
+    header.size = quint8(m.size);
+    header.slot = quint8(slot);
+    header.show = show ? 1 : 0;
+    header.cellsAgain = quint8(m.cells);
+    header.write(f);
     return {f.withQueue(), m.data};
 }
 
