@@ -4,6 +4,7 @@
 #include "protocol/framebuilder.h"
 #include "protocol/framelayouts.h"
 #include "settings/settingsfolder.h"
+#include "settings/slotrecord.h"
 
 namespace {
 
@@ -43,11 +44,6 @@ QString halfWidth(const QString& text)
             c = QChar(char16_t(c.unicode() - 0xFEE0));
     }
     return out;
-}
-
-QString prefix(int k)
-{
-    return QStringLiteral("[%1]:").arg(k, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -189,32 +185,16 @@ QString MessageStoreFile(MessageSize size)
 
 QStringList MessageStoreLines(const SettingsFolder& folder, MessageSize size)
 {
-    const auto read = folder.lines(folder.savePath(MessageStoreFile(size)), kMaxTextFileBytes);
-    QStringList lines;
-    for (int k = 1; k <= kMessageSlots; ++k) {
-        if (read && k <= read->size())
-            lines << read->at(k - 1);
-        else
-            lines << prefix(k) + QString::fromUtf8(kUnknownSlot);
-    }
-    return lines;
+    return SlotRecord(MessageStoreFile(size), kMessageSlots).lines(folder);
 }
 
 QString MessageStoreSummary(const QStringList& lines)
 {
-    QStringList cut;
-    for (const QString& l : lines)
-        cut << l.left(35);
-    return cut.join(QStringLiteral("\r\n"));
+    return SlotRecord::summary(lines);
 }
 
 QString RecordMessage(const SettingsFolder& folder, MessageSize size, int slot, const QString& text)
 {
-    QStringList lines = MessageStoreLines(folder, size);
-    if (slot >= 1 && slot <= kMessageSlots)
-        lines[slot - 1] = prefix(slot) + text;
-    folder.ensureSaveDir();
-    if (!SettingsFolder::writeText(folder.savePath(MessageStoreFile(size)), lines.join(QStringLiteral("\r\n"))))
-        return {};
-    return MessageStoreSummary(lines);
+    const auto lines = SlotRecord(MessageStoreFile(size), kMessageSlots).record(folder, slot, text);
+    return lines ? SlotRecord::summary(*lines) : QString();
 }
