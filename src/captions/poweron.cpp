@@ -28,7 +28,8 @@ QString PowerOnRecordText(const QString& editorText, int fontSize)
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     text.replace(u'\r', u' ');
     text.replace(u'\n', u' ');
-    return (fontSize == 1 ? QStringLiteral("小号>> ") : QStringLiteral("大号>> ")) + text;
+    const bool small = fontSize == protocol::FontSizeByte(protocol::FontSize::Small);
+    return (small ? QStringLiteral("小号>> ") : QStringLiteral("大号>> ")) + text;
 }
 
 std::optional<QStringList> UpdateShortcutRecord(const SettingsFolder& folder, int slot, const QString& text)

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include "protocol/fontsize.h"
+
 struct DecodedFrame;
 
 namespace protocol {
@@ -48,7 +50,7 @@ struct PictureMessageHeader {
     quint8 show = 0;       // 1: shown at once
     quint8 cellsAgain = 0; // the second count, the same as cells when well formed
 
-    static constexpr int cellDots(quint8 size) { return size == kSmall ? 32 : 48; }
+    static constexpr int cellDots(quint8 size) { return FontDots(size); }
     qsizetype cellBytes() const { return qsizetype(cells) * cellDots(size) * cellDots(size) / 8; }
     static constexpr qsizetype textBytes(quint8 cells) { return 5 + 2 * qsizetype(cells); }
     qsizetype dataBytes() const { return cellBytes() + textBytes(cells); }
