@@ -2,12 +2,16 @@
 
 #include <QStringList>
 
+#include "protocol/fontsize.h"
+#include "settings/settingkeys.h"
+
 // The fixed lists of the caption panels, shared by the window and captionctl.
 namespace captionlists {
 
 // Send modes by index: 0, 1 scrolling; 2, 3 static built-in font; 4..6 pictures.
 QStringList sendModes();
 inline constexpr int kModeCount = 7;
+static_assert(kModeCount == settingkeys::kSendMode.hi + 1, "end_fs_mode.txt holds a send mode list index");
 
 } // namespace captionlists
 
@@ -32,6 +36,13 @@ inline bool IsStaticTextMode(SendMode m)
 inline bool IsTextMode(SendMode m)
 {
     return IsScrollMode(m) || IsStaticTextMode(m);
+}
+// The font a text mode sends in: the large modes in the large font, the
+// small ones in the small font (the picture modes have none; they give Large).
+inline protocol::FontSize FontSizeOf(SendMode m)
+{
+    return m == SendMode::ScrollSmall || m == SendMode::StaticSmall ? protocol::FontSize::Small
+                                                                    : protocol::FontSize::Large;
 }
 
 namespace captionlists {

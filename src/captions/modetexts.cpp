@@ -1,5 +1,6 @@
 #include "captions/modetexts.h"
 
+#include "captions/captionlists.h"
 #include "captions/fieldchecks.h"
 #include "settings/settingsfolder.h"
 
@@ -50,7 +51,8 @@ std::optional<StaticTextParamsReadBack> ParseStaticTextParams(const QStringList&
 
 QString StaticTextParamsFile(int mode)
 {
-    return mode == 2 ? QStringLiteral("jz_zkda_cs.txt") : QStringLiteral("jz_zkxia_cs.txt");
+    return FontSizeOf(static_cast<SendMode>(mode)) == protocol::FontSize::Large ? QStringLiteral("jz_zkda_cs.txt")
+                                                                                : QStringLiteral("jz_zkxia_cs.txt");
 }
 
 std::optional<StaticTextParamsReadBack> LoadStaticTextParams(const SettingsFolder& folder, int mode)
@@ -70,9 +72,11 @@ bool SaveModeTexts(const SettingsFolder& folder, const ModeTexts& texts, const s
         ok = folder.saveValueFile(ModeTextFileName(mode), texts.text[mode]) && ok;
         if (mode >= 2) {
             folder.ensureSaveDir();
-            ok = SettingsFolder::writeText(folder.savePath(StaticTextParamsFile(mode)),
-                                           CaptureStaticTextParams(params[mode - 2])) &&
-                 ok;
+            ok =
+                SettingsFolder::writeText(
+                    folder.savePath(StaticTextParamsFile(mode)),
+                    CaptureStaticTextParams(params[protocol::FontSizeByte(FontSizeOf(static_cast<SendMode>(mode)))])) &&
+                ok;
         }
     }
     return ok;

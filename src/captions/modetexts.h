@@ -54,4 +54,5 @@ struct ModeTexts {
 // At shutdown: the texts sent in this run, and for the static modes their
 // settings as they stand. params[0] belongs to mode 2, params[1] to mode 3.
 // False when a file could not be written.
+// params: the large font's and the small font's, in protocol::FontSize order.
 bool SaveModeTexts(const SettingsFolder& folder, const ModeTexts& texts, const std::array<StaticTextParams, 2>& params);

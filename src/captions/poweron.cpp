@@ -5,19 +5,20 @@
 #include "operator/operator.h"
 #include "link/seriallink.h"
 #include "settings/settingsfolder.h"
+#include "settings/slotrecord.h"
 
 namespace {
 
-QString slotLine(int k, const QString& text)
+SlotRecord shortcutRecord()
 {
-    return QStringLiteral("[%1]:").arg(k, 2, 10, QLatin1Char('0')) + text;
+    return SlotRecord(QString::fromLatin1(kShortcutRecordFile), kShortcutSlots);
 }
 
 } // namespace
 
 QString UnknownSlotText()
 {
-    return QStringLiteral("计算机无信息记录(设备端未知)");
+    return SlotRecord::unknownText();
 }
 
 QString PowerOnRecordText(const QString& editorText, int fontSize)
@@ -27,36 +28,18 @@ QString PowerOnRecordText(const QString& editorText, int fontSize)
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     text.replace(u'\r', u' ');
     text.replace(u'\n', u' ');
-    return (fontSize == 1 ? QStringLiteral("小号>> ") : QStringLiteral("大号>> ")) + text;
+    const bool small = fontSize == protocol::FontSizeByte(protocol::FontSize::Small);
+    return (small ? QStringLiteral("小号>> ") : QStringLiteral("大号>> ")) + text;
 }
 
 std::optional<QStringList> UpdateShortcutRecord(const SettingsFolder& folder, int slot, const QString& text)
 {
-    const QString path = folder.savePath(QString::fromLatin1(kShortcutRecordFile));
-    QStringList old;
-    if (SettingsFolder::exists(path))
-        old = folder.lines(path, kMaxTextFileBytes).value_or(QStringList());
-    QStringList lines;
-    for (int k = 1; k <= kShortcutSlots; ++k) {
-        if (k == slot)
-            lines << slotLine(k, text);
-        else if (k <= old.size())
-            lines << old.at(k - 1);
-        else
-            lines << slotLine(k, UnknownSlotText());
-    }
-    folder.ensureSaveDir();
-    if (!SettingsFolder::writeText(path, lines.join(QStringLiteral("\r\n"))))
-        return std::nullopt;
-    return lines;
+    return shortcutRecord().record(folder, slot, text);
 }
 
 QString ShortcutSummary(const QStringList& lines)
 {
-    QStringList cut;
-    for (const QString& line : lines)
-        cut << line.left(35);
-    return cut.join(QStringLiteral("\r\n"));
+    return SlotRecord::summary(lines);
 }
 
 std::optional<QString> PrecheckPowerOnScroll(const QString& text)

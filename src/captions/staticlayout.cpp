@@ -4,11 +4,12 @@
 
 #include <QStringList>
 
+#include "captions/captionlists.h"
 #include "operator/operator.h"
 
 StaticLayout WrapStaticText(const QString& text, int mode, int lineSpacing)
 {
-    const bool large = mode == 2;
+    const bool large = FontSizeOf(static_cast<SendMode>(mode)) == protocol::FontSize::Large;
     const int lineLimit = large ? 16 : 24;
 
     QString t = text;

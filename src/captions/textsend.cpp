@@ -70,12 +70,13 @@ CaptionSendResult SendCaption(SerialLink& link, Operator& op, const CaptionSend&
 {
     CaptionSendResult result;
     const int mode = static_cast<int>(in.mode);
+    const int fontSize = protocol::FontSizeByte(FontSizeOf(in.mode));
     if (IsScrollMode(in.mode)) {
         bool ok = false;
         if (in.kind == SendKind::Refresh && in.powerOnTick)
-            ok = SendPowerOnScroll(link, op, in.target, in.text, mode);
+            ok = SendPowerOnScroll(link, op, in.target, in.text, fontSize);
         else
-            ok = SendScrollText(link, op, {in.target, in.text, in.kind, mode});
+            ok = SendScrollText(link, op, {in.target, in.text, in.kind, fontSize});
         if (!ok) {
             op.hideNotice();
             return result;
@@ -186,7 +187,7 @@ QByteArray BuildStaticTextHeader(const StaticTextSend& in, int captionLength)
 {
     return FrameBuilder(in.target, Command::StaticText)
         .queueCount()
-        .byte(static_cast<quint8>(in.mode - 2))
+        .byte(protocol::FontSizeByte(FontSizeOf(static_cast<SendMode>(in.mode))))
         .byte(static_cast<quint8>(in.look.spacing))
         .byte(static_cast<quint8>(in.look.offset))
         .word(in.look.position)

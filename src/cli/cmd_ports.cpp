@@ -5,7 +5,6 @@
 #include <QJsonObject>
 
 #include "cli/cli.h"
-#include "link/line_network.h"
 #include "link/portlist.h"
 #include "link/portnames.h"
 
@@ -46,8 +45,8 @@ int runPorts(cli::Context& ctx, cli::Args& args)
             o.insert("mapped", m.mapped);
             o.insert("present", m.present);
             o.insert("problem", textOrNull(m.problem));
-            if (const auto server = portnames::networkAddress(m.device))
-                o.insert("completionEstimated", !NetworkLine::reportsSent(*server).value_or(false));
+            if (m.server)
+                o.insert("completionEstimated", m.completionEstimated);
             ports.append(o);
         }
         QJsonArray found;
@@ -71,8 +70,8 @@ int runPorts(cli::Context& ctx, cli::Args& args)
         QString line = portlist::EntryText(m);
         if (m.mapped)
             line += QStringLiteral("\t(portmap.txt)");
-        if (const auto server = portnames::networkAddress(m.device))
-            line += "\t" + NetworkLine::completionNote(*server);
+        if (!m.completionNote.isEmpty())
+            line += "\t" + m.completionNote;
         if (!m.present)
             line += QStringLiteral("\t不存在");
         else if (!m.problem.isEmpty())

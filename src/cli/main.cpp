@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #endif
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include "captiondesk_version.h"
@@ -65,18 +66,13 @@ bool chooseLine(cli::Context& ctx, const cli::GlobalArgs& global)
     const auto port = global.values.constFind(QStringLiteral("--port"));
     if (port == global.values.cend()) {
         ctx.portClosed = line.closed();
-    } else if (const int comNumber = portnames::comNumber(*port); comNumber > 0) {
-        ctx.link.setPortNumber(comNumber);
-        ctx.link.setDevice(portnames::deviceFor(comNumber, ctx.folder));
-        ctx.link.setPortText(QStringLiteral("COM%1").arg(comNumber));
     } else {
-        // A relative path names a file here, not a device under /dev; a
-        // server name (tcp://, rfc2217://) stays as written.
-        QString device = *port;
-        if (device.contains(u'/') && QFileInfo(device).isRelative() && !portnames::looksLikeNetworkName(device))
-            device = QFileInfo(device).absoluteFilePath();
-        ctx.link.setDevice(device);
-        ctx.link.setPortText(device);
+        // A relative path names a file here, not a device under /dev.
+        const portnames::PortTarget to = portnames::resolvePort(*port, ctx.folder, QDir::currentPath());
+        if (to.number > 0)
+            ctx.link.setPortNumber(to.number);
+        ctx.link.setAddress(to.address);
+        ctx.link.setPortText(to.text);
     }
     if (const auto baud = global.values.constFind(QStringLiteral("--baud")); baud != global.values.cend()) {
         bool ok = false;
@@ -85,7 +81,7 @@ bool chooseLine(cli::Context& ctx, const cli::GlobalArgs& global)
             ctx.usage(QStringLiteral("--baud 的值应为波特率，例如 115200"));
             return false;
         }
-        ctx.link.setLineSettings(SerialLink::lineSettingsFor(rate));
+        ctx.link.setBaudRate(rate);
     }
     return true;
 }

@@ -2,7 +2,9 @@
 
 #include "link/seriallink.h"
 #include "protocol/framebuilder.h"
+#include "protocol/framelayouts.h"
 #include "settings/settingsfolder.h"
+#include "settings/slotrecord.h"
 
 namespace {
 
@@ -42,11 +44,6 @@ QString halfWidth(const QString& text)
             c = QChar(char16_t(c.unicode() - 0xFEE0));
     }
     return out;
-}
-
-QString prefix(int k)
-{
-    return QStringLiteral("[%1]:").arg(k, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -137,13 +134,13 @@ QByteArray MessageCellText(int cells, bool fromPicture)
 QList<QByteArray> PictureMessageWrites(const TargetSelection& target, const PreparedMessage& m, int slot, bool show)
 {
     protocol::FrameBuilder f(target, protocol::Command::PictureMessage);
-    f.byte(1)
-        .byte(quint8(m.cells))
-        .byte(quint8(m.size))
-        .byte(quint8(slot))
-        .byte(show ? 1 : 0)
-        .queueCount()
-        .byte(quint8(m.cells));
+    protocol::PictureMessageHeader header;
+    header.cells = quint8(m.cells);
+    header.size = quint8(m.size);
+    header.slot = quint8(slot);
+    header.show = show ? 1 : 0;
+    header.cellsAgain = quint8(m.cells);
+    header.write(f);
     return {f.withQueue(), m.data};
 }
 
@@ -193,32 +190,16 @@ QString MessageStoreFile(MessageSize size)
 
 QStringList MessageStoreLines(const SettingsFolder& folder, MessageSize size)
 {
-    const auto read = folder.lines(folder.savePath(MessageStoreFile(size)), kMaxTextFileBytes);
-    QStringList lines;
-    for (int k = 1; k <= kMessageSlots; ++k) {
-        if (read && k <= read->size())
-            lines << read->at(k - 1);
-        else
-            lines << prefix(k) + QString::fromUtf8(kUnknownSlot);
-    }
-    return lines;
+    return SlotRecord(MessageStoreFile(size), kMessageSlots).lines(folder);
 }
 
 QString MessageStoreSummary(const QStringList& lines)
 {
-    QStringList cut;
-    for (const QString& l : lines)
-        cut << l.left(35);
-    return cut.join(QStringLiteral("\r\n"));
+    return SlotRecord::summary(lines);
 }
 
 QString RecordMessage(const SettingsFolder& folder, MessageSize size, int slot, const QString& text)
 {
-    QStringList lines = MessageStoreLines(folder, size);
-    if (slot >= 1 && slot <= kMessageSlots)
-        lines[slot - 1] = prefix(slot) + text;
-    folder.ensureSaveDir();
-    if (!SettingsFolder::writeText(folder.savePath(MessageStoreFile(size)), lines.join(QStringLiteral("\r\n"))))
-        return {};
-    return MessageStoreSummary(lines);
+    const auto lines = SlotRecord(MessageStoreFile(size), kMessageSlots).record(folder, slot, text);
+    return lines ? SlotRecord::summary(*lines) : QString();
 }

@@ -22,7 +22,6 @@ int MaxMessageCells(MessageSize size); // 41 / 94
 inline constexpr int kMessageSlots = 30;
 inline constexpr int kMessageMaxPixels = 96256;
 inline const char* const kMessageEditorTitle = "编辑滚动图文短信";
-inline const char* const kUnknownSlot = "计算机无信息记录(设备端未知)";
 
 // A message ready to go, or the reason it cannot.
 struct PreparedMessage {

@@ -8,6 +8,7 @@
 #include "link/seriallink.h"
 #include "link/timing.h"
 #include "protocol/framebuilder.h"
+#include "protocol/framelayouts.h"
 
 namespace {
 
@@ -135,15 +136,16 @@ std::optional<PictureLook> ReadPictureLook(const PictureDisplayFields& f, int se
 QList<QByteArray> StaticPictureWrites(const TargetSelection& target, const PreparedPicture& p, const PictureLook& look)
 {
     protocol::FrameBuilder f(target, protocol::Command::StaticPicture);
-    f.byte(quint8(p.raster.width / 8))
-        .word(p.raster.height)
-        .byte(look.offset)
-        .word(look.position)
-        .byte(look.colour)
-        .byte(look.kind.kind)
-        .queueCount()
-        .byte(look.kind.powerOnFlag)
-        .word(look.seconds);
+    protocol::StaticPictureHeader header;
+    header.widthBytes = quint8(p.raster.width / 8);
+    header.height = p.raster.height;
+    header.offset = look.offset;
+    header.position = look.position;
+    header.look = look.colour;
+    header.kind = look.kind.kind;
+    header.powerOn = look.kind.powerOnFlag;
+    header.seconds = look.seconds;
+    header.write(f);
     return {f.withQueue(), p.data};
 }
 

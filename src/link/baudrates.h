@@ -4,12 +4,15 @@
 
 #include <QString>
 
+#include "settings/settingkeys.h"
+
 // The baud list, by index as BTL.TXT keeps it.
 namespace baudrates {
 
 inline constexpr std::array<int, 8> kRates{1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 inline constexpr int kCount = static_cast<int>(kRates.size());
-inline constexpr int kDefaultIndex = 7;
+inline constexpr int kDefaultIndex = settingkeys::kBaud.defaultValue;
+static_assert(kCount == settingkeys::kBaud.hi + 1 && settingkeys::kBaud.lo == 0, "BTL.TXT holds a list index");
 
 inline int rate(int index)
 {

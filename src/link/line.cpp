@@ -5,16 +5,14 @@
 #include <limits>
 
 #include "link/line_network.h"
-#include "link/portnames.h"
 
-std::unique_ptr<Line> Line::create(const QString& device)
+std::unique_ptr<Line> Line::create(const LineAddress& address)
 {
-    if (!portnames::looksLikeNetworkName(device))
-        return makeLocalLine(device);
-    const auto address = portnames::networkAddress(device);
-    if (!address)
-        return nullptr;
-    return NetworkLine::create(*address);
+    if (address.isLocal())
+        return makeLocalLine(address.device());
+    if (const portnames::NetworkAddress* server = address.networkAddress())
+        return NetworkLine::create(*server);
+    return nullptr;
 }
 
 int Line::waitReadableUntil(timing::Clock::time_point deadline)

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "link/lineaddress.h"
 #include "link/porterrors.h"
 #include "link/timing.h"
 
@@ -56,9 +57,8 @@ public:
     // A long write wait looks at this and gives up once it is set.
     void watchStop(const std::atomic<bool>* stop) { m_stop = stop; }
 
-    // The line a device name leads to: a server for tcp:// and rfc2217://
-    // names, else the local serial port. Null for a malformed server name.
-    static std::unique_ptr<Line> create(const QString& device);
+    // The line of the address's kind. Null for a malformed server name.
+    static std::unique_ptr<Line> create(const LineAddress& address);
 
 protected:
     bool stopped() const { return m_stop && m_stop->load(); }

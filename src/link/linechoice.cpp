@@ -2,24 +2,18 @@
 
 #include "link/portnames.h"
 #include "link/seriallink.h"
+#include "settings/settingkeys.h"
 #include "settings/settingsfolder.h"
-
-namespace {
-
-const QString kPortFile = QStringLiteral("COM.TXT");
-const QString kBaudFile = QStringLiteral("BTL.TXT");
-
-} // namespace
 
 LineChoice LoadLineChoice(const SettingsFolder& folder)
 {
     LineChoice choice;
-    choice.portFileFound = SettingsFolder::exists(folder.savePath(kPortFile));
-    choice.baudFileFound = SettingsFolder::exists(folder.savePath(kBaudFile));
-    choice.portIndex = folder.readSaveIndex(kPortFile, LineChoice::kClosedIndex, LineChoice::kLastPortIndex)
-                           .value_or(LineChoice::kDefaultPortIndex);
-    choice.baudIndex = folder.readSaveIndex(kBaudFile, 0, baudrates::kCount - 1).value_or(baudrates::kDefaultIndex);
-    choice.device = portnames::deviceFor(choice.portNumber(), folder);
+    choice.portFileFound = settingkeys::Exists(folder, settingkeys::kPort);
+    choice.baudFileFound = settingkeys::Exists(folder, settingkeys::kBaud);
+    choice.portIndex = settingkeys::ReadOrDefault(folder, settingkeys::kPort);
+    choice.baudIndex = settingkeys::ReadOrDefault(folder, settingkeys::kBaud);
+    choice.address = portnames::addressFor(choice.portNumber(), folder);
+    choice.device = choice.address.name();
     return choice;
 }
 
@@ -27,16 +21,16 @@ bool CreateMissingLineFiles(const SettingsFolder& folder, const LineChoice& choi
 {
     bool ok = true;
     if (!choice.portFileFound)
-        ok = folder.writeSaveValue(kPortFile, QString::number(LineChoice::kDefaultPortIndex)) && ok;
+        ok = settingkeys::Write(folder, settingkeys::kPort, settingkeys::kPort.defaultValue) && ok;
     if (!choice.baudFileFound)
-        ok = folder.writeSaveValue(kBaudFile, QString::number(baudrates::kDefaultIndex)) && ok;
+        ok = settingkeys::Write(folder, settingkeys::kBaud, settingkeys::kBaud.defaultValue) && ok;
     return ok;
 }
 
 void ApplyLineChoice(const LineChoice& choice, SerialLink& link)
 {
     link.setPortNumber(choice.portNumber());
-    link.setDevice(choice.device);
+    link.setAddress(choice.address);
     link.setPortText(QStringLiteral("COM%1").arg(choice.portNumber()));
-    link.setLineSettings(SerialLink::lineSettingsFor(choice.baudRate()));
+    link.setBaudRate(choice.baudRate());
 }

@@ -3,6 +3,8 @@
 #include <QString>
 
 #include "link/baudrates.h"
+#include "link/lineaddress.h"
+#include "settings/settingkeys.h"
 
 class SerialLink;
 class SettingsFolder;
@@ -11,14 +13,15 @@ class SettingsFolder;
 // The window and captionctl read it through LoadLineChoice alone, so both see
 // the same port and the same rate for the same folder.
 struct LineChoice {
-    static constexpr int kClosedIndex = 0; // "关闭"
-    static constexpr int kLastPortIndex = 12;
-    static constexpr int kDefaultPortIndex = 1;
+    static constexpr int kClosedIndex = settingkeys::kPort.lo; // "关闭"
+    static constexpr int kLastPortIndex = settingkeys::kPort.hi;
+    static constexpr int kDefaultPortIndex = settingkeys::kPort.defaultValue;
 
     int portIndex = kDefaultPortIndex; // port list index: 0 "关闭", n COMn
     int baudIndex = baudrates::kDefaultIndex;
-    // The device of portNumber(): portmap.txt's line for it, else the system's name.
-    QString device;
+    // Where portNumber() leads: portmap.txt's line for it, else the system's device.
+    LineAddress address;
+    QString device; // address.name(), as messages and the port dialog show it
     // The files were there; startup writes the defaults of the missing ones.
     bool portFileFound = false;
     bool baudFileFound = false;

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "link/portnames.h"
+#include "link/lineaddress.h"
 
 namespace porterrors {
 
@@ -71,7 +71,7 @@ QString namedPort(const QString& portText, const QString& device)
 // device that is still there but failed.
 QString lineLostText(const QString& named, const QString& device)
 {
-    if (portnames::looksLikeNetworkName(device))
+    if (LineAddress::parse(device).isServer())
         return QStringLiteral("串口服务器%1断开了连接，请检查网络和串口服务器后重试。").arg(named);
     const QString path = device.contains(u'/') ? device : QStringLiteral("/dev/") + device;
     if (!device.isEmpty() && !QFile::exists(path))
@@ -84,7 +84,7 @@ QString lineLostText(const QString& named, const QString& device)
 QString operatorText(int number, const QString& portText, const QString& device)
 {
     const QString named = namedPort(portText, device);
-    const bool network = portnames::looksLikeNetworkName(device);
+    const bool network = LineAddress::parse(device).isServer();
     const QString code = QStringLiteral("（错误代码 %1）").arg(number);
     switch (number) {
     case kNone: return {};

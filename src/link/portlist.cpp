@@ -9,6 +9,7 @@
 #endif
 
 #include "link/line.h"
+#include "link/line_network.h"
 #include "link/porterrors.h"
 #include "link/portnames.h"
 #include "settings/settingsfolder.h"
@@ -37,7 +38,7 @@ QString Device::usbIds() const
 
 QString AccessProblem(const QString& device)
 {
-    if (portnames::looksLikeNetworkName(device))
+    if (LineAddress::parse(device).isServer())
         return {};
     // The local line knows what stands between this user and the device.
     const porterrors::OpenCause cause = makeLocalLine(device)->openCause();
@@ -58,9 +59,15 @@ QList<Mapping> Mappings(const SettingsFolder& folder)
     for (int n = 1; n <= 12; ++n) {
         Mapping m;
         m.number = n;
-        m.device = portnames::deviceFor(n, folder);
+        const LineAddress address = portnames::addressFor(n, folder);
+        m.device = address.name();
         m.mapped = m.device != defaultDevice(n);
-        const bool network = portnames::looksLikeNetworkName(m.device);
+        const bool network = address.isServer();
+        if (const portnames::NetworkAddress* server = address.networkAddress()) {
+            m.server = true;
+            m.completionNote = NetworkLine::completionNote(*server);
+            m.completionEstimated = !NetworkLine::reportsSent(*server).value_or(false);
+        }
 #ifdef Q_OS_WIN
         m.present = true;
 #else

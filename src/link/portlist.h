@@ -15,6 +15,12 @@ struct Mapping {
     bool mapped = false;  // named in portmap.txt (else the system's default)
     bool present = false; // the device exists (a server is taken as present)
     QString problem;      // why this user cannot open it, or empty
+    // A server's line (well formed): whether the moment a send is complete
+    // is estimated rather than reported, and NetworkLine::completionNote's
+    // words for it (empty where it is reported).
+    bool server = false;
+    bool completionEstimated = false;
+    QString completionNote;
 };
 
 struct Device {

@@ -1,9 +1,5 @@
 #include "link/portnames.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QUrl>
-
 #include "link/line_network.h"
 #include "settings/settingsfolder.h"
 
@@ -27,34 +23,12 @@ QString mappedName(int portNumber, const SettingsFolder& folder)
 
 } // namespace
 
-QString NetworkAddress::name() const
-{
-    const QString scheme = kind == Kind::Rfc2217 ? QStringLiteral("rfc2217") : QStringLiteral("tcp");
-    const QString shownHost = host.contains(u':') ? u'[' + host + u']' : host;
-    return scheme + QStringLiteral("://") + shownHost + u':' + QString::number(port);
-}
-
-bool looksLikeNetworkName(const QString& name)
-{
-    return name.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive) ||
-           name.startsWith(QLatin1String("rfc2217://"), Qt::CaseInsensitive);
-}
-
 std::optional<NetworkAddress> networkAddress(const QString& name)
 {
-    if (!looksLikeNetworkName(name))
-        return std::nullopt;
-    const QUrl url(name.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || url.port() <= 0 || !url.userInfo().isEmpty() ||
-        !(url.path().isEmpty() || url.path() == QLatin1String("/")) || url.hasQuery() || url.hasFragment())
-        return std::nullopt;
-    NetworkAddress address;
-    address.kind = url.scheme().compare(QLatin1String("rfc2217"), Qt::CaseInsensitive) == 0
-                       ? NetworkAddress::Kind::Rfc2217
-                       : NetworkAddress::Kind::RawTcp;
-    address.host = url.host();
-    address.port = quint16(url.port());
-    return address;
+    const LineAddress address = LineAddress::parse(name);
+    if (const NetworkAddress* server = address.networkAddress())
+        return *server;
+    return std::nullopt;
 }
 
 std::optional<NetworkAddress> remoteFor(int portNumber, const SettingsFolder& folder)
@@ -69,26 +43,42 @@ QString statusName(int portNumber, const QString& listText, const SettingsFolder
     return listText;
 }
 
-QString deviceFor(int portNumber, const SettingsFolder& folder)
+LineAddress addressFor(int portNumber, const SettingsFolder& folder)
 {
-    QString device = mappedName(portNumber, folder);
-    // A server name is kept as written, even a malformed one: opening it
-    // reports the failure rather than trying some local port instead.
-    if (looksLikeNetworkName(device))
-        return device;
+    const LineAddress mapped = LineAddress::parse(mappedName(portNumber, folder));
+    // A server name is kept as written, even a malformed one.
+    if (mapped.isServer())
+        return mapped;
 #ifdef Q_OS_WIN
     // A mapping names another port ("COM17", beyond the list) or a device.
-    if (!device.isEmpty())
-        return device;
-    return QStringLiteral("COM%1").arg(portNumber);
+    if (!mapped.isEmpty())
+        return mapped;
+    return LineAddress::local(QStringLiteral("COM%1").arg(portNumber));
 #else
     // "ttyUSB0" names /dev/ttyUSB0; "sim/tty" a file in the program folder.
-    if (device.contains(u'/') && QFileInfo(device).isRelative())
-        device = QDir(folder.programDir()).absoluteFilePath(device);
-    if (!device.isEmpty())
-        return device;
-    return QStringLiteral("/dev/ttyS%1").arg(portNumber - 1);
+    if (!mapped.isEmpty())
+        return mapped.resolvedIn(folder.programDir());
+    return LineAddress::local(QStringLiteral("/dev/ttyS%1").arg(portNumber - 1));
 #endif
+}
+
+QString deviceFor(int portNumber, const SettingsFolder& folder)
+{
+    return addressFor(portNumber, folder).name();
+}
+
+PortTarget resolvePort(const QString& port, const SettingsFolder& folder, const QString& relativeTo)
+{
+    PortTarget target;
+    if (const int number = comNumber(port); number > 0) {
+        target.number = number;
+        target.address = addressFor(number, folder);
+        target.text = QStringLiteral("COM%1").arg(number);
+        return target;
+    }
+    target.address = LineAddress::parse(port).resolvedIn(relativeTo);
+    target.text = target.address.name();
+    return target;
 }
 
 int comNumber(const QString& name)

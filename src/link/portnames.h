@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "link/lineaddress.h"
+
 class SettingsFolder;
 
 // COMn resolves to a device: on Windows the system's COMn; elsewhere the
@@ -12,22 +14,9 @@ class SettingsFolder;
 // ("COM3=rfc2217://studio-b.example:4001", "COM4=tcp://10.0.0.7:4001").
 namespace portnames {
 
-// A serial device server: raw TCP (the bytes as they are) or Telnet with the
-// COM-PORT-OPTION, which lets the program set the line.
-struct NetworkAddress {
-    enum class Kind { RawTcp, Rfc2217 };
-    Kind kind = Kind::RawTcp;
-    QString host;
-    quint16 port = 0;
-    // "rfc2217://host:port", as the operator sees it.
-    QString name() const;
-};
-
-// "tcp://HOST:PORT" or "rfc2217://HOST:PORT" (scheme in any case, IPv6 host in
-// brackets); nullopt for anything else, a local device included.
+// The server of a "tcp://HOST:PORT" or "rfc2217://HOST:PORT" name; nullopt
+// for anything else, a local device or a malformed server name included.
 std::optional<NetworkAddress> networkAddress(const QString& name);
-// True for a name with one of the two schemes, well formed or not.
-bool looksLikeNetworkName(const QString& name);
 
 // The server a COMn is mapped to, or nullopt.
 std::optional<NetworkAddress> remoteFor(int portNumber, const SettingsFolder& folder);
@@ -37,7 +26,19 @@ QString statusName(int portNumber, const QString& listText, const SettingsFolder
 
 inline constexpr const char* kMapFile = "portmap.txt";
 
+// Where COMn leads; deviceFor is its name.
+LineAddress addressFor(int portNumber, const SettingsFolder& folder);
 QString deviceFor(int portNumber, const SettingsFolder& folder);
+
+// A port as captionctl's --port and a plan's line name it: "COMn" goes through
+// portmap.txt; anything else is a device or a server, a relative path ("sim/tty")
+// found in the folder relativeTo.
+struct PortTarget {
+    int number = 0; // COMn, or 0 for a port named by its device
+    LineAddress address;
+    QString text; // the port's name in messages: "COM3", else the name as given
+};
+PortTarget resolvePort(const QString& port, const SettingsFolder& folder, const QString& relativeTo);
 
 // "COM3" -> 3; a device path or anything else -> 0.
 int comNumber(const QString& name);

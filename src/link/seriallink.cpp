@@ -28,16 +28,26 @@ int SerialLink::portNumber() const
     return m_portNumber;
 }
 
-void SerialLink::setDevice(const QString& device)
+void SerialLink::setAddress(const LineAddress& address)
 {
     std::lock_guard lock(m_mutex);
-    m_device = device;
+    m_address = address;
+}
+
+LineAddress SerialLink::address() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_address.isEmpty() ? LineAddress::local(QStringLiteral("COM%1").arg(m_portNumber)) : m_address;
+}
+
+void SerialLink::setDevice(const QString& device)
+{
+    setAddress(LineAddress::parse(device));
 }
 
 QString SerialLink::device() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_device.isEmpty() ? QStringLiteral("COM%1").arg(m_portNumber) : m_device;
+    return address().name();
 }
 
 void SerialLink::setPortText(const QString& text)
@@ -52,17 +62,19 @@ QString SerialLink::portText() const
     return m_portText.isEmpty() ? QStringLiteral("COM%1").arg(m_portNumber) : m_portText;
 }
 
+void SerialLink::setBaudRate(int baud)
+{
+    m_baudRate = baud;
+}
+
 void SerialLink::setLineSettings(const QString& settings)
 {
-    std::lock_guard lock(m_mutex);
-    m_lineSettings = settings;
-    m_baudRate = settings.section(u',', 0, 0).toInt();
+    setBaudRate(settings.section(u',', 0, 0).toInt());
 }
 
 QString SerialLink::lineSettings() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_lineSettings;
+    return lineSettingsFor(baudRate());
 }
 
 int SerialLink::baudRate() const
@@ -100,19 +112,27 @@ void SerialLink::setLineMaker(LineMaker maker)
     m_lineMaker = std::move(maker);
 }
 
-std::unique_ptr<Line> SerialLink::makeLine(const QString& device) const
+std::unique_ptr<Line> SerialLink::makeLine(const LineAddress& address) const
 {
     LineMaker maker;
     {
         std::lock_guard lock(m_mutex);
         maker = m_lineMaker;
     }
-    return maker ? maker(device) : Line::create(device);
+    return maker ? maker(address.name()) : Line::create(address);
 }
 
 bool SerialLink::canSetRate() const
 {
-    const auto line = makeLine(device());
+    bool made = false;
+    {
+        std::lock_guard lock(m_mutex);
+        made = bool(m_lineMaker);
+    }
+    const LineAddress where = address();
+    if (!made)
+        return !(where.networkAddress() && where.rateIsFixed());
+    const auto line = makeLine(where);
     return !line || !line->rateIsFixed();
 }
 
@@ -131,9 +151,10 @@ int SerialLink::openInternal(Operator& op, bool report)
         return 0;
     m_rx.clear();
     m_failureReported = false;
-    const QString name = device();
+    const LineAddress where = address();
+    const QString name = where.name();
     const int baud = baudRate();
-    auto line = makeLine(name);
+    auto line = makeLine(where);
     int number = 0;
     porterrors::OpenCause cause;
     if (!line) {

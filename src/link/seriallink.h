@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include "link/lineaddress.h"
 #include "link/timing.h"
 
 class Line;
@@ -35,19 +36,24 @@ public:
     // Port number 1..12 (COMn). Starts as 1.
     void setPortNumber(int number);
     int portNumber() const;
-    // The device the port number maps to ("/dev/ttyS0", a pty, "COM1").
+    // Where the port leads: a local device ("/dev/ttyS0", a pty, "COM1") or a server.
+    void setAddress(const LineAddress& address);
+    LineAddress address() const;
+    // The same, from a name as the operator writes it (LineAddress::parse).
     void setDevice(const QString& device);
+    // The address's name; "COMn" while none is set.
     QString device() const;
     // The port list's text shown in messages ("COM3"); defaults to COMn.
     void setPortText(const QString& text);
     QString portText() const;
 
-    // "115200,N,8,1": the baud rate and fixed framing.
+    // The rate in bits per second; the framing is always N,8,1. Never takes
+    // the link's lock, so a monitor may ask it while it sees a frame go out.
+    void setBaudRate(int baud);
+    int baudRate() const;
+    // The same as text, "115200,N,8,1"; setLineSettings reads the rate from it.
     void setLineSettings(const QString& settings);
     QString lineSettings() const;
-    // The rate of the line settings. Never takes the link's lock, so a
-    // monitor may ask it while it sees a frame go out.
-    int baudRate() const;
     static QString lineSettingsFor(int baud) { return QString::number(baud) + ",N,8,1"; }
 
     // Called after a "port does not exist" report (the GUI sets the port list to "关闭").
@@ -177,7 +183,7 @@ private:
     // ReportPortError with the text already made (an open failure names its cause).
     void showFailure(Operator& op, int number, const QString& text);
     void fail(int number);
-    std::unique_ptr<Line> makeLine(const QString& device) const;
+    std::unique_ptr<Line> makeLine(const LineAddress& address) const;
     // Moves received bytes into m_rx, keeping at most keep of them; returns
     // how many came (the dropped ones too).
     qsizetype pullAvailable(qsizetype keep);
@@ -200,10 +206,9 @@ private:
 
     mutable std::mutex m_mutex;
     int m_portNumber = 1;
-    QString m_device;
+    LineAddress m_address;
     QString m_portText;
-    QString m_lineSettings = QStringLiteral("115200,N,8,1");
-    std::atomic<int> m_baudRate{115200}; // m_lineSettings' rate
+    std::atomic<int> m_baudRate{115200};
     std::function<void()> m_portMissing;
     Monitor m_monitor;
     SilenceMonitor m_silenceMonitor;

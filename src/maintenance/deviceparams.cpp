@@ -53,7 +53,7 @@ std::optional<ParametersFound> ReadDeviceParameters(SerialLink& link, Operator& 
     if (!op.confirm(probeQuestion(), QString(), Operator::Icon::None, false))
         return std::nullopt;
     op.busyNotice(QStringLiteral("正在读取..."));
-    const QString remembered = link.lineSettings();
+    const int remembered = link.baudRate();
     const QByteArray probe = protocol::frameHeader(kAllMachines, Command::ReadAddress, {0x00, 0x00});
     // A line that keeps its own rate carries every probe at that rate: a probe
     // "at 1200" would be answered at the line's rate and taken for 1200. Only
@@ -71,11 +71,11 @@ std::optional<ParametersFound> ReadDeviceParameters(SerialLink& link, Operator& 
     for (int i = first; i < last; ++i) {
         op.progress(i - first + 1, last - first, QStringLiteral("正在读取 ") + rateText(i) + QStringLiteral("BPS"));
         link.closeAtOnce();
-        link.setLineSettings(SerialLink::lineSettingsFor(baudrates::rate(i)));
+        link.setBaudRate(baudrates::rate(i));
         if (link.tryOpenPort(op) != 0) {
             // The port is held elsewhere: trying the other rates would only repeat the message.
             link.closePort();
-            link.setLineSettings(remembered);
+            link.setBaudRate(remembered);
             op.hideNotice();
             return std::nullopt;
         }
@@ -90,7 +90,7 @@ std::optional<ParametersFound> ReadDeviceParameters(SerialLink& link, Operator& 
             // The line failed (reported), or the operator stopped: the other
             // rates would only say it again.
             link.closePort();
-            link.setLineSettings(remembered);
+            link.setBaudRate(remembered);
             op.hideNotice();
             return std::nullopt;
         }
@@ -137,7 +137,7 @@ std::optional<ParametersFound> ReadDeviceParameters(SerialLink& link, Operator& 
     if (!noise.isEmpty()) {
         // Something answered, but nothing a machine says: the line stays as it was.
         link.closePort();
-        link.setLineSettings(remembered);
+        link.setBaudRate(remembered);
         if (in.outcomeReady)
             in.outcomeReady();
         op.hideNotice();
@@ -146,7 +146,7 @@ std::optional<ParametersFound> ReadDeviceParameters(SerialLink& link, Operator& 
     }
     link.pause(deviceparams::kNoAnswerPauseMs);
     link.closePort();
-    link.setLineSettings(remembered);
+    link.setBaudRate(remembered);
     if (in.outcomeReady)
         in.outcomeReady();
     op.hideNotice();

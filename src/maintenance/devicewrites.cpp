@@ -8,6 +8,7 @@
 #include "link/seriallink.h"
 #include "operator/operator.h"
 #include "protocol/framebuilder.h"
+#include "settings/settingkeys.h"
 #include "settings/settingsfolder.h"
 
 namespace {
@@ -92,25 +93,25 @@ FactoryResetResult FactoryReset(SerialLink& link, Operator& op, const SettingsFo
 
     if (in.changeRate) {
         const int s = std::clamp(in.rateIndex, 0, baudrates::kCount - 1);
-        const QString remembered = link.lineSettings();
+        const int remembered = link.baudRate();
         const QByteArray frame = protocol::frameHeader(kAllMachines, Command::SetBaudRate, {0x77, quint8(s)});
         for (int j = 0; j < baudrates::kCount; ++j) {
             op.progress(j + 1, baudrates::kCount, QString::number(baudrates::rate(j)) + QStringLiteral("BPS"));
             link.closePort();
-            link.setLineSettings(SerialLink::lineSettingsFor(baudrates::rate(j)));
+            link.setBaudRate(baudrates::rate(j));
             // A port that will not open would leave the machines half moved and
             // the PC claiming a rate they may not have: stop with the line as it was.
             if (!link.openPort(op) || !link.writeFrame(frame)) {
-                link.setLineSettings(remembered);
+                link.setBaudRate(remembered);
                 return fail();
             }
             link.pause(factoryreset::kAfterRateFrameMs);
         }
         link.pause(factoryreset::kAfterAllRatesMs);
-        if (!folder.writeSaveValue(QStringLiteral("BTL.TXT"), QString::number(s)))
-            op.saveFailed(QStringLiteral("BTL.TXT"));
+        if (!settingkeys::Write(folder, settingkeys::kBaud, s))
+            op.saveFailed(settingkeys::kBaud.fileName());
         link.closePort();
-        link.setLineSettings(SerialLink::lineSettingsFor(baudrates::rate(s)));
+        link.setBaudRate(baudrates::rate(s));
         result.rateIndex = s;
     }
 
@@ -166,8 +167,8 @@ bool ChangeBaudRate(SerialLink& link, Operator& op, const SettingsFolder& folder
     op.timedNotice(QStringLiteral("操作完成"), baudchange::kRateNoticeMs);
     link.closePort();
     // The machines have moved: the line follows them even when the file cannot be written.
-    if (!folder.writeSaveValue(QStringLiteral("BTL.TXT"), QString::number(rateIndex)))
-        op.saveFailed(QStringLiteral("BTL.TXT"));
-    link.setLineSettings(SerialLink::lineSettingsFor(baudrates::rate(rateIndex)));
+    if (!settingkeys::Write(folder, settingkeys::kBaud, rateIndex))
+        op.saveFailed(settingkeys::kBaud.fileName());
+    link.setBaudRate(baudrates::rate(rateIndex));
     return true;
 }

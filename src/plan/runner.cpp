@@ -7,9 +7,11 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QThread>
 
 #include "link/seriallink.h"
+#include "link/lineaddress.h"
 #include "link/portnames.h"
 #include "operator/operator.h"
 #include "plan/planops.h"
@@ -77,18 +79,21 @@ QString describeLineTarget(const PlanItem& item, const LineTarget& t)
 
 // Points the link at a plan's line as captionctl's --port and --baud would;
 // a relative device path is found beside the plan (a demo's simulators).
+// Plans written before bare names meant system devices name their
+// simulators' terminals that way ("site1-tty"): a bare name that is a file
+// beside the plan is still that file; any other is the system's device.
 void configureLink(SerialLink& link, const PlanLine& line, const SettingsFolder& folder, const QString& baseDir)
 {
-    if (const int com = portnames::comNumber(line.port); com > 0) {
-        link.setPortNumber(com);
-        link.setDevice(portnames::deviceFor(com, folder));
-        link.setPortText(QStringLiteral("COM%1").arg(com));
-    } else {
-        const bool relative = QDir::isRelativePath(line.port) && !portnames::looksLikeNetworkName(line.port);
-        link.setDevice(relative && !baseDir.isEmpty() ? QDir(baseDir).absoluteFilePath(line.port) : line.port);
-        link.setPortText(line.port);
-    }
-    link.setLineSettings(SerialLink::lineSettingsFor(line.baud));
+    QString name = line.port;
+    if (portnames::comNumber(name) == 0 && !baseDir.isEmpty() && LineAddress::parse(name).isLocal() &&
+        QDir::isRelativePath(name) && QFileInfo::exists(QDir(baseDir).filePath(name)))
+        name = QDir(baseDir).absoluteFilePath(name);
+    const portnames::PortTarget port = portnames::resolvePort(name, folder, baseDir);
+    if (port.number > 0)
+        link.setPortNumber(port.number);
+    link.setAddress(port.address);
+    link.setPortText(port.number > 0 ? port.text : line.port);
+    link.setBaudRate(line.baud);
 }
 
 QString stamp(qint64 ms)

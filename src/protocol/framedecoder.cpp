@@ -1,6 +1,7 @@
 #include "protocol/framedecoder.h"
 
 #include "link/baudrates.h"
+#include "protocol/framelayouts.h"
 #include "text/codepage.h"
 
 namespace {
@@ -35,9 +36,11 @@ constexpr Layout kLayouts[] = {
     {Command::AutoClose, 8, 4, "AutoClose", "定时关闭"},
     {Command::GlyphWrite, 6, -1, "GlyphWrite", "写字模"},
     {Command::PowerOnScroll, 10, 8, "PowerOnScroll", "开机滚动"},
-    {Command::PictureMessage, 11, 9, "PictureMessage", "滚动图文短信"},
+    {Command::PictureMessage, protocol::PictureMessageHeader::kLength, protocol::PictureMessageHeader::kQueueCountAt,
+     "PictureMessage", "滚动图文短信"},
     {Command::ReadStatus, 5, -1, "ReadStatus", "读当前字幕信息"},
-    {Command::StaticPicture, 16, 12, "StaticPicture", "静止图文"},
+    {Command::StaticPicture, protocol::StaticPictureHeader::kLength, protocol::StaticPictureHeader::kQueueCountAt,
+     "StaticPicture", "静止图文"},
     {Command::DiagnosticRead, 5, -1, "DiagnosticRead", "诊断读取"},
     {Command::StaticPictureDisplay, 11, 10, "StaticPictureDisplay", "显示静止图文"},
     {Command::FontDownloadStart, 5, -1, "FontDownloadStart", "字库下载开始"},
@@ -90,12 +93,8 @@ qsizetype payloadLength(const DecodedFrame& f, const QByteArray& payloadSoFar)
     case Command::StaticText: return f.word(11);
     case Command::GlyphWrite: return 288;
     case Command::PowerOnScroll: return f.word(6);
-    case Command::PictureMessage: {
-        const qsizetype cells = f.at(5);
-        const qsizetype h = f.at(6) == 1 ? 32 : 48;
-        return cells * h * h / 8 + 5 + 2 * cells;
-    }
-    case Command::StaticPicture: return qsizetype(f.at(4)) * f.word(5);
+    case Command::PictureMessage: return protocol::PictureMessageHeader::read(f).dataBytes();
+    case Command::StaticPicture: return protocol::StaticPictureHeader::read(f).dataBytes();
     case Command::FontBlock: return 4096;
     default: return 0;
     }
@@ -291,17 +290,20 @@ QStringList fields(const DecodedFrame& f, Wording w, const ValueNames& names)
     case Command::PowerOnScroll:
         return {sizeName(w, f.at(5)), byteCount(w, p.size() - 4) + ' ' + captionText(p.mid(4))};
     case Command::PictureMessage: {
-        QStringList out{sizeName(w, f.at(6)), say(w, "slot %1", "第 %1 条").arg(f.at(7) + 1),
-                        say(w, "cells %1", "%1 格").arg(f.at(5))};
-        if (f.at(8))
+        const auto m = protocol::PictureMessageHeader::read(f);
+        QStringList out{sizeName(w, m.size), say(w, "slot %1", "第 %1 条").arg(m.slot + 1),
+                        say(w, "cells %1", "%1 格").arg(m.cells)};
+        if (m.show)
             out << say(w, "show now", "立即显示");
         return out;
     }
-    case Command::StaticPicture:
-        return {pictureKindName(w, f.at(11)) + ' ' + QStringLiteral("%1x%2").arg(f.at(4) * 8).arg(f.word(5)),
-                say(w, "at %1,%2", "位置 %1,%2").arg(f.at(7)).arg(f.word(8)),
-                say(w, "look %1", "外观 %1").arg(hexByte(f.at(10))), say(w, "power-on %1", "开机 %1").arg(f.at(13)),
-                say(w, "time %1 s", "显示 %1 秒").arg(f.word(14))};
+    case Command::StaticPicture: {
+        const auto s = protocol::StaticPictureHeader::read(f);
+        return {pictureKindName(w, s.kind) + ' ' + QStringLiteral("%1x%2").arg(s.widthBytes * 8).arg(s.height),
+                say(w, "at %1,%2", "位置 %1,%2").arg(s.offset).arg(s.position),
+                say(w, "look %1", "外观 %1").arg(hexByte(s.look)), say(w, "power-on %1", "开机 %1").arg(s.powerOn),
+                say(w, "time %1 s", "显示 %1 秒").arg(s.seconds)};
+    }
     case Command::StaticPictureDisplay:
         return {pictureKindName(w, f.at(8)), say(w, "at %1,%2", "位置 %1,%2").arg(f.at(4)).arg(f.word(5)),
                 say(w, "look %1", "外观 %1").arg(hexByte(f.at(7)))};

@@ -1,6 +1,7 @@
 #include "sim/machine.h"
 
 #include "link/baudrates.h"
+#include "protocol/framelayouts.h"
 
 namespace {
 
@@ -54,11 +55,6 @@ QByteArray diagnostic(const MachineState& s, int selector)
     case 4: return QByteArray(1, char(s.displayItems));
     default: return {};
     }
-}
-
-quint8 messageHeight(quint8 size)
-{
-    return size == 1 ? 32 : 48;
 }
 
 } // namespace
@@ -257,15 +253,16 @@ void Machine::staticText(const DecodedFrame& f, qint64 nowMs)
 void Machine::staticPicture(const DecodedFrame& f, qint64 nowMs)
 {
     MachineState& s = m_state;
+    const protocol::StaticPictureHeader header = protocol::StaticPictureHeader::read(f);
     PictureContent pic;
-    pic.widthBytes = f.at(4);
-    pic.height = f.word(5);
-    pic.place.horizontalOffset = f.at(7);
-    pic.place.verticalPosition = f.word(8);
-    pic.place.look = f.at(10);
-    pic.displaySeconds = f.word(14);
+    pic.widthBytes = header.widthBytes;
+    pic.height = header.height;
+    pic.place.horizontalOffset = header.offset;
+    pic.place.verticalPosition = header.position;
+    pic.place.look = header.look;
+    pic.displaySeconds = header.seconds;
     pic.rows = f.payload;
-    switch (f.at(11)) {
+    switch (header.kind) {
     case 0:
         // A new logo is written to the machine's permanent memory, after
         // which it starts again and loses what it showed for the moment.
@@ -317,16 +314,16 @@ void Machine::pictureDisplay(const DecodedFrame& f)
 void Machine::pictureMessage(const DecodedFrame& f)
 {
     MachineState& s = m_state;
-    const quint8 size = f.at(6) == 1 ? 1 : 0;
-    const int slot = f.at(7);
+    const protocol::PictureMessageHeader header = protocol::PictureMessageHeader::read(f);
+    const quint8 size = header.size == protocol::PictureMessageHeader::kSmall ? 1 : 0;
+    const int slot = header.slot;
     if (slot >= 30)
         return;
-    const int h = messageHeight(size);
     MessageSlot m;
-    m.cells = f.at(5);
-    m.data = f.payload.left(qsizetype(m.cells) * h * h / 8);
+    m.cells = header.cells;
+    m.data = f.payload.left(header.cellBytes());
     (size == 1 ? s.smallMessages : s.largeMessages)[size_t(slot)] = m;
-    if (f.at(8) == 1) {
+    if (header.show == 1) {
         s.shownMessageSlot = slot;
         s.shownMessageSize = size;
         s.displayItems |= 1;

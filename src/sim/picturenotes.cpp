@@ -1,26 +1,26 @@
 #include "sim/picturenotes.h"
 
+#include "protocol/framelayouts.h"
+
 namespace {
 
-qsizetype cellBytes(const DecodedFrame& f)
-{
-    const qsizetype h = f.at(6) == 1 ? 32 : 48;
-    return qsizetype(f.at(5)) * h * h / 8;
-}
+using protocol::PictureMessageHeader;
+using protocol::StaticPictureHeader;
 
 qsizetype expectedData(const DecodedFrame& f)
 {
     switch (f.command()) {
-    case protocol::Command::PictureMessage: return cellBytes(f) + 5 + 2 * qsizetype(f.at(5));
-    case protocol::Command::StaticPicture: return qsizetype(f.at(4)) * f.word(5);
+    case protocol::Command::PictureMessage: return PictureMessageHeader::read(f).dataBytes();
+    case protocol::Command::StaticPicture: return StaticPictureHeader::read(f).dataBytes();
     default: return -1;
     }
 }
 
 QString messageTailNote(const DecodedFrame& f)
 {
-    const quint8 cells = f.at(5);
-    const QByteArray tail = f.payload.mid(cellBytes(f));
+    const PictureMessageHeader header = PictureMessageHeader::read(f);
+    const quint8 cells = header.cells;
+    const QByteArray tail = f.payload.mid(header.cellBytes());
     QByteArray text;
     text += '\x01';
     text += static_cast<char>(cells);
@@ -29,8 +29,8 @@ QString messageTailNote(const DecodedFrame& f)
     if (tail.size() != text.size() + 2 * cells || !tail.startsWith(text))
         return QStringLiteral("note: message cell text malformed (%1)")
             .arg(QString::fromLatin1(tail.left(5).toHex(' ')));
-    if (f.at(10) != cells)
-        return QStringLiteral("note: message cell counts differ (%1 and %2)").arg(cells).arg(f.at(10));
+    if (header.cellsAgain != cells)
+        return QStringLiteral("note: message cell counts differ (%1 and %2)").arg(cells).arg(header.cellsAgain);
     const QByteArray marks = tail.mid(5);
     for (qsizetype i = 0; i < marks.size(); i += 2) {
         const QByteArray mark = marks.mid(i, 2);
@@ -54,7 +54,7 @@ QString PictureFrameNote(const FrameDecoder::Item& item)
     if (!message && command != protocol::Command::StaticPicture)
         return {};
     if (item.kind == FrameDecoder::Item::Kind::Truncated) {
-        if (f.header.size() < (message ? 11 : 16))
+        if (f.header.size() < (message ? PictureMessageHeader::kLength : StaticPictureHeader::kLength))
             return QStringLiteral("note: picture header cut short");
         return QStringLiteral("note: data block short, %1 of %2 bytes").arg(f.payload.size()).arg(expectedData(f));
     }

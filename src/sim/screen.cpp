@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QPainter>
 
+#include "protocol/fontsize.h"
 #include "settings/settingsfolder.h"
 #include "text/codepage.h"
 
@@ -136,7 +137,7 @@ void paintScroll(QPainter& p, const MachineState& s)
 {
     const ScrollSettings& c = s.scroll;
     const bool message = s.shownMessageSlot >= 0;
-    const int dots = (message ? s.shownMessageSize : s.scrollFontSize) == 1 ? 32 : 48;
+    const int dots = protocol::FontDots(message ? s.shownMessageSize : s.scrollFontSize);
     const int top = c.verticalPosition;
     p.fillRect(0, top - c.barAbove, kWidth, dots + c.barAbove + c.barBelow, backgroundColour(c.barEffect));
     const QColor ink = brightnessColour(c.brightness);
@@ -154,7 +155,7 @@ void paintScroll(QPainter& p, const MachineState& s)
 
 void paintStaticText(QPainter& p, const StaticTextContent& t, const std::map<int, QByteArray>& glyphs)
 {
-    const int dots = t.fontSize == 1 ? 32 : 48;
+    const int dots = protocol::FontDots(t.fontSize);
     const QList<QByteArray> lines = t.code.split('\xFF');
     int longest = 0;
     for (const QByteArray& line : lines)

@@ -1,5 +1,6 @@
 // The machine's answers to the status read (0x84) and the static caption query (90 55 09).
 #include "link/baudrates.h"
+#include "protocol/fontsize.h"
 #include "sim/machine.h"
 
 namespace {
@@ -37,7 +38,7 @@ struct TextBox {
 // The dot box a static text takes on the screen.
 TextBox textBox(const StaticTextContent& t)
 {
-    const int dots = t.fontSize == 1 ? 32 : 48;
+    const int dots = protocol::FontDots(t.fontSize);
     const QList<QByteArray> lines = t.code.split('\xFF');
     int longest = 0;
     for (const QByteArray& line : lines)

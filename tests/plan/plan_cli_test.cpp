@@ -182,7 +182,7 @@ TEST(PlanCli, RunSendsToThreeSimulatedLinesUntilStoppedAndKeepsTheHistory)
     QStringList ttys;
     std::vector<std::unique_ptr<SimProcess>> sims;
     for (int i = 0; i < 3; ++i) {
-        ttys << dir.filePath(QStringLiteral("tty%1").arg(i));
+        ttys << dir.filePath(QStringLiteral("sim-line%1").arg(i));
         sims.push_back(
             std::make_unique<SimProcess>(QStringList{"--machines", QString::number(i + 1), "--link", ttys.last()}));
         ASSERT_TRUE(sims.back()->ready());
@@ -194,7 +194,8 @@ TEST(PlanCli, RunSendsToThreeSimulatedLinesUntilStoppedAndKeepsTheHistory)
         "groups": [{"name": "G", "members": [{"line": "L1", "address": 1}, {"line": "L2", "address": 2}, {"line": "L3", "address": 3}]}],
         "items": [{"name": "公告", "op": "scroll", "params": {"text": "公告"}, "target": {"group": "G"}, "trigger": "cue"},
                   {"name": "视频", "op": "video", "params": {"source": 2}, "target": {"group": "G"}, "trigger": {"after": 1}}]})")
-                             .arg(ttys[0], ttys[1], ttys[2]);
+                             // L1 by its bare name: the terminal beside the plan, as the demo plan names its lines.
+                             .arg(QStringLiteral("sim-line0"), ttys[1], ttys[2]);
     ASSERT_TRUE(writeFile(dir.filePath("p.json"), plan.toUtf8()));
 
     QProcess run;

@@ -14,9 +14,9 @@
 #include "app/maintenance/otherfunctionspanel.h"
 #include "app/common/twipsscale.h"
 #include "link/timing.h"
+#include "settings/settingkeys.h"
 
 namespace {
-const char* const kModeFile = "Gb_Dl_Dz";
 } // namespace
 
 AddressingController::AddressingController(const AreaServices& services, QWidget* parent, QWidget* portStatusPanel)
@@ -84,9 +84,8 @@ void AddressingController::selectMode(AddressingMode mode)
 {
     const int index = static_cast<int>(mode);
     m_modeButtons[index]->setChecked(true);
-    if (!m_s.ctx.folder.saveValueFile(kModeFile, QString::number(index)))
-        m_s.op.message(QStringLiteral("无法写入设置文件 Gb_Dl_Dz.TXT"), QStringLiteral("错误"),
-                       Operator::Icon::Critical);
+    if (!settingkeys::Write(m_s.ctx.folder, settingkeys::kAddressingMode, index))
+        m_s.op.message(settingkeys::kAddressingMode.saveFailedText(), QStringLiteral("错误"), Operator::Icon::Critical);
 }
 
 void AddressingController::checkAddressField()
@@ -108,8 +107,8 @@ void AddressingController::restoreMode()
     for (QRadioButton* b : m_modeButtons)
         b->setEnabled(false);
     const SettingsFolder& folder = m_s.ctx.folder;
-    if (SettingsFolder::exists(folder.savePath(QStringLiteral("Gb_Dl_Dz.txt")))) {
-        if (const auto saved = folder.readSaveIndex(QStringLiteral("Gb_Dl_Dz.txt"), 0, 2))
+    if (settingkeys::Exists(folder, settingkeys::kAddressingMode)) {
+        if (const auto saved = settingkeys::Read(folder, settingkeys::kAddressingMode))
             selectMode(static_cast<AddressingMode>(*saved));
     } else {
         m_modeButtons[0]->setChecked(true);

@@ -29,6 +29,7 @@
 #include "graphics/staticpicture.h"
 #include "graphics/glyphs.h"
 #include "maintenance/service.h"
+#include "settings/settingkeys.h"
 
 namespace {
 
@@ -518,12 +519,12 @@ void CaptionController::updatePanelCaption()
 void CaptionController::restoreMode()
 {
     const SettingsFolder& folder = m_s.ctx.folder;
-    if (!SettingsFolder::exists(folder.savePath(QStringLiteral("end_fs_mode.txt")))) {
+    if (!settingkeys::Exists(folder, settingkeys::kSendMode)) {
         m_ui.modeList->setCurrentIndex(static_cast<int>(SendMode::ScrollLarge));
         setupScrollMode(SendMode::ScrollLarge);
         return;
     }
-    if (auto saved = folder.readSaveIndex(QStringLiteral("end_fs_mode.txt"), 0, captionlists::kModeCount - 1))
+    if (auto saved = settingkeys::Read(folder, settingkeys::kSendMode))
         selectMode(static_cast<SendMode>(*saved));
 }
 
@@ -540,8 +541,7 @@ void CaptionController::shutdown()
     PictureEditor* fields = pictureFields();
     report(fields->saveSettings(), kPictureSettingsFile);
     report(SaveStaticTextSettings(folder, p->settings()), kStaticTextSettingsFile);
-    report(folder.writeSaveValue(QStringLiteral("end_fs_mode.txt"), QString::number(static_cast<int>(mode()))),
-           "end_fs_mode.txt");
+    report(settingkeys::Write(folder, settingkeys::kSendMode, static_cast<int>(mode())), settingkeys::kSendMode.file);
     report(SaveModeTexts(folder, m_ui.modeTexts, {p->params(), p->params()}), "Fszk_*.TXT");
     report(fields->saveText(), "pic_char.txt");
 }

@@ -97,7 +97,7 @@ QImage RenderItemScreen(const Plan& plan, const PlanItem& item)
 
     SerialLink link;
     link.setDevice(QStringLiteral("plan-thumbnail"));
-    link.setLineSettings(SerialLink::lineSettingsFor(kBaud));
+    link.setBaudRate(kBaud);
     link.setLineMaker([&sim](const QString&) { return std::make_unique<MachineInMemory>(sim); });
     // A message goes into a slot and keeps its record in the folder: a folder of its own, thrown away.
     QTemporaryDir scratch;

@@ -18,6 +18,7 @@
 #include "link/portlist.h"
 #include "link/portnames.h"
 #include "link/seriallink.h"
+#include "settings/settingkeys.h"
 
 PortController::PortController(const AreaServices& services, QWidget* parent, QPushButton* portButton,
                                const Form2& reportWindow)
@@ -102,7 +103,7 @@ void PortController::openDevices()
             showPortNames();
             // The port in use now leads elsewhere: the link follows at once.
             if (number == m_portList->currentIndex()) {
-                m_s.ctx.link.setDevice(portnames::deviceFor(number, m_s.ctx.folder));
+                m_s.ctx.link.setAddress(portnames::addressFor(number, m_s.ctx.folder));
                 updateStatus();
             }
         });
@@ -135,20 +136,19 @@ void PortController::choosePort(int index)
     if (index <= 0) {
         // "关闭": only the label and COM.TXT change; the link keeps its port number.
         updateStatus();
-        if (!folder.writeSaveValue("COM.TXT", "0"))
-            op.message(QStringLiteral("无法写入设置文件 COM.TXT"), QStringLiteral("错误"), Operator::Icon::Critical);
+        if (!settingkeys::Write(folder, settingkeys::kPort, settingkeys::kPort.lo))
+            op.message(settingkeys::kPort.saveFailedText(), QStringLiteral("错误"), Operator::Icon::Critical);
         return;
     }
     SerialLink& link = m_s.ctx.link;
     link.setPortNumber(index);
-    link.setDevice(portnames::deviceFor(index, folder));
+    link.setAddress(portnames::addressFor(index, folder));
     link.setPortText(comName(index));
 
     auto finish = [this, index] {
         const SettingsFolder& f = m_s.ctx.folder;
-        if (!f.ensureSaveDir() || !f.writeSaveValue("COM.TXT", QString::number(index))) {
-            m_s.op.message(QStringLiteral("无法写入设置文件 COM.TXT"), QStringLiteral("错误"),
-                           Operator::Icon::Critical);
+        if (!f.ensureSaveDir() || !settingkeys::Write(f, settingkeys::kPort, index)) {
+            m_s.op.message(settingkeys::kPort.saveFailedText(), QStringLiteral("错误"), Operator::Icon::Critical);
             return;
         }
         updateStatus();

@@ -132,7 +132,7 @@ void PortDevicesDialog::showProblem()
 {
     const QString device = m_path->text().trimmed();
     QString problem;
-    if (!device.isEmpty() && !portnames::looksLikeNetworkName(device)) {
+    if (!device.isEmpty() && LineAddress::parse(device).isLocal()) {
         const porterrors::OpenCause cause = makeLocalLine(device)->openCause();
         if (cause.kind == porterrors::OpenCause::Kind::NoPermission) {
             // The text a failed open shows, so the operator meets one advice for one fault.
