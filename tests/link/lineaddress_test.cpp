@@ -66,6 +66,14 @@ struct PortCase {
 
 class ResolvePort : public ::testing::TestWithParam<PortCase> {};
 
+// An unmapped COMn is the system's own port: COMn on Windows, the n-th
+// serial device elsewhere.
+#ifdef Q_OS_WIN
+constexpr const char* kUnmappedCom2 = "COM2";
+#else
+constexpr const char* kUnmappedCom2 = "/dev/ttyS1";
+#endif
+
 // captionctl's --port and a plan's line name a port the same way.
 TEST_P(ResolvePort, NamesAPortAsCaptionctlAndAPlanDo)
 {
@@ -81,7 +89,7 @@ TEST_P(ResolvePort, NamesAPortAsCaptionctlAndAPlanDo)
 
 INSTANTIATE_TEST_SUITE_P(Ports, ResolvePort,
                          ::testing::Values(PortCase{"MappedCom", "COM3", 3, "tcp://10.0.0.7:4001", "COM3"},
-                                           PortCase{"UnmappedCom", "com2", 2, "/dev/ttyS1", "COM2"},
+                                           PortCase{"UnmappedCom", "com2", 2, kUnmappedCom2, "COM2"},
                                            PortCase{"RelativePath", "sim/tty", 0, "/plans/sim/tty", "/plans/sim/tty"},
                                            // A bare name is the system's device, wherever it is named.
                                            PortCase{"BareDevice", "ttyUSB0", 0, "ttyUSB0", "ttyUSB0"},
