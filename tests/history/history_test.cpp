@@ -239,9 +239,19 @@ TEST(History, AKillDuringAppendsLosesAtMostTheRecordInFlight)
     child.start(QCoreApplication::applicationFilePath(),
                 {"--gtest_filter=History.DISABLED_AppendsUntilKilled", "--gtest_also_run_disabled_tests"});
     ASSERT_TRUE(child.waitForStarted(10000));
-    // Killed once some 50 records are out, most likely in the middle of one.
+    // One record as the child writes it, measured on a history of its own:
+    // the file may be seen in the middle of a write, so the child is killed
+    // only once it is longer than 51 of them, with at least 50 whole.
+    QTemporaryDir probeDir;
+    History probe(probeDir.filePath("history"));
+    HistoryRecord one = record(at(2026, 12, 17), "00");
+    one.detail = QString(8000, u'字');
+    ASSERT_TRUE(probe.append(one));
+    const qint64 recordBytes = QFileInfo(probe.fileFor(at(2026, 12, 17))).size();
+    ASSERT_GT(recordBytes, 8000 * 3);
+    // Killed once more than 50 records are out, most likely in the middle of one.
     const QString file = History(folder).fileFor(at(2026, 12, 17));
-    for (int k = 0; k < 6000 && QFileInfo(file).size() < 50 * 24000; ++k)
+    for (int k = 0; k < 6000 && QFileInfo(file).size() < 51 * recordBytes; ++k)
         QThread::msleep(5);
     child.kill(); // SIGKILL: no chance to finish the record it is writing
     ASSERT_TRUE(child.waitForFinished(10000));
