@@ -10,7 +10,7 @@
 #include "link/line.h"
 #include "link/seriallink.h"
 #include "link/timing.h"
-#include "operator/operator.h"
+#include "operator/silentoperator.h"
 #include "plan/planops.h"
 #include "plan/runner.h"
 #include "settings/settingsfolder.h"
@@ -70,16 +70,10 @@ private:
 };
 
 // Nobody answers a thumbnail's questions, and what goes wrong shows as the screen it leaves.
-class SilentOperator : public Operator {
+class ThumbnailOperator : public SilentOperator {
 public:
     void message(const QString&, const QString&, Icon) override {}
     bool confirm(const QString&, const QString&, Icon, bool) override { return false; }
-    void busyNotice(const QString&) override {}
-    void hideNotice() override {}
-    void timedNotice(const QString&, int) override {}
-    void beep() override {}
-    void progress(int, int, const QString&) override {}
-    void report(const QString&, const QString&) override {}
 };
 
 } // namespace
@@ -102,7 +96,7 @@ QImage RenderItemScreen(const Plan& plan, const PlanItem& item)
     // A message goes into a slot and keeps its record in the folder: a folder of its own, thrown away.
     QTemporaryDir scratch;
     const SettingsFolder folder(scratch.path());
-    SilentOperator op;
+    ThumbnailOperator op;
     RunPlanItem(link, op, folder, item, PlanAddressing(target), plan.baseDir);
     return screen::render(sim.machines().front().state());
 }
